@@ -1,0 +1,28 @@
+# Shared by scripts/run and scripts/test: installs what a fresh Debian 12 machine lacks,
+# then configures and builds the project.
+
+TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build needs.
+TARVIK_PACKAGES=(g++ cmake make libgtest-dev)
+
+tarvik_install_missing() {
+  local missing=()
+  for package in "${TARVIK_PACKAGES[@]}" "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+# Configures and builds into the given build folder, passing on extra CMake arguments.
+tarvik_build() {
+  local build_dir="$1"
+  shift
+  cmake -S "$TARVIK_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$build_dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The command line over the same operations as the window.
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CommandLineContext {
+  std::ostream& out;
+  std::ostream& err;
+  // The default root of the extracted tree: the folder of the executable.
+  std::filesystem::path program_directory;
+  // Whether `err` is a terminal, on which the running status is shown.
+  bool err_is_terminal = false;
+};
+
+// Runs the command named by `args` (without the program name); answers the exit status.
+int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context);
+
+}  // namespace tarvik

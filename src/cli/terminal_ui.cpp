@@ -1,0 +1,49 @@
+#include "cli/terminal_ui.h"
+
+namespace tarvik {
+namespace {
+
+// The terminal line is redrawn at most this often, so that showing progress costs nothing.
+constexpr std::chrono::milliseconds kRepaintInterval{100};
+
+}  // namespace
+
+TerminalUi::TerminalUi(std::string master_path, std::filesystem::path tree,
+                       std::ostream& progress_stream, bool show_progress)
+    : master_path_(std::move(master_path)),
+      tree_(std::move(tree)),
+      progress_stream_(progress_stream),
+      show_progress_(show_progress) {
+  all_.SetListener([this](const ProgressBar&, ProgressBar::Change) { Repaint(false); });
+}
+
+void TerminalUi::ShowStatus(const std::string& message, const std::string& cause) {
+  status_ = message;
+  cause_ = cause;
+  Repaint(false);
+}
+
+ProgressBar& TerminalUi::Progress(Bar bar) { return bar == Bar::kAll ? all_ : current_; }
+
+void TerminalUi::SetBusy(bool busy) {
+  if (!busy && line_open_) {
+    progress_stream_ << "\r\033[K" << std::flush;
+    line_open_ = false;
+  }
+}
+
+void TerminalUi::Repaint(bool force) {
+  if (!show_progress_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!force && now - last_repaint_ < kRepaintInterval) return;
+  last_repaint_ = now;
+  progress_stream_ << "\r\033[K" << status_;
+  if (all_.Max() >= 1 && all_.Value() >= 1) {
+    progress_stream_ << " (" << static_cast<long>(all_.Value()) << "/"
+                     << static_cast<long>(all_.Max()) << ")";
+  }
+  progress_stream_ << std::flush;
+  line_open_ = true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,56 @@
+#pragma once
+// The seam for the command line: the master path and the check boxes come from the
+// arguments; the status line and the overall bar show on the terminal while it is one.
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "core/ui.h"
+
+namespace tarvik {
+
+class TerminalUi : public Ui {
+ public:
+  TerminalUi(std::string master_path, std::filesystem::path tree, std::ostream& progress_stream,
+             bool show_progress);
+
+  void SetCheckValue(CheckBox box, int value) { checks_.at(static_cast<std::size_t>(box)) = value; }
+  const std::string& status() const { return status_; }
+  const std::string& cause() const { return cause_; }
+
+  std::string MasterPath() const override { return master_path_; }
+  void ShowStatus(const std::string& message, const std::string& cause) override;
+  ProgressBar& Progress(Bar bar) override;
+  int CheckValue(CheckBox box) const override { return checks_.at(static_cast<std::size_t>(box)); }
+  ListSelection Selection(AttributeList) const override { return {}; }
+  std::string AttributesCaption() const override { return {}; }
+  void SetAttributesCaption(const std::string&) override {}
+  void SetInformationCaption(const std::string&) override {}
+  // The command line never selects "Use new attributes from left pane".
+  bool OptionSelected(int index) const override { return index == kDefaultOption; }
+  void ShowInfoPanel(InfoPanel) override {}
+  void SetBusy(bool busy) override;
+  int AskOkCancel(const std::string&, const std::string&) override { return kAnswerCancel; }
+  std::filesystem::path ProgramDirectory() const override { return tree_; }
+
+ private:
+  static constexpr int kDefaultOption = 2;
+  void Repaint(bool force);
+
+  std::string master_path_;
+  std::filesystem::path tree_;
+  std::ostream& progress_stream_;
+  bool show_progress_;
+  std::string status_;
+  std::string cause_;
+  ProgressBar all_;
+  ProgressBar current_;
+  std::array<int, 4> checks_{kUnchecked, kUnchecked, kUnchecked, kUnchecked};
+  std::chrono::steady_clock::time_point last_repaint_{};
+  bool line_open_ = false;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,70 @@
+#pragma once
+// One error model for every operation: success, or a failure that keeps its cause.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace tarvik {
+
+// Why an operation failed: the file concerned (may be empty) and the reason, as the
+// operating system or the failed rule gives it.
+struct Error {
+  std::string path;
+  std::string reason;
+
+  // "path: reason", or just the reason when no file is concerned.
+  std::string Describe() const;
+};
+
+// An error from the current errno of the operating system.
+Error SystemError(std::string path);
+Error SystemError(std::string path, int error_number);
+
+class Status {
+ public:
+  Status() = default;
+  Status(Error error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *error_; }
+
+ private:
+  std::optional<Error> error_;
+};
+
+template <class T>
+class Result {
+ public:
+  Result(T value) : content_(std::move(value)) {}     // NOLINT: implicit by design
+  Result(Error error) : content_(std::move(error)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return content_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return std::get<0>(content_); }
+  const T& value() const { return std::get<0>(content_); }
+  T& operator*() { return value(); }
+  T* operator->() { return &value(); }
+  const Error& error() const { return std::get<1>(content_); }
+  Status status() const { return ok() ? Status() : Status(error()); }
+
+ private:
+  std::variant<T, Error> content_;
+};
+
+}  // namespace tarvik
+
+// Returns the failure of a Status- or Result-valued expression from the enclosing function.
+#define TARVIK_TRY(expression)                        \
+  do {                                                \
+    if (auto tarvik_try_ = (expression); !tarvik_try_) \
+      return tarvik_try_.error();                     \
+  } while (false)
+
+// Declares `name` as the value of a Result-valued expression, or returns its failure.
+#define TARVIK_ASSIGN(name, expression)      \
+  auto name##_result_ = (expression);        \
+  if (!name##_result_) return name##_result_.error(); \
+  auto name = std::move(name##_result_.value())

@@ -1,0 +1,63 @@
+#pragma once
+// The one point every file operation of the core passes before it touches the disk, so
+// that tests can make the Nth operation fail, once or from then on.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarvik {
+
+enum class FileOp {
+  kOpen,
+  kRead,
+  kWrite,
+  kFlush,
+  kRename,
+  kLink,
+  kRemove,
+  kClose,
+  kMakeDirectory,
+  kStat,
+  kList,
+};
+
+std::string_view FileOpName(FileOp op);
+
+// Decides, for every file operation, whether it fails as if the disk had refused it.
+class FaultPlan {
+ public:
+  virtual ~FaultPlan() = default;
+  virtual bool ShouldFail(FileOp op) = 0;
+};
+
+// Fails the operation with the given 1-based number, and with `sticky` every later one too.
+// Counts every operation it sees, so a run without a failure tells how many there are.
+class FailAtCall : public FaultPlan {
+ public:
+  explicit FailAtCall(std::uint64_t failing_call, bool sticky = false)
+      : failing_call_(failing_call), sticky_(sticky) {}
+  bool ShouldFail(FileOp op) override;
+  std::uint64_t calls() const { return calls_; }
+
+ private:
+  std::uint64_t failing_call_;
+  bool sticky_;
+  std::uint64_t calls_ = 0;
+};
+
+// Installs a plan for the current thread (nullptr: no faults). Tests only.
+void SetFaultPlan(FaultPlan* plan);
+
+// True when the installed plan fails this operation; the caller then reports EIO.
+bool InjectedFault(FileOp op);
+
+// Installs a plan for the lifetime of the object.
+class ScopedFaultPlan {
+ public:
+  explicit ScopedFaultPlan(FaultPlan& plan) { SetFaultPlan(&plan); }
+  ~ScopedFaultPlan() { SetFaultPlan(nullptr); }
+  ScopedFaultPlan(const ScopedFaultPlan&) = delete;
+  ScopedFaultPlan& operator=(const ScopedFaultPlan&) = delete;
+};
+
+}  // namespace tarvik

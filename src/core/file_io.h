@@ -1,0 +1,107 @@
+#pragma once
+// File operations of the core. Every call passes the fault-injection point first and keeps
+// the path and the operating system's reason when it fails.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tarvik {
+
+namespace fs = std::filesystem;
+
+// Data is moved in blocks of this size (or by the kernel's copy call in pieces of it).
+inline constexpr std::size_t kCopyBlockSize = 1 << 20;
+
+// Called after every block of a copy with the number of bytes copied so far.
+using CopyObserver = std::function<void(std::uint64_t copied)>;
+
+class File {
+ public:
+  // Opens an existing file for reading; never creates one.
+  static Result<File> OpenForReading(const fs::path& path);
+  // Creates the file anew for writing: an existing file of that name loses its content.
+  static Result<File> Create(const fs::path& path);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  const fs::path& path() const { return path_; }
+  bool is_open() const { return descriptor_ >= 0; }
+
+  // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
+  // Reads exactly buffer.size() bytes at the current position; the end of the file is a failure.
+  Status ReadExact(std::span<std::uint8_t> buffer);
+  Status WriteAll(std::span<const std::uint8_t> bytes);
+  Result<std::uint64_t> Length();
+  // Flushes the written data to the disk.
+  Status Sync();
+  // Closes the file; a failure here can mean written data did not reach the file.
+  Status Close();
+
+ private:
+  File(int descriptor, fs::path path) : descriptor_(descriptor), path_(std::move(path)) {}
+  static Result<File> Open(const fs::path& path, int flags);
+
+  friend Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                          const CopyObserver& observer);
+
+  int descriptor_ = -1;
+  fs::path path_;
+};
+
+// Copies `length` bytes of `from`, starting at `from_offset`, to the current position of `to`.
+// Leaves the read position of `from` alone. Fails when `from` ends early.
+Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                 const CopyObserver& observer = {});
+
+// Reads a file strictly in sequence through a buffer of its own.
+class SequentialReader {
+ public:
+  explicit SequentialReader(File& file, std::size_t buffer_size = 64 * 1024);
+  // Reads exactly bytes.size() bytes; the end of the file is a failure.
+  Status ReadExact(std::span<std::uint8_t> bytes);
+
+ private:
+  File& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+enum class EntryKind { kMissing, kRegularFile, kDirectory, kOther };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::kMissing;
+  std::uint64_t length = 0;
+};
+
+// Looks at a path without opening it (following symbolic links). A path that is not there
+// answers kMissing; other failures are errors.
+Result<EntryInfo> StatEntry(const fs::path& path);
+// Like StatEntry, but a symbolic link is not followed and counts as kOther.
+Result<EntryInfo> StatEntryNoFollow(const fs::path& path);
+
+// Names in a directory, without "." and "..".
+Result<std::vector<std::string>> ListDirectory(const fs::path& directory);
+
+Status MakeDirectory(const fs::path& path);
+Status RemoveFile(const fs::path& path);
+// Gives `from` the name `to` in one step, replacing a file named `to`.
+Status RenameFile(const fs::path& from, const fs::path& to);
+// Gives the file `existing` the second name `link` (a hard link).
+Status LinkFile(const fs::path& existing, const fs::path& link);
+// Flushes a directory, so that the names created or changed in it reach the disk.
+Status SyncDirectory(const fs::path& directory);
+
+}  // namespace tarvik

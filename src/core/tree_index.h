@@ -1,0 +1,55 @@
+#pragma once
+// Places in the extracted tree. Names are looked up without regard to case: an entry whose
+// name matches exactly is used first, then one that matches ignoring case, else the name
+// as given. Each directory is listed once per index, so a command over thousands of files
+// reads every directory only once.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/error.h"
+
+namespace tarvik {
+
+namespace fs = std::filesystem;
+
+// The name in upper case, for comparisons that ignore case (ASCII letters).
+std::string FoldCase(std::string_view name);
+
+class TreeIndex {
+ public:
+  explicit TreeIndex(fs::path root) : root_(std::move(root)) {}
+
+  const fs::path& root() const { return root_; }
+
+  // The directory for files of `filetype`: the root for an empty type, else the root's
+  // entry named like it, or root/filetype when the root has none.
+  Result<fs::path> FindTypeDirectory(std::string_view filetype);
+  // As FindTypeDirectory, and creates the directory when the root holds no entry named
+  // like it. An entry of that name that is a plain file is used as it is.
+  Result<fs::path> MakeTypeDirectory(std::string_view filetype);
+  // The entry named like `name` in `directory`, or directory/name when there is none.
+  Result<fs::path> FindEntry(const fs::path& directory, std::string_view name);
+  // Records that the caller created `name` in `directory`.
+  void NoteCreated(const fs::path& directory, std::string_view name);
+
+ private:
+  struct Listing {
+    std::unordered_set<std::string> names;
+    // Upper-case name to the first stored name, in byte order, that folds to it.
+    std::unordered_map<std::string, std::string> by_folded_name;
+    void Add(const std::string& name);
+  };
+
+  Result<Listing*> ListingOf(const fs::path& directory);
+  Result<std::string> StoredName(const fs::path& directory, std::string_view name);
+
+  fs::path root_;
+  std::map<std::string, Listing> listings_;
+};
+
+}  // namespace tarvik

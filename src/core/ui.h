@@ -1,0 +1,73 @@
+#pragma once
+// The seam between the operations and the window. The Qt window implements it, the
+// command line implements it for a terminal, and tests implement it as a recording fake.
+
+#include <filesystem>
+#include <string>
+
+#include "core/progress_bar.h"
+
+namespace tarvik {
+
+enum class Bar { kAll, kCurrent };
+
+enum class CheckBox { kShowProgressCurrent, kUpdateDataFile, kBackup, kAlwaysOnTop };
+
+// Check box values.
+inline constexpr int kUnchecked = 0;
+inline constexpr int kChecked = 1;
+inline constexpr int kDimmed = 2;
+
+enum class InfoPanel { kLogo, kAbout, kHelp };
+
+enum class AttributeList { kPlatform, kLanguage, kVersion };
+
+// The entry selected in a drop-down list; index -1 and empty text when none is.
+struct ListSelection {
+  int index = -1;
+  std::string text;
+};
+
+// The option button "Use new attributes from left pane".
+inline constexpr int kOptionNewAttributes = 3;
+
+// Answers of the OK/Cancel question.
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  // The text of the file-name box, read at the moment it is needed.
+  virtual std::string MasterPath() const = 0;
+  // Writes the status line and repaints it at once; `cause` (path and reason of a failure)
+  // goes with it, for a tooltip or a second line.
+  virtual void ShowStatus(const std::string& message, const std::string& cause = {}) = 0;
+  virtual ProgressBar& Progress(Bar bar) = 0;
+  virtual int CheckValue(CheckBox box) const = 0;
+
+  // The attributes panel.
+  virtual ListSelection Selection(AttributeList list) const = 0;
+  virtual std::string AttributesCaption() const = 0;
+  // Sets the caption of the attributes string's label; runs that label's change handling.
+  virtual void SetAttributesCaption(const std::string& caption) = 0;
+  virtual void SetInformationCaption(const std::string& caption) = 0;
+  virtual bool OptionSelected(int index) const = 0;
+
+  // Shows one of the three info panels and hides the other two.
+  virtual void ShowInfoPanel(InfoPanel panel) = 0;
+  // Busy: the hourglass pointer and the window disabled; not busy: both undone.
+  virtual void SetBusy(bool busy) = 0;
+  // A modal question with OK and Cancel; answers kAnswerOk or kAnswerCancel.
+  virtual int AskOkCancel(const std::string& title, const std::string& text) = 0;
+  // The root of the extracted tree.
+  virtual std::filesystem::path ProgramDirectory() const = 0;
+};
+
+// Enters the busy state.
+void BeginBusy(Ui& ui);
+// Leaves the busy state. Callers close their files before (they close with their scope).
+void EndBusy(Ui& ui);
+
+}  // namespace tarvik

@@ -1,0 +1,157 @@
+#include "format/extraction.h"
+
+#include "format/master_file.h"
+#include "format/master_path.h"
+#include "format/messages.h"
+#include "format/table_reader.h"
+
+namespace tarvik {
+namespace {
+
+Error WithPath(Error error, const std::string& path) {
+  if (error.path.empty()) error.path = path;
+  return error;
+}
+
+// An entry's data must lie inside the master data file and end at a position that a signed
+// 32-bit value holds. Checked before the entry's file is created.
+Status CheckDataRange(const OperationState& state, std::uint64_t data_length,
+                      const std::string& master_path) {
+  if (state.Size == 0) return {};
+  auto end = static_cast<std::uint64_t>(state.Offset) + static_cast<std::uint64_t>(state.Size);
+  if (end > kLastDataPosition) {
+    return Error{master_path, "the data of " + state.Filename + " ends behind position 2147483647"};
+  }
+  if (end > data_length) {
+    return Error{master_path, "the data of " + state.Filename + " runs past the end of the file"};
+  }
+  return {};
+}
+
+// Adds `step` to the bar's value once for every multiple of `step` that the count of copied
+// bytes passed since `before`; a value the bar refuses is not shown.
+void AdvanceByMultiples(ProgressBar& bar, std::uint64_t before, std::uint64_t after,
+                        std::uint64_t step) {
+  for (std::uint64_t k = before / step; k < after / step; ++k) {
+    bar.Advance(static_cast<float>(step));
+  }
+}
+
+Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
+                    bool show_progress) {
+  TARVIK_TRY(CheckTreeName(state.Filename));
+  TARVIK_TRY(CheckDataRange(state, source.data_length, source.data.path().string()));
+  TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
+  TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
+  TARVIK_ASSIGN(output, File::Create(output_path));
+  source.tree.NoteCreated(directory, output_path.filename().string());
+
+  auto size = static_cast<std::uint64_t>(state.Size);
+  ProgressBar& current = ui.Progress(Bar::kCurrent);
+  CopyObserver observer;
+  if (show_progress) {
+    if (!current.SetMax(static_cast<float>(state.Size))) {
+      return Error{output_path.string(), "the progress bar refused the entry's size"};
+    }
+    std::uint64_t shown = 0;
+    observer = [&current, &shown](std::uint64_t copied) {
+      AdvanceByMultiples(current, shown, copied, kExtractionProgressStep);
+      shown = copied;
+    };
+  }
+  TARVIK_TRY(CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output, size,
+                       observer));
+  if (show_progress) current.SetValue(current.Min());
+  TARVIK_TRY(output.Close());
+
+  ProgressBar& all = ui.Progress(Bar::kAll);
+  all.Advance(1);
+  return {};
+}
+
+// Steps 3 to 6 of the extraction: opens the file twice, decodes the header and extracts
+// every record. The files close when this returns.
+Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path) {
+  TARVIK_ASSIGN(table_file, File::OpenForReading(master_path));
+  TARVIK_ASSIGN(data_file, File::OpenForReading(master_path));
+  SequentialReader table(table_file);
+
+  auto header = ReadHeader(table);
+  if (!header) return WithPath(header.error(), master_path);
+  state.HeaderID = header->identifier;
+  state.Header = header->header_bytes;
+  state.NumberOfFiles = header->file_count;
+
+  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
+    return Error{master_path, "the progress bar refused the record count"};
+  }
+  TARVIK_ASSIGN(data_length, data_file.Length());
+  TreeIndex tree(ui.ProgramDirectory());
+  ExtractionSource source{data_file, data_length, tree};
+
+  bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
+  for (int record = 1; record <= state.NumberOfFiles; ++record) {
+    auto read = ReadTableRecord(table, state);
+    if (!read) return WithPath(read.error(), master_path);
+    ui.ShowStatus("Extracting " + state.Filename + "...");
+    TARVIK_TRY(show_progress ? ExtractFileWithProgress(ui, state, source)
+                             : ExtractFile(ui, state, source));
+  }
+  return {};
+}
+
+void RunFailurePath(Ui& ui, const std::string& master_path, const Error& cause) {
+  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
+  ProgressBar& all = ui.Progress(Bar::kAll);
+  all.SetValue(all.Min());
+  DeleteIfEmpty(master_path);
+}
+
+}  // namespace
+
+Status ReadTableRecord(SequentialReader& table, OperationState& state) {
+  state.Filename.clear();
+  state.Filetype.clear();
+  state.Offset = 0;
+  state.Size = 0;
+  TARVIK_ASSIGN(record, ReadRecord(table));
+  state.Filename = record.name;
+  auto filetype = FiletypeOf(record.name);
+  if (!filetype) return Error{"", "the name \"" + record.name + "\" has no file type"};
+  state.Filetype = *filetype;
+  if (record.bundle_byte != kBundleByte) {
+    return Error{"", "the record " + record.name + " has the bundle byte " +
+                         std::to_string(record.bundle_byte) + " instead of 1"};
+  }
+  state.Offset = record.offset;
+  state.Size = record.size;
+  return {};
+}
+
+Status ExtractFile(Ui& ui, const OperationState& state, ExtractionSource& source) {
+  return ExtractEntry(ui, state, source, false);
+}
+
+Status ExtractFileWithProgress(Ui& ui, const OperationState& state, ExtractionSource& source) {
+  return ExtractEntry(ui, state, source, true);
+}
+
+Status ExtractAll(Ui& ui, OperationState& state) {
+  ui.ShowStatus(std::string(kMessageCheckingStructure));
+  state.HeaderID.clear();
+  state.NumberOfFiles = 0;
+  std::string master_path = ui.MasterPath();
+
+  Status outcome = ExtractEveryRecord(ui, state, master_path);
+  if (outcome) {
+    ui.ShowStatus(std::string(kMessageDataFilesExtracted));
+    ProgressBar& all = ui.Progress(Bar::kAll);
+    all.SetValue(all.Min());
+  } else {
+    RunFailurePath(ui, master_path, outcome.error());
+  }
+  EndBusy(ui);
+  return outcome;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,76 @@
+#pragma once
+// The byte layout of the master data file: a 15-byte header, a table of 21-byte records,
+// then the packed files' bytes. Numbers are unsigned and big-endian.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace tarvik {
+
+// Header.
+inline constexpr std::string_view kIdentifier = "QTBL";
+inline constexpr std::size_t kIdentifierSize = 4;
+inline constexpr std::size_t kHeaderBytesOffset = 4;
+inline constexpr std::size_t kHeaderBytesSize = 9;
+inline constexpr std::size_t kFileCountOffset = 13;
+inline constexpr std::size_t kHeaderSize = 15;
+// A first count byte of this value or more does not fit the signed 16-bit record count.
+inline constexpr std::uint8_t kFirstCountByteLimit = 0x80;
+
+// Table record.
+inline constexpr std::size_t kRecordSize = 21;
+inline constexpr std::size_t kNameSize = 12;
+inline constexpr std::size_t kBundleByteOffset = 12;
+inline constexpr std::size_t kOffsetFieldOffset = 13;
+inline constexpr std::size_t kSizeFieldOffset = 17;
+inline constexpr std::uint8_t kBundleByte = 1;
+
+// Data positions count from 1 and are signed 32-bit values: no entry's data may end
+// behind this position.
+inline constexpr std::uint64_t kLastDataPosition = 2147483647;
+
+// Where the data area begins in a file of `record_count` records.
+constexpr std::uint64_t DataAreaOffset(std::uint64_t record_count) {
+  return kHeaderSize + kRecordSize * record_count;
+}
+
+std::uint32_t ReadBigEndian32(std::span<const std::uint8_t, 4> bytes);
+void WriteBigEndian32(std::uint32_t value, std::span<std::uint8_t, 4> bytes);
+
+struct MasterHeader {
+  std::string identifier;
+  std::array<std::uint8_t, kHeaderBytesSize> header_bytes{};
+  std::int16_t file_count = 0;
+};
+
+// Decodes the 15 header bytes; fails for another identifier than "QTBL" (case counts) and
+// for a first count byte of 128 or more.
+Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes);
+
+struct TableRecord {
+  std::string name;
+  std::uint8_t bundle_byte = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+// The name field read as a name: every zero byte is skipped, wherever it stands.
+std::string DecodeName(std::span<const std::uint8_t, kNameSize> bytes);
+TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes);
+
+// The file type of a name: the text behind the last dot when that dot is among the last
+// five characters, else the last four characters. None for a name of fewer than four
+// characters without a dot among them, or an empty name.
+std::optional<std::string> FiletypeOf(std::string_view filename);
+
+// A name that the tree can hold: not "." or "..", without "\" or "/". Fails otherwise.
+Status CheckTreeName(std::string_view filename);
+
+}  // namespace tarvik

@@ -1,0 +1,13 @@
+#pragma once
+// The status-line texts of the Extract and Create commands.
+
+#include <string_view>
+
+namespace tarvik {
+
+inline constexpr std::string_view kMessageFileDoesntExist = "The file doesn't exist.";
+inline constexpr std::string_view kMessageFileCantBeRead = "The file can't be read";
+inline constexpr std::string_view kMessageCheckingStructure = "Checking file structure...";
+inline constexpr std::string_view kMessageDataFilesExtracted = "Data files are extracted";
+
+}  // namespace tarvik

@@ -1,0 +1,89 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/fixtures.h"
+
+namespace tarvik {
+namespace {
+
+using testing::FilesBelow;
+using testing::MasterFixture;
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  CommandLineTest() {
+    fs::create_directory(work / "program");
+    MasterFixture fixture;
+    fixture.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}};
+    WriteBytes(Master(), fixture.Build());
+  }
+
+  int Run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    CommandLineContext context{out, err, work / "program", false};
+    return RunCommandLine(args, context);
+  }
+  std::string Master() const { return (work / "QUEEN.1C").string(); }
+
+  TempDir work;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(CommandLineTest, ExtractWritesTheTreeBesideTheProgramByDefault) {
+  ASSERT_EQ(Run({"extract", Master()}), kExitSuccess);
+  EXPECT_EQ(out.str(), "Data files are extracted\n");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(ReadText(work / "program" / "DATA" / "ROOMDATA"), "room data");
+}
+
+TEST_F(CommandLineTest, ExtractWritesIntoTheTreeGivenAndCreatesIt) {
+  ASSERT_EQ(Run({"extract", Master(), "--tree", (work / "new" / "tree").string()}), kExitSuccess);
+  EXPECT_EQ(FilesBelow(work / "new" / "tree"),
+            (std::vector<std::string>{"DATA/ROOMDATA", "JAS/QUEEN.JAS"}));
+  EXPECT_TRUE(FilesBelow(work / "program").empty());
+}
+
+TEST_F(CommandLineTest, ExtractReportsTheMessageAndTheCauseOnFailure) {
+  WriteBytes(work / "BAD.1C", testing::ToBytes("NOPE and more bytes"));
+  ASSERT_EQ(Run({"extract", (work / "BAD.1C").string()}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "The file can't be read\n" + (work / "BAD.1C").string() +
+                           ": not a master data file: it does not begin with \"QTBL\"\n");
+
+  ASSERT_EQ(Run({"extract", (work / "MISSING.1C").string()}), kExitFailure);
+  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file doesn't exist.");
+}
+
+TEST_F(CommandLineTest, ListPrintsOneLinePerRecord) {
+  ASSERT_EQ(Run({"list", Master()}), kExitSuccess);
+  EXPECT_EQ(out.str(), "QUEEN.JAS\tJAS\t57\t3\nROOMDATA\tDATA\t60\t9\n");
+}
+
+TEST_F(CommandLineTest, UsageErrorsAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{{{}, kExitUsage},
+                                         {{"frobnicate"}, kExitUsage},
+                                         {{"extract"}, kExitUsage},
+                                         {{"extract", "a", "b"}, kExitUsage},
+                                         {{"extract", "a", "--tree"}, kExitUsage},
+                                         {{"extract", "a", "--bogus"}, kExitUsage},
+                                         {{"list"}, kExitUsage},
+                                         {{"--help"}, kExitSuccess}}) {
+    EXPECT_EQ(Run(c.args), c.status) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_NE(out.str().find("tarvik extract MASTER"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvik

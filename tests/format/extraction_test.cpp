@@ -1,0 +1,239 @@
+#include "format/extraction.h"
+
+#include <gtest/gtest.h>
+
+#include "format/master_path.h"
+#include "support/fixtures.h"
+#include "support/recording_ui.h"
+
+namespace tarvik {
+namespace {
+
+using testing::Bytes;
+using testing::FilesBelow;
+using testing::FixtureRecord;
+using testing::MasterFixture;
+using testing::ReadText;
+using testing::RecordingUi;
+using testing::TempDir;
+using testing::WriteBytes;
+
+using Strings = std::vector<std::string>;
+
+class ExtractionTest : public ::testing::Test {
+ protected:
+  ExtractionTest() : ui(work / "tree") {
+    fs::create_directory(work / "tree");
+    ui.master_path = (work / "QUEEN.1C").string();
+  }
+
+  Status Extract(const MasterFixture& fixture) { return Extract(fixture.Build()); }
+  Status Extract(const Bytes& master) {
+    WriteBytes(ui.master_path, master);
+    BeginBusy(ui);
+    return ExtractAll(ui, state);
+  }
+  fs::path Tree() const { return work / "tree"; }
+  // Everything in the work folder besides the tree and the master data file.
+  Strings FilesOutsideTheTree() const {
+    Strings outside;
+    for (const std::string& file : FilesBelow(work.path())) {
+      if (file.rfind("tree/", 0) != 0 && file != "QUEEN.1C") outside.push_back(file);
+    }
+    return outside;
+  }
+
+  TempDir work;
+  RecordingUi ui;
+  OperationState state;
+};
+
+TEST_F(ExtractionTest, WritesEveryRecordIntoItsTypeFolder) {
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}, {"E.SB", ""}};
+  ASSERT_TRUE(Extract(fixture));
+
+  EXPECT_EQ(FilesBelow(Tree()), (Strings{"DATA/ROOMDATA", "JAS/QUEEN.JAS", "ROOM.", "SB/E.SB"}));
+  EXPECT_EQ(ReadText(Tree() / "JAS" / "QUEEN.JAS"), "jas data");
+  EXPECT_EQ(ReadText(Tree() / "ROOM."), "root");
+  EXPECT_EQ(fs::file_size(Tree() / "SB" / "E.SB"), 0u);
+  EXPECT_EQ(ui.EventsStartingWith("status "),
+            (Strings{"Checking file structure...", "Extracting QUEEN.JAS...", "Extracting ROOMDATA...",
+                     "Extracting ROOM....", "Extracting E.SB...", "Data files are extracted"}));
+  EXPECT_EQ(ui.EventsStartingWith("ProgressAll."),
+            (Strings{"Max 4", "Value 1", "Value 2", "Value 3", "Value 4", "Value 0.0001"}));
+  EXPECT_TRUE(ui.EventsStartingWith("ProgressCurrent.").empty());
+  EXPECT_EQ(ui.events.back(), "busy end");
+  EXPECT_EQ(state.NumberOfFiles, 4);
+  EXPECT_EQ(state.HeaderID, "QTBL");
+}
+
+TEST_F(ExtractionTest, CopiesTheBytesAtTheRecordedOffset) {
+  MasterFixture fixture;
+  std::string area(200, '.');
+  for (int i = 0; i < 10; ++i) area[100 - 36 + i] = static_cast<char>('0' + i);
+  fixture.records = {{"QUEEN.JAS", "", 1, 100, 10}};
+  fixture.trailer = area;  // offset 100 lies 64 bytes into it: 15 + 21 = 36 bytes before it
+  ASSERT_TRUE(Extract(fixture));
+  EXPECT_EQ(ReadText(Tree() / "JAS" / "QUEEN.JAS"), "0123456789");
+}
+
+TEST_F(ExtractionTest, UsesExistingEntriesIgnoringCaseAndReplacesTheirContent) {
+  fs::create_directory(Tree() / "jas");
+  WriteBytes(Tree() / "jas" / "queen.jas", Bytes(5000, 'x'));
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "first"}, {"QUEEN.JAS", "second"}};
+  ASSERT_TRUE(Extract(fixture));
+  EXPECT_EQ(FilesBelow(Tree()), (Strings{"jas/queen.jas"}));
+  EXPECT_EQ(ReadText(Tree() / "jas" / "queen.jas"), "second");
+}
+
+TEST_F(ExtractionTest, EmptyTableEndsAsExtractedWithNothingWritten) {
+  ASSERT_TRUE(Extract(MasterFixture{}));
+  EXPECT_TRUE(FilesBelow(Tree()).empty());
+  EXPECT_EQ(ui.status, "Data files are extracted");
+  EXPECT_EQ(ui.EventsStartingWith("ProgressAll."), (Strings{"Max 0"}));
+}
+
+TEST_F(ExtractionTest, PerFileProgressAdvancesEvery4000Bytes) {
+  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  MasterFixture fixture;
+  fixture.records = {{"A.JAS", std::string(9000, 'a')}, {"B.JAS", ""}, {"C.JAS", std::string(3999, 'c')}};
+  ASSERT_TRUE(Extract(fixture));
+  EXPECT_EQ(ui.EventsStartingWith("ProgressCurrent."),
+            (Strings{"Max 9000", "Value 4000", "Value 8000", "Value 0.0001",  // A.JAS
+                     "Max 0",                                                 // B.JAS: Min refused
+                     "Max 3999", "Value 0.0001"}));
+  EXPECT_EQ(ui.EventsStartingWith("ProgressAll.Value"), (Strings{" 1", " 2", " 3", " 0.0001"}));
+}
+
+TEST_F(ExtractionTest, PerFileProgressCountsAcrossCopyBlocks) {
+  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  std::size_t size = 2 * kCopyBlockSize + 12345;
+  MasterFixture fixture;
+  fixture.records = {{"BIG.DAT", std::string(size, 'b')}};
+  ASSERT_TRUE(Extract(fixture));
+  Strings values = ui.EventsStartingWith("ProgressCurrent.Value ");
+  ASSERT_EQ(values.size(), size / 4000 + 1);
+  EXPECT_EQ(values[0], "4000");
+  EXPECT_EQ(values[values.size() - 2], std::to_string(size / 4000 * 4000));
+  EXPECT_EQ(values.back(), "0.0001");
+  EXPECT_EQ(fs::file_size(Tree() / "DAT" / "BIG.DAT"), size);
+}
+
+TEST_F(ExtractionTest, ProgressPerFileIsReadOnlyWhenTicked) {
+  ui.SetCheck(CheckBox::kShowProgressCurrent, kDimmed);
+  MasterFixture fixture;
+  fixture.records = {{"A.JAS", std::string(9000, 'a')}};
+  ASSERT_TRUE(Extract(fixture));
+  EXPECT_TRUE(ui.EventsStartingWith("ProgressCurrent.").empty());
+}
+
+TEST_F(ExtractionTest, ExtractsTheLargestTable) {
+  MasterFixture fixture;
+  for (int i = 0; i < 32767; ++i) {
+    char name[13];
+    std::snprintf(name, sizeof name, "F%05d.%s", i, i % 2 ? "SB" : "JAS");
+    fixture.records.push_back({name, i % 3 ? "" : "x"});
+  }
+  ASSERT_TRUE(Extract(fixture));
+  EXPECT_EQ(ui.status, "Data files are extracted");
+  EXPECT_EQ(FilesBelow(Tree()).size(), 32767u);
+}
+
+// Ways in which a master data file cannot be read, each with what the tree holds after.
+struct FailureCase {
+  const char* name;
+  std::function<Bytes()> master;
+  Strings tree_after;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+MasterFixture WithRecords(std::vector<FixtureRecord> records) {
+  MasterFixture fixture;
+  fixture.records = std::move(records);
+  return fixture;
+}
+
+Bytes Truncated(Bytes bytes, std::size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+const FailureCase kFailures[] = {
+    {"NotQtbl", [] { MasterFixture f; f.identifier = "QTBX"; return f.Build(); }, {}},
+    {"LowerCaseQtbl", [] { MasterFixture f; f.identifier = "qtbl"; return f.Build(); }, {}},
+    {"CountOf32768", [] { MasterFixture f; f.count = 0x8000; return f.Build(); }, {}},
+    {"HeaderCutShort", [] { return Truncated(MasterFixture{}.Build(), 14); }, {}},
+    {"TableCutShort", [] { return Truncated(WithRecords({{"A.JAS", ""}, {"B.JAS", ""}}).Build(), 15 + 21 + 20); },
+     {"JAS/A.JAS"}},
+    {"NameWithoutFiletype", [] { return WithRecords({{"A.JAS", "a"}, {"B.SB", "b"}, {"ABC", "c"}}).Build(); },
+     {"JAS/A.JAS", "SB/B.SB"}},
+    {"EmptyName", [] { return WithRecords({{"", "c"}}).Build(); }, {}},
+    {"BackslashName", [] { return WithRecords({{"..\\X.BAT", "evil"}}).Build(); }, {}},
+    {"SlashName", [] { return WithRecords({{"../X.BAT", "evil"}}).Build(); }, {}},
+    {"DotDotName", [] { return WithRecords({{"..", "evil"}}).Build(); }, {}},
+    {"DotName", [] { return WithRecords({{".", "evil"}}).Build(); }, {}},
+    {"BundleByteNot1", [] { return WithRecords({{"A.JAS", "a"}, {"B.JAS", "b", 2}}).Build(); }, {"JAS/A.JAS"}},
+    {"DataPastTheEnd", [] { return WithRecords({{"A.JAS", "a"}, {"B.JAS", "", 1, 30, 100}}).Build(); },
+     {"JAS/A.JAS"}},
+    {"DataPastPosition2147483647",
+     [] { return WithRecords({{"A.JAS", "", 1, 2147483640u, 8}}).Build(); }, {}},
+    {"SizeOf4294967295", [] { return WithRecords({{"A.JAS", "", 1, 36, 4294967295u}}).Build(); }, {}},
+};
+
+class ExtractionFailure : public ExtractionTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExtractionFailure, EndsWithTheOneMessageAndWritesNothingOutsideTheTree) {
+  Bytes master = GetParam().master();
+  Status outcome = Extract(master);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_FALSE(ui.cause.empty());
+  EXPECT_EQ(ui.cause, outcome.error().Describe());
+  EXPECT_EQ(FilesBelow(Tree()), GetParam().tree_after);
+  EXPECT_TRUE(FilesOutsideTheTree().empty());
+  EXPECT_EQ(testing::ReadBytes(ui.master_path), master);  // the master data file stays
+  EXPECT_FLOAT_EQ(ui.Progress(Bar::kAll).Value(), ui.Progress(Bar::kAll).Min());
+  EXPECT_EQ(ui.events.back(), "busy end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtractionFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ExtractionTest, AnEmptyMasterDataFileFailsAndIsDeleted) {
+  ASSERT_FALSE(Extract(Bytes{}));
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_FALSE(fs::exists(ui.master_path));
+}
+
+TEST_F(ExtractionTest, AMissingMasterDataFileFailsWithItsCause) {
+  ui.master_path = (work / "NOWHERE.1C").string();
+  BeginBusy(ui);
+  ASSERT_FALSE(ExtractAll(ui, state));
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_NE(ui.cause.find("NOWHERE.1C"), std::string::npos);
+  EXPECT_NE(ui.cause.find("No such file"), std::string::npos);
+}
+
+TEST_F(ExtractionTest, APlainFileNamedLikeTheTypeFails) {
+  WriteBytes(Tree() / "JAS", Bytes{'k', 'e', 'e', 'p'});
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "data"}};
+  ASSERT_FALSE(Extract(fixture));
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_EQ(ReadText(Tree() / "JAS"), "keep");
+}
+
+TEST_F(ExtractionTest, RepeatingTheCommandGivesTheSameResult) {
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "data"}, {"ROOMDATA", "x"}};
+  ASSERT_TRUE(Extract(fixture));
+  auto first = ui.events;
+  ui.events.clear();
+  ASSERT_TRUE(Extract(fixture));
+  EXPECT_EQ(ui.events, first);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,83 @@
+#include "support/fixtures.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tarvik::testing {
+namespace {
+
+constexpr std::size_t kHeaderSize = 15;
+constexpr std::size_t kRecordSize = 21;
+constexpr std::size_t kNameSize = 12;
+
+void PutBigEndian32(Bytes& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+}  // namespace
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes MasterFixture::Build() const {
+  Bytes out = ToBytes(identifier);
+  out.insert(out.end(), header_bytes.begin(), header_bytes.end());
+  std::uint16_t record_count = count.value_or(static_cast<std::uint16_t>(records.size()));
+  out.push_back(static_cast<std::uint8_t>(record_count >> 8));
+  out.push_back(static_cast<std::uint8_t>(record_count & 0xFF));
+  auto offset = static_cast<std::uint32_t>(kHeaderSize + kRecordSize * records.size());
+  for (const FixtureRecord& record : records) {
+    Bytes name = ToBytes(record.name.substr(0, kNameSize));
+    name.resize(kNameSize, 0);
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(record.bundle_byte);
+    PutBigEndian32(out, record.offset.value_or(offset));
+    PutBigEndian32(out, record.size.value_or(static_cast<std::uint32_t>(record.data.size())));
+    offset += static_cast<std::uint32_t>(record.data.size());
+  }
+  for (const FixtureRecord& record : records) out.insert(out.end(), record.data.begin(), record.data.end());
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  return out;
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& path) {
+  Bytes bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tarvik-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace tarvik::testing

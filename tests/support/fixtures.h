@@ -1,0 +1,63 @@
+#pragma once
+// Small master data files and folders built in code for tests.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+namespace fs = std::filesystem;
+}
+
+namespace tarvik::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(const std::string& text);
+
+// One table record and its data. The name field is the name padded with zero bytes to 12
+// (a longer `name` is cut); `offset` and `size` default to the laid-out values.
+struct FixtureRecord {
+  std::string name;
+  std::string data;
+  std::uint8_t bundle_byte = 1;
+  std::optional<std::uint32_t> offset;
+  std::optional<std::uint32_t> size;
+};
+
+// A master data file with the usual layout: header, table, then every record's data back to
+// back in table order, starting right behind the table.
+struct MasterFixture {
+  std::string identifier = "QTBL";
+  Bytes header_bytes = Bytes(9, 0);
+  std::optional<std::uint16_t> count;  // defaults to the number of records
+  std::vector<FixtureRecord> records;
+  std::string trailer;  // bytes behind the last record's data
+
+  Bytes Build() const;
+};
+
+void WriteBytes(const fs::path& path, const Bytes& bytes);
+Bytes ReadBytes(const fs::path& path);
+std::string ReadText(const fs::path& path);
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// Every regular file below `root`, as paths relative to it, sorted.
+std::vector<std::string> FilesBelow(const fs::path& root);
+
+}  // namespace tarvik::testing

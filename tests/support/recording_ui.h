@@ -1,0 +1,63 @@
+#pragma once
+// A recording fake of the window's seam: every change the operations make is kept as one
+// line of text ("status Extracting QUEEN.JAS...", "ProgressAll.Value 1", "busy end"), and
+// the inputs (path, check boxes, lists, answers) are plain members that a test sets.
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ui.h"
+
+namespace tarvik::testing {
+
+class RecordingUi : public Ui {
+ public:
+  explicit RecordingUi(std::filesystem::path program_directory = {});
+
+  // Inputs.
+  std::string master_path;
+  std::filesystem::path program_directory;
+  std::array<int, 4> checks{kUnchecked, kChecked, kChecked, kUnchecked};  // as at first start
+  std::array<ListSelection, 3> lists;
+  int selected_option = 2;
+  std::deque<int> answers;  // the answers AskOkCancel gives, in order; Cancel when empty
+  // Runs after every SetAttributesCaption, as the label's change handling would.
+  std::function<void()> on_attributes_caption_changed;
+
+  // What the operations did.
+  std::vector<std::string> events;
+  std::string status;
+  std::string cause;
+  std::string attributes_caption;
+  std::string information_caption;
+  bool busy = false;
+
+  void SetCheck(CheckBox box, int value) { checks.at(static_cast<std::size_t>(box)) = value; }
+  // The recorded events that begin with `prefix`, prefix removed.
+  std::vector<std::string> EventsStartingWith(const std::string& prefix) const;
+
+  std::string MasterPath() const override { return master_path; }
+  void ShowStatus(const std::string& message, const std::string& cause) override;
+  ProgressBar& Progress(Bar bar) override { return bar == Bar::kAll ? all_ : current_; }
+  int CheckValue(CheckBox box) const override { return checks.at(static_cast<std::size_t>(box)); }
+  ListSelection Selection(AttributeList list) const override {
+    return lists.at(static_cast<std::size_t>(list));
+  }
+  std::string AttributesCaption() const override { return attributes_caption; }
+  void SetAttributesCaption(const std::string& caption) override;
+  void SetInformationCaption(const std::string& caption) override;
+  bool OptionSelected(int index) const override { return index == selected_option; }
+  void ShowInfoPanel(InfoPanel panel) override;
+  void SetBusy(bool busy) override;
+  int AskOkCancel(const std::string& title, const std::string& text) override;
+  std::filesystem::path ProgramDirectory() const override { return program_directory; }
+
+ private:
+  ProgressBar all_;
+  ProgressBar current_;
+};
+
+}  // namespace tarvik::testing
