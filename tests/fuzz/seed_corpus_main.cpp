@@ -1,8 +1,10 @@
-// Writes the seed corpus of the fuzz harnesses into the folder given as the only argument.
+// Writes the seed corpus of the fuzz harnesses into the folder given as the only argument: the
+// seed master data files and every input with which a harness once found a fault.
 
 #include <filesystem>
 #include <iostream>
 
+#include "fuzz/findings.h"
 #include "fuzz/seed_corpus.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   for (const auto& seed : tarvik::testing::SeedMasters()) {
     tarvik::testing::WriteBytes(folder / seed.name, seed.bytes);
+  }
+  for (const auto& finding : tarvik::testing::FuzzFindings()) {
+    tarvik::testing::WriteBytes(folder / ("finding-" + finding.name), finding.input);
   }
   return 0;
 }
