@@ -1,5 +1,7 @@
 #include "fuzz/seed_corpus.h"
 
+#include <stdexcept>
+
 namespace tarvik::testing {
 namespace {
 
@@ -37,6 +39,13 @@ std::vector<NamedMaster> ValidMasters() {
       {"same-name-twice", Build({{"X.BIN", "old"}, {"X.BIN", "newer"}})},
       {"per-file-progress", Build({{"BIG.DAT", std::string(4100, 'b')}, {"S.DAT", "s"}})},
   };
+}
+
+Bytes ValidMaster(std::string_view name) {
+  for (const NamedMaster& master : ValidMasters()) {
+    if (master.name == name) return master.bytes;
+  }
+  throw std::invalid_argument("no master data file named " + std::string(name));
 }
 
 std::vector<NamedMaster> SeedMasters() {

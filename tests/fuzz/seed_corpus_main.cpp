@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: fuzz_seed_corpus FOLDER\n";
+    std::cerr << "usage: make_fuzz_corpus FOLDER\n";
     return 2;
   }
   std::filesystem::path folder = argv[1];

@@ -60,13 +60,6 @@ const ExtractionRow kExtractionRows[] = {
     {"PerFileProgress", "per-file-progress", true},
 };
 
-Bytes ValidMaster(const std::string& name) {
-  for (const NamedMaster& master : ValidMasters()) {
-    if (master.name == name) return master.bytes;
-  }
-  throw std::invalid_argument("no master named " + name);
-}
-
 class ExtractionFaults : public ::testing::TestWithParam<ExtractionRow> {};
 
 TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
