@@ -95,6 +95,7 @@ void RunFailurePath(Ui& ui, const std::string& master, const Error& cause) {
   ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.SetValue(all.Min());
+  if (master.empty()) return;
   DeleteIfEmpty(master);
   DeleteIfEmpty(master + std::string(kNewSuffix));
 }
