@@ -106,12 +106,7 @@ Status RebuildCommand(Ui& ui, OperationState& state) {
   BeginBusy(ui);
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
-  if (CheckMasterPath(master) == PathCheck::kMissing) {
-    Error cause{master, "no such file"};
-    ui.ShowStatus(std::string(kMessageFileDoesntExist), cause.Describe());
-    EndBusy(ui);
-    return cause;
-  }
+  TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
   bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
