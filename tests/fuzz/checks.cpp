@@ -1,6 +1,7 @@
 #include "fuzz/checks.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "cli/command_line.h"
@@ -9,6 +10,7 @@
 #include "format/master_file.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
+#include "rebuild/rebuild.h"
 
 namespace tarvik::testing {
 namespace {
@@ -58,6 +60,21 @@ std::string CheckListCommand(const fs::path& file, const std::optional<MasterTab
 
 std::string Describe(const Status& outcome) {
   return outcome ? "success" : "failure (" + outcome.error().Describe() + ")";
+}
+
+// Extracting a rebuilt master data file gives the tree it was built from, when the extraction
+// takes each of its records.
+std::string CheckRoundTrip(const Bytes& rebuilt, std::span<const std::uint8_t> master,
+                           const TreeFiles& tree) {
+  auto count = static_cast<std::uint64_t>(DecodeHeader(master.first<kHeaderSize>())->file_count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (master[DataAreaOffset(i) + kBundleByteOffset] != kBundleByte) return {};
+  }
+  MasterSite again(rebuilt);
+  RecordingUi ui;
+  Status extracted = again.Extract(ui);
+  if (!extracted) return "the rebuilt master data file does not extract: " + Describe(extracted);
+  return ReadTreeFiles(again.tree()) == tree ? "" : "the rebuilt file extracts to another tree";
 }
 
 // Every entry below `folder` (relative path), with what it is.
@@ -118,13 +135,15 @@ std::string CheckDecoding(std::span<const std::uint8_t> bytes, const fs::path& s
   return CheckListCommand(scratch_file, decoded);
 }
 
-ExtractionSite::ExtractionSite(std::span<const std::uint8_t> master)
+MasterSite::MasterSite(std::span<const std::uint8_t> master)
     : work_(base_ / "work"), master_(master.begin(), master.end()) {
   fs::create_directories(tree());
   WriteBytes(master_path(), master_);
 }
 
-Status ExtractionSite::Extract(RecordingUi& ui, bool show_progress) const {
+void MasterSite::RestoreMaster() const { WriteBytes(master_path(), master_); }
+
+Status MasterSite::Extract(RecordingUi& ui, bool show_progress) const {
   ui.master_path = master_path().string();
   ui.program_directory = tree();
   ui.SetCheck(CheckBox::kShowProgressCurrent, show_progress ? kChecked : kUnchecked);
@@ -132,28 +151,44 @@ Status ExtractionSite::Extract(RecordingUi& ui, bool show_progress) const {
   return ExtractCommand(ui, state);
 }
 
-std::string ExtractionSite::CheckTree(const ExpectedExtraction& expected, bool partial) const {
+std::string MasterSite::CheckNothingElseWritten() const {
+  const std::set<std::string> beside_tree = {
+      "work", "work/" + master_path().filename().string(), "work/" + new_path().filename().string(),
+      "work/" + temp_path().filename().string(), "work/" + backup_path().filename().string()};
   for (const auto& [name, type] : EntriesBelow(base_.path())) {
     bool in_tree = name == "work/tree" || name.starts_with("work/tree/");
-    if (!in_tree && name != "work" && name != "work/" + std::string(kMasterName)) {
+    if (!in_tree && !beside_tree.contains(name))
       return "something was written outside the tree: " + name;
-    }
     if (type != fs::file_type::regular && type != fs::file_type::directory) {
       return "the tree holds something that is neither a file nor a folder: " + name;
     }
   }
-  std::map<std::string, Bytes> found;
-  for (const std::string& file : FilesBelow(tree())) found[file] = ReadBytes(tree() / file);
+  return {};
+}
+
+std::string MasterSite::CheckTree(const ExpectedExtraction& expected, bool partial) const {
+  if (auto problem = CheckNothingElseWritten(); !problem.empty()) return problem;
+  TreeFiles found = ReadTreeFiles(tree());
   if (partial ? StoppedHalfway(found, expected.writes) : found == expected.files) return {};
   return "the tree holds" + ListFiles(found) + " instead of" + ListFiles(expected.files);
 }
 
-std::string ExtractionSite::CheckMasterKept(bool empty_may_go) const {
+std::string MasterSite::CheckMasterKept(bool empty_may_go) const {
   if (!fs::exists(master_path())) {
     return master_.empty() && empty_may_go ? "" : "the master data file is gone";
   }
   if (master_.empty() && empty_may_go) return "the empty master data file was left";
   return ReadBytes(master_path()) == master_ ? "" : "the master data file was changed";
+}
+
+Status MasterSite::Rebuild(RecordingUi& ui, RebuildMode mode) const {
+  ui.master_path = master_path().string();
+  ui.program_directory = tree();
+  ui.SetCheck(CheckBox::kUpdateDataFile, mode.update ? kChecked : kUnchecked);
+  ui.SetCheck(CheckBox::kBackup, mode.backup ? kChecked : kUnchecked);
+  ui.SetCheck(CheckBox::kShowProgressCurrent, mode.show_progress ? kChecked : kUnchecked);
+  OperationState state;
+  return RebuildCommand(ui, state);
 }
 
 std::string CheckOutcomeShown(const Status& outcome, RecordingUi& ui,
@@ -169,7 +204,7 @@ std::string CheckOutcomeShown(const Status& outcome, RecordingUi& ui,
 }
 
 std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_progress) {
-  ExtractionSite site(master);
+  MasterSite site(master);
   RecordingUi ui;
   Status outcome = site.Extract(ui, show_progress);
   ExpectedExtraction expected = PredictExtraction(master);
@@ -177,11 +212,51 @@ std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_prog
     return "the extraction ended in " + Describe(outcome) + " where it should " +
            (expected.succeeds ? "succeed" : "fail");
   }
-  for (const std::string& problem : {CheckOutcomeShown(outcome, ui, kMessageDataFilesExtracted),
-                                     site.CheckTree(expected), site.CheckMasterKept(true)}) {
+  return FirstProblem({CheckOutcomeShown(outcome, ui, kMessageDataFilesExtracted),
+                       site.CheckTree(expected), site.CheckMasterKept(true)});
+}
+
+std::string FirstProblem(std::initializer_list<std::string> problems) {
+  for (const std::string& problem : problems) {
     if (!problem.empty()) return problem;
   }
   return {};
+}
+
+std::string CheckRebuild(std::span<const std::uint8_t> master) {
+  MasterSite site(master);
+  RecordingUi extraction_ui;
+  (void)site.Extract(extraction_ui);
+  site.RestoreMaster();  // an empty one went with the failed extraction
+  TreeFiles tree = ReadTreeFiles(site.tree());
+  std::optional<Bytes> expected = PredictRebuild(master, tree);
+
+  RecordingUi ui;
+  Status created = site.Rebuild(ui, {});
+  if (created.ok() != expected.has_value()) {
+    return "the rebuild ended in " + Describe(created) + " where it should " +
+           (expected ? "succeed" : "fail");
+  }
+  std::string problem =
+      FirstProblem({CheckOutcomeShown(created, ui, kMessageNewMasterCreated),
+                    site.CheckMasterKept(true), site.CheckNothingElseWritten(),
+                    ReadTreeFiles(site.tree()) == tree ? "" : "the rebuild changed the tree"});
+  if (!problem.empty() || !created) return problem;
+  if (ReadBytes(site.new_path()) != *expected) return "the new master data file is not as laid out";
+  if (!ReadMasterTable(site.new_path())) return "the new master data file cannot be read again";
+
+  RecordingUi update_ui;
+  Status updated = site.Rebuild(update_ui, {.update = true, .backup = true, .show_progress = true});
+  problem = FirstProblem({CheckOutcomeShown(updated, update_ui, kMessageMasterUpdated),
+                          fs::exists(site.temp_path()) ? "the update left its .TEMP" : ""});
+  if (!problem.empty()) return problem;
+  if (ReadBytes(site.master_path()) != *expected) {
+    return "the updated master data file is not as laid out";
+  }
+  if (ReadBytes(site.backup_path()) != site.master()) {
+    return "the backup is not the old master data file";
+  }
+  return CheckRoundTrip(*expected, master, tree);
 }
 
 }  // namespace tarvik::testing

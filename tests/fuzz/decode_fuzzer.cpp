@@ -9,6 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tarvik::testing;
   static TempDir scratch;
-  StopOnProblem(CheckDecoding({data, size}, scratch / ExtractionSite::kMasterName));
+  StopOnProblem(CheckDecoding({data, size}, scratch / MasterSite::kMasterName));
   return 0;
 }

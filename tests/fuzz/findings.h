@@ -10,7 +10,7 @@
 
 namespace tarvik::testing {
 
-enum class Harness { kDecode, kExtract };
+enum class Harness { kDecode, kExtract, kRebuild };
 
 struct Finding {
   std::string name;

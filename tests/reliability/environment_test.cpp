@@ -11,6 +11,7 @@
 #include "fuzz/checks.h"
 #include "fuzz/seed_corpus.h"
 #include "reliability/child_process.h"
+#include "reliability/sweep_support.h"
 
 namespace tarvik::testing {
 namespace {
@@ -29,47 +30,49 @@ void MakeReadOnly(const fs::path& path) { fs::permissions(path, fs::perms(0555))
 void MakeWritable(const fs::path& path) { fs::permissions(path, fs::perms(0755)); }
 
 // The folders of a site opened to other users, who may read the master data file.
-void OpenToOthers(const ExtractionSite& site) {
+void OpenToOthers(const MasterSite& site) {
   MakeWritable(site.work().parent_path());
   MakeWritable(site.work());
   MakeWritable(site.tree());
   fs::permissions(site.master_path(), fs::perms(0644));
 }
 
+void Nothing(const MasterSite&) {}
+bool Unrestricted() { return true; }
+
 struct EnvironmentRow {
   std::string name;
   // Sets up the obstacle, in the test program; `remove` takes it away again.
-  std::function<void(const ExtractionSite&)> place;
-  std::function<void(const ExtractionSite&)> remove;
+  std::function<void(const MasterSite&)> place;
+  std::function<void(const MasterSite&)> remove;
   // Runs in the child before the command; false when it cannot.
   std::function<bool()> restrict_child;
   std::string reason;  // what the cause must say
 };
 
 const EnvironmentRow kExtractionRows[] = {
-    {"FullDisk", [](const ExtractionSite&) {}, [](const ExtractionSite&) {}, LimitFileSize,
-     "File too large"},
+    {"FullDisk", Nothing, Nothing, LimitFileSize, "File too large"},
     {"TreeFolderCannotBeWritten",
-     [](const ExtractionSite& site) {
+     [](const MasterSite& site) {
        OpenToOthers(site);
        MakeReadOnly(site.tree());
      },
-     [](const ExtractionSite& site) { MakeWritable(site.tree()); }, DropSuperuserRights,
+     [](const MasterSite& site) { MakeWritable(site.tree()); }, DropSuperuserRights,
      "Permission denied"},
     {"TypeFolderCannotBeWritten",
-     [](const ExtractionSite& site) {
+     [](const MasterSite& site) {
        OpenToOthers(site);
        fs::create_directory(site.tree() / "DAT");
        MakeReadOnly(site.tree() / "DAT");
      },
-     [](const ExtractionSite& site) { MakeWritable(site.tree() / "DAT"); }, DropSuperuserRights,
+     [](const MasterSite& site) { MakeWritable(site.tree() / "DAT"); }, DropSuperuserRights,
      "Permission denied"},
     {"MasterCannotBeRead",
-     [](const ExtractionSite& site) {
+     [](const MasterSite& site) {
        OpenToOthers(site);
        fs::permissions(site.master_path(), fs::perms::none);
      },
-     [](const ExtractionSite& site) { fs::permissions(site.master_path(), fs::perms(0644)); },
+     [](const MasterSite& site) { fs::permissions(site.master_path(), fs::perms(0644)); },
      DropSuperuserRights, "Permission denied"},
 };
 
@@ -79,13 +82,13 @@ TEST_P(ExtractionEnvironment, FailsWithTheReasonAndLosesNothing) {
   const EnvironmentRow& row = GetParam();
   Bytes master = ValidMaster("per-file-progress");
   ExpectedExtraction expected = PredictExtraction(master);
-  ExtractionSite site(master);
+  MasterSite site(master);
   row.place(site);
 
   std::string shown = RunInChild([&]() -> std::string {
     if (!row.restrict_child()) return kCannotRestrict;
     RecordingUi ui;
-    Status outcome = site.Extract(ui);
+    (void)site.Extract(ui);
     return ui.status + "\n" + ui.cause;
   });
   row.remove(site);
@@ -102,6 +105,113 @@ TEST_P(ExtractionEnvironment, FailsWithTheReasonAndLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionEnvironment, ::testing::ValuesIn(kExtractionRows),
+                         [](const auto& info) { return info.param.name; });
+
+constexpr const char* kBigTreeFile = "DAT/BIG.DAT";
+
+// The window's seam, with something done to the tree between the table pass and the append
+// pass, when the first file is inserted.
+class UiBetweenThePasses : public RecordingUi {
+ public:
+  std::function<void()> between_passes;
+
+  void ShowStatus(const std::string& message, const std::string& cause) override {
+    if (between_passes && message.starts_with("Inserting ")) std::exchange(between_passes, {})();
+    RecordingUi::ShowStatus(message, cause);
+  }
+};
+
+struct RebuildEnvironmentRow {
+  std::string name;
+  RebuildMode mode;
+  std::function<void(const MasterSite&)> place;
+  std::function<void(const MasterSite&)> remove;
+  std::function<bool()> restrict_child;
+  // Done to the tree between the two passes, when set.
+  std::function<void(const MasterSite&)> between_passes;
+  std::string reason;
+};
+
+const RebuildMode kCreate{};
+const RebuildMode kUpdate{.update = true, .backup = true};
+
+const RebuildEnvironmentRow kRebuildRows[] = {
+    {"CreateOnAFullDisk", kCreate, Nothing, Nothing, LimitFileSize, {}, "File too large"},
+    {"UpdateOnAFullDisk", kUpdate, Nothing, Nothing, LimitFileSize, {}, "File too large"},
+    {"MasterFolderCannotBeWritten",
+     kCreate,
+     [](const MasterSite& site) {
+       OpenToOthers(site);
+       MakeReadOnly(site.work());
+     },
+     [](const MasterSite& site) { MakeWritable(site.work()); },
+     DropSuperuserRights,
+     {},
+     "Permission denied"},
+    {"MasterCannotBeRead",
+     kUpdate,
+     [](const MasterSite& site) {
+       OpenToOthers(site);
+       fs::permissions(site.master_path(), fs::perms::none);
+     },
+     [](const MasterSite& site) { fs::permissions(site.master_path(), fs::perms(0644)); },
+     DropSuperuserRights,
+     {},
+     "Permission denied"},
+    {"TreeFileCannotBeRead",
+     kUpdate,
+     [](const MasterSite& site) {
+       OpenToOthers(site);
+       fs::permissions(site.tree() / kBigTreeFile, fs::perms::none);
+     },
+     [](const MasterSite& site) { fs::permissions(site.tree() / kBigTreeFile, fs::perms(0644)); },
+     DropSuperuserRights,
+     {},
+     "Permission denied"},
+    {"TreeFileVanishedBetweenThePasses", kUpdate, Nothing, Nothing, Unrestricted,
+     [](const MasterSite& site) { fs::remove(site.tree() / kBigTreeFile); },
+     "No such file or directory"},
+    {"TreeFileGrewBetweenThePasses", kCreate, Nothing, Nothing, Unrestricted,
+     [](const MasterSite& site) {
+       Bytes grown = ReadBytes(site.tree() / kBigTreeFile);
+       grown.push_back('!');
+       WriteBytes(site.tree() / kBigTreeFile, grown);
+     },
+     "changed during the rebuild"},
+};
+
+class RebuildEnvironment : public ::testing::TestWithParam<RebuildEnvironmentRow> {};
+
+TEST_P(RebuildEnvironment, FailsWithTheReasonAndKeepsTheMasterDataFile) {
+  const RebuildEnvironmentRow& row = GetParam();
+  MasterSite site(ValidMaster("per-file-progress"));
+  Bytes rebuilt = PrepareRebuild(site, false);
+  TreeFiles tree = ReadTreeFiles(site.tree());
+  row.place(site);
+
+  std::string shown = RunInChild([&]() -> std::string {
+    if (!row.restrict_child()) return kCannotRestrict;
+    UiBetweenThePasses ui;
+    if (row.between_passes) ui.between_passes = [&] { row.between_passes(site); };
+    (void)site.Rebuild(ui, row.mode);
+    return ui.status + "\n" + ui.cause;
+  });
+  row.remove(site);
+  if (shown == kCannotRestrict) GTEST_SKIP() << "the child cannot take the restriction";
+
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), kMessageFileCantBeRead);
+  EXPECT_NE(shown.find(row.reason), std::string::npos) << shown;
+  EXPECT_EQ(CheckOldKept(site, rebuilt, false), "");
+  EXPECT_FALSE(fs::exists(site.backup_path()));
+  EXPECT_EQ(site.CheckNothingElseWritten(), "");
+
+  for (const auto& [path, bytes] : tree) WriteBytes(site.tree() / path, bytes);
+  RecordingUi ui;
+  EXPECT_TRUE(site.Rebuild(ui, row.mode));
+  EXPECT_EQ(CheckRebuilt(site, row.mode, rebuilt, site.master()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildEnvironment, ::testing::ValuesIn(kRebuildRows),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,51 +1,16 @@
-// Every file-layer call of a command made to fail, once and from then on: the command reports
-// its one failure message with the cause, the master data file keeps its bytes, nothing lands
-// outside the tree, and the next run without faults succeeds.
+// Every file-layer call of a command made to fail, once and from then on. The command either
+// reports its one failure message with the cause, the master data file keeping its bytes and
+// no .BAK other than the old master data file, nothing outside the tree, or (where a failure
+// may be passed over) succeeds with the right result. Either way the next run succeeds.
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "core/fault_injection.h"
-#include "format/master_path.h"
-#include "format/messages.h"
-#include "fuzz/checks.h"
 #include "fuzz/seed_corpus.h"
+#include "reliability/sweep_support.h"
 
 namespace tarvik::testing {
 namespace {
-
-// The number of file-layer calls that `run` makes when nothing fails.
-std::uint64_t CountCalls(const std::function<void()>& run) {
-  FailAtCall counter(0);
-  ScopedFaultPlan installed(counter);
-  run();
-  return counter.calls();
-}
-
-// Runs `check` for every call number from 1 to `calls`, once and sticky, and gathers what it
-// answers, each with the fault that caused it.
-std::vector<std::string> Sweep(std::uint64_t calls,
-                               const std::function<std::string(FailAtCall&)>& check) {
-  std::vector<std::string> problems;
-  for (std::uint64_t call = 1; call <= calls; ++call) {
-    for (bool sticky : {false, true}) {
-      FailAtCall plan(call, sticky);
-      std::string problem = check(plan);
-      if (!problem.empty()) {
-        problems.push_back("call " + std::to_string(call) + (sticky ? " on" : "") + ": " + problem);
-      }
-    }
-  }
-  return problems;
-}
-
-std::string FirstProblem(std::initializer_list<std::string> problems) {
-  for (const std::string& problem : problems) {
-    if (!problem.empty()) return problem;
-  }
-  return {};
-}
 
 struct ExtractionRow {
   std::string name;
@@ -68,34 +33,26 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
   ExpectedExtraction expected = PredictExtraction(master);
   ASSERT_TRUE(expected.succeeds);
 
-  std::uint64_t calls = 0;
-  std::uint64_t path_check_calls = 0;
-  {
-    ExtractionSite site(master);
-    RecordingUi ui;
-    path_check_calls = CountCalls([&] { CheckMasterPath(site.master_path().string()); });
-    calls = CountCalls([&] { ASSERT_TRUE(site.Extract(ui, row.show_progress)); });
-  }
+  MasterSite counted(master);
+  RecordingUi counted_ui;
+  std::uint64_t path_check_calls = PathCheckCalls(counted);
+  std::uint64_t calls =
+      CountCalls([&] { ASSERT_TRUE(counted.Extract(counted_ui, row.show_progress)); });
   ASSERT_GT(calls, path_check_calls);
 
-  auto problems = Sweep(calls, [&](FailAtCall& plan) {
-    ExtractionSite site(master);
+  auto problems = Sweep(calls, [&](const FaultPoint& point) {
+    MasterSite site(master);
     RecordingUi ui;
+    FailAtCall plan(point.call, point.sticky);
     Status outcome;
     {
       ScopedFaultPlan installed(plan);
       outcome = site.Extract(ui, row.show_progress);
     }
     if (outcome) return std::string("the extraction succeeded");
-    // A failing look at the master data file path makes the check answer that it is missing.
-    bool in_path_check = plan.calls() <= path_check_calls;
-    std::string_view message = in_path_check ? kMessageFileDoesntExist : kMessageFileCantBeRead;
-    if (ui.status != message) return "status \"" + ui.status + "\"";
-    if (ui.cause != outcome.error().Describe()) return std::string("the cause is not shown");
-    if (ui.busy) return std::string("the busy state was not left");
-
     std::string problem =
-        FirstProblem({site.CheckMasterKept(false), site.CheckTree(expected, true)});
+        FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
+                      site.CheckMasterKept(false), site.CheckTree(expected, true)});
     if (!problem.empty()) return problem;
     RecordingUi rerun_ui;
     Status rerun = site.Extract(rerun_ui, row.show_progress);
@@ -103,9 +60,86 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
     return site.CheckTree(expected);
   });
   EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " calls swept";
+  RecordProperty("calls_swept", static_cast<int>(calls));
 }
 
 INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionFaults, ::testing::ValuesIn(kExtractionRows),
+                         [](const auto& info) { return info.param.name; });
+
+struct RebuildRow {
+  std::string name;
+  std::string master;  // one of ValidMasters
+  RebuildMode mode;
+  bool earlier_backup;
+};
+
+const RebuildRow kRebuildRows[] = {
+    {"Create", "every-kind-of-name", {}, false},
+    {"CreateWithPerFileProgress", "per-file-progress", {.show_progress = true}, false},
+    {"UpdateWithBackup", "every-kind-of-name", {.update = true, .backup = true}, false},
+    {"UpdateWithBackupOverAnEarlierOne",
+     "names-alike-but-for-case",
+     {.update = true, .backup = true, .show_progress = true},
+     true},
+    {"UpdateWithoutBackup", "one-entry", {.update = true, .backup = false}, true},
+};
+
+class RebuildFaults : public ::testing::TestWithParam<RebuildRow> {};
+
+TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceeds) {
+  const RebuildRow& row = GetParam();
+  Bytes master = ValidMaster(row.master);
+
+  MasterSite counted(master);
+  Bytes rebuilt = PrepareRebuild(counted, row.earlier_backup);
+  RecordingUi counted_ui;
+  std::uint64_t path_check_calls = PathCheckCalls(counted);
+  std::uint64_t calls = CountCalls([&] { ASSERT_TRUE(counted.Rebuild(counted_ui, row.mode)); });
+  ASSERT_GT(calls, path_check_calls);
+
+  int passed_over = 0;
+  auto problems = Sweep(calls, [&](const FaultPoint& point) {
+    MasterSite site(master);
+    PrepareRebuild(site, row.earlier_backup);
+    TreeFiles tree = ReadTreeFiles(site.tree());
+    RecordingUi ui;
+    FailAtCall plan(point.call, point.sticky);
+    Status outcome;
+    {
+      ScopedFaultPlan installed(plan);
+      outcome = site.Rebuild(ui, row.mode);
+    }
+    std::string problem;
+    if (outcome) {
+      ++passed_over;
+      problem = CheckRebuilt(site, row.mode, rebuilt, master);
+    } else {
+      // Only a failing flush of the folder, the very last call, comes after the new master
+      // data file has its name; the cause then says so.
+      bool after_the_replacement =
+          row.mode.update && point.call == calls && plan.failed_op() == FileOp::kFlush;
+      bool empty_new_file =
+          !point.sticky && fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
+      problem = FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
+                              CheckOldKept(site, rebuilt, after_the_replacement),
+                              empty_new_file ? "an empty .NEW was left" : ""});
+    }
+    problem = FirstProblem({problem, site.CheckNothingElseWritten(),
+                            ReadTreeFiles(site.tree()) == tree ? "" : "the tree changed"});
+    if (!problem.empty()) return problem;
+
+    Bytes master_before = ReadBytes(site.master_path());
+    RecordingUi rerun_ui;
+    Status rerun = site.Rebuild(rerun_ui, row.mode);
+    if (!rerun) return "the next run failed: " + rerun.error().Describe();
+    return CheckRebuilt(site, row.mode, rebuilt, master_before);
+  });
+  EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " calls swept";
+  RecordProperty("calls_swept", static_cast<int>(calls));
+  RecordProperty("failures_passed_over", passed_over);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildFaults, ::testing::ValuesIn(kRebuildRows),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -21,6 +21,9 @@ TEST_P(FuzzFinding, PassesTheCheckOfItsHarness) {
     case Harness::kExtract:
       problem = CheckExtraction(finding.input, finding.show_progress);
       break;
+    case Harness::kRebuild:
+      problem = CheckRebuild(finding.input);
+      break;
   }
   EXPECT_EQ(problem, "");
 }
