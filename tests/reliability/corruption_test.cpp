@@ -1,6 +1,6 @@
 // Damaged master data files: every truncation and a few hundred mutations of small valid
-// ones. Each must end in "The file can't be read" or in a correct extraction, with nothing
-// written outside the tree, and the table reader must agree with the decoders.
+// ones. Each must end in "The file can't be read" or in a correct extraction and rebuild, with
+// nothing written outside the tree, and the table reader must agree with the decoders.
 
 #include <gtest/gtest.h>
 
@@ -58,20 +58,38 @@ std::vector<Corruption> Mutations(const Bytes& master, std::size_t random_count)
   return mutations;
 }
 
-// Runs both checks on every corruption, per-file progress on every second one, and
-// answers the corruptions that went wrong with what went wrong.
+// Runs the checks of the three harnesses on every corruption, the extraction with per-file
+// progress on every second one, and answers the corruptions that went wrong with what went
+// wrong.
 std::vector<std::string> ProblemsOf(const std::vector<Corruption>& corruptions,
                                     const fs::path& scratch) {
   std::vector<std::string> problems;
   bool show_progress = false;
   for (const Corruption& corruption : corruptions) {
-    for (const std::string& problem : {CheckDecoding(corruption.bytes, scratch),
-                                       CheckExtraction(corruption.bytes, show_progress)}) {
+    for (const std::string& problem :
+         {CheckDecoding(corruption.bytes, scratch),
+          CheckExtraction(corruption.bytes, show_progress), CheckRebuild(corruption.bytes)}) {
       if (!problem.empty()) problems.push_back(corruption.name + ": " + problem);
     }
     show_progress = !show_progress;
   }
   return problems;
+}
+
+// Every truncation is tried on the small ones; the long entry of a master data file made for
+// per-file progress would only repeat the same cut thousands of times.
+constexpr std::size_t kLongestTruncated = 1024;
+
+std::vector<NamedMaster> SmallValidMasters() {
+  std::vector<NamedMaster> masters = ValidMasters();
+  std::erase_if(masters, [](const NamedMaster& m) { return m.bytes.size() > kLongestTruncated; });
+  return masters;
+}
+
+std::string RowName(const ::testing::TestParamInfo<NamedMaster>& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
 }
 
 class CorruptedMaster : public ::testing::TestWithParam<NamedMaster> {
@@ -80,22 +98,22 @@ class CorruptedMaster : public ::testing::TestWithParam<NamedMaster> {
   fs::path scratch() const { return scratch_ / "scratch"; }
 };
 
-TEST_P(CorruptedMaster, EveryTruncationIsRefusedOrExtractedCorrectly) {
-  const Bytes& master = GetParam().bytes;
-  EXPECT_EQ(ProblemsOf(Truncations(master), scratch()), std::vector<std::string>{});
+class TruncatedMaster : public CorruptedMaster {};
+
+TEST_P(TruncatedMaster, EveryTruncationIsRefusedOrTakenCorrectly) {
+  EXPECT_EQ(ProblemsOf(Truncations(GetParam().bytes), scratch()), std::vector<std::string>{});
 }
 
-TEST_P(CorruptedMaster, EveryMutationIsRefusedOrExtractedCorrectly) {
-  const Bytes& master = GetParam().bytes;
-  EXPECT_EQ(ProblemsOf(Mutations(master, 200), scratch()), std::vector<std::string>{});
+INSTANTIATE_TEST_SUITE_P(SmallValidMasters, TruncatedMaster,
+                         ::testing::ValuesIn(SmallValidMasters()), RowName);
+
+class MutatedMaster : public CorruptedMaster {};
+
+TEST_P(MutatedMaster, EveryMutationIsRefusedOrTakenCorrectly) {
+  EXPECT_EQ(ProblemsOf(Mutations(GetParam().bytes, 200), scratch()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(ValidMasters, CorruptedMaster, ::testing::ValuesIn(ValidMasters()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ValidMasters, MutatedMaster, ::testing::ValuesIn(ValidMasters()), RowName);
 
 }  // namespace
 }  // namespace tarvik::testing

@@ -1,6 +1,7 @@
 // The command meets a hostile environment: a full disk, folders and files it may not write or
 // read. Each case ends in the one failure message with the operating system's reason as its
-// cause; nothing is lost, and once the obstacle is gone the next run succeeds.
+// cause; nothing is lost, and once the obstacle is gone the next run succeeds. (A tree file
+// that changes or vanishes between the rebuild's two passes is a case of the rebuild's tests.)
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -38,7 +39,6 @@ void OpenToOthers(const MasterSite& site) {
 }
 
 void Nothing(const MasterSite&) {}
-bool Unrestricted() { return true; }
 
 struct EnvironmentRow {
   std::string name;
@@ -109,26 +109,12 @@ INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionEnvironment, ::testing::ValuesIn(
 
 constexpr const char* kBigTreeFile = "DAT/BIG.DAT";
 
-// The window's seam, with something done to the tree between the table pass and the append
-// pass, when the first file is inserted.
-class UiBetweenThePasses : public RecordingUi {
- public:
-  std::function<void()> between_passes;
-
-  void ShowStatus(const std::string& message, const std::string& cause) override {
-    if (between_passes && message.starts_with("Inserting ")) std::exchange(between_passes, {})();
-    RecordingUi::ShowStatus(message, cause);
-  }
-};
-
 struct RebuildEnvironmentRow {
   std::string name;
   RebuildMode mode;
   std::function<void(const MasterSite&)> place;
   std::function<void(const MasterSite&)> remove;
   std::function<bool()> restrict_child;
-  // Done to the tree between the two passes, when set.
-  std::function<void(const MasterSite&)> between_passes;
   std::string reason;
 };
 
@@ -136,48 +122,29 @@ const RebuildMode kCreate{};
 const RebuildMode kUpdate{.update = true, .backup = true};
 
 const RebuildEnvironmentRow kRebuildRows[] = {
-    {"CreateOnAFullDisk", kCreate, Nothing, Nothing, LimitFileSize, {}, "File too large"},
-    {"UpdateOnAFullDisk", kUpdate, Nothing, Nothing, LimitFileSize, {}, "File too large"},
-    {"MasterFolderCannotBeWritten",
-     kCreate,
+    {"CreateOnAFullDisk", kCreate, Nothing, Nothing, LimitFileSize, "File too large"},
+    {"UpdateOnAFullDisk", kUpdate, Nothing, Nothing, LimitFileSize, "File too large"},
+    {"MasterFolderCannotBeWritten", kCreate,
      [](const MasterSite& site) {
        OpenToOthers(site);
        MakeReadOnly(site.work());
      },
-     [](const MasterSite& site) { MakeWritable(site.work()); },
-     DropSuperuserRights,
-     {},
+     [](const MasterSite& site) { MakeWritable(site.work()); }, DropSuperuserRights,
      "Permission denied"},
-    {"MasterCannotBeRead",
-     kUpdate,
+    {"MasterCannotBeRead", kUpdate,
      [](const MasterSite& site) {
        OpenToOthers(site);
        fs::permissions(site.master_path(), fs::perms::none);
      },
      [](const MasterSite& site) { fs::permissions(site.master_path(), fs::perms(0644)); },
-     DropSuperuserRights,
-     {},
-     "Permission denied"},
-    {"TreeFileCannotBeRead",
-     kUpdate,
+     DropSuperuserRights, "Permission denied"},
+    {"TreeFileCannotBeRead", kUpdate,
      [](const MasterSite& site) {
        OpenToOthers(site);
        fs::permissions(site.tree() / kBigTreeFile, fs::perms::none);
      },
      [](const MasterSite& site) { fs::permissions(site.tree() / kBigTreeFile, fs::perms(0644)); },
-     DropSuperuserRights,
-     {},
-     "Permission denied"},
-    {"TreeFileVanishedBetweenThePasses", kUpdate, Nothing, Nothing, Unrestricted,
-     [](const MasterSite& site) { fs::remove(site.tree() / kBigTreeFile); },
-     "No such file or directory"},
-    {"TreeFileGrewBetweenThePasses", kCreate, Nothing, Nothing, Unrestricted,
-     [](const MasterSite& site) {
-       Bytes grown = ReadBytes(site.tree() / kBigTreeFile);
-       grown.push_back('!');
-       WriteBytes(site.tree() / kBigTreeFile, grown);
-     },
-     "changed during the rebuild"},
+     DropSuperuserRights, "Permission denied"},
 };
 
 class RebuildEnvironment : public ::testing::TestWithParam<RebuildEnvironmentRow> {};
@@ -191,8 +158,7 @@ TEST_P(RebuildEnvironment, FailsWithTheReasonAndKeepsTheMasterDataFile) {
 
   std::string shown = RunInChild([&]() -> std::string {
     if (!row.restrict_child()) return kCannotRestrict;
-    UiBetweenThePasses ui;
-    if (row.between_passes) ui.between_passes = [&] { row.between_passes(site); };
+    RecordingUi ui;
     (void)site.Rebuild(ui, row.mode);
     return ui.status + "\n" + ui.cause;
   });
@@ -204,8 +170,8 @@ TEST_P(RebuildEnvironment, FailsWithTheReasonAndKeepsTheMasterDataFile) {
   EXPECT_EQ(CheckOldKept(site, rebuilt, false), "");
   EXPECT_FALSE(fs::exists(site.backup_path()));
   EXPECT_EQ(site.CheckNothingElseWritten(), "");
+  EXPECT_EQ(ReadTreeFiles(site.tree()), tree);
 
-  for (const auto& [path, bytes] : tree) WriteBytes(site.tree() / path, bytes);
   RecordingUi ui;
   EXPECT_TRUE(site.Rebuild(ui, row.mode));
   EXPECT_EQ(CheckRebuilt(site, row.mode, rebuilt, site.master()), "");
