@@ -66,24 +66,6 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionFaults, ::testing::ValuesIn(kExtractionRows),
                          [](const auto& info) { return info.param.name; });
 
-struct RebuildRow {
-  std::string name;
-  std::string master;  // one of ValidMasters
-  RebuildMode mode;
-  bool earlier_backup;
-};
-
-const RebuildRow kRebuildRows[] = {
-    {"Create", "every-kind-of-name", {}, false},
-    {"CreateWithPerFileProgress", "per-file-progress", {.show_progress = true}, false},
-    {"UpdateWithBackup", "every-kind-of-name", {.update = true, .backup = true}, false},
-    {"UpdateWithBackupOverAnEarlierOne",
-     "names-alike-but-for-case",
-     {.update = true, .backup = true, .show_progress = true},
-     true},
-    {"UpdateWithoutBackup", "one-entry", {.update = true, .backup = false}, true},
-};
-
 class RebuildFaults : public ::testing::TestWithParam<RebuildRow> {};
 
 TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceeds) {
@@ -139,7 +121,7 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
   RecordProperty("failures_passed_over", passed_over);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildFaults, ::testing::ValuesIn(kRebuildRows),
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildFaults, ::testing::ValuesIn(RebuildRows()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

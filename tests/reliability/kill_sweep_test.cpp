@@ -40,30 +40,10 @@ class ExitAtCall : public FaultPlan {
   std::uint64_t calls_ = 0;
 };
 
-struct KillRow {
-  std::string name;
-  std::string master;  // one of ValidMasters
-  RebuildMode mode;
-  bool earlier_backup;
-};
-
-const KillRow kKillRows[] = {
-    {"Create", "every-kind-of-name", {}, false},
-    {"UpdateWithBackup", "every-kind-of-name", {.update = true, .backup = true}, false},
-    {"UpdateWithBackupOverAnEarlierOne",
-     "names-alike-but-for-case",
-     {.update = true, .backup = true},
-     true},
-    {"UpdateWithoutBackup",
-     "per-file-progress",
-     {.update = true, .backup = false, .show_progress = true},
-     true},
-};
-
-class EndedBeforeEveryCall : public ::testing::TestWithParam<KillRow> {};
+class EndedBeforeEveryCall : public ::testing::TestWithParam<RebuildRow> {};
 
 TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
-  const KillRow& row = GetParam();
+  const RebuildRow& row = GetParam();
   Bytes master = ValidMaster(row.master);
   MasterSite counted(master);
   Bytes rebuilt = PrepareRebuild(counted, row.earlier_backup);
@@ -96,7 +76,7 @@ TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
   RecordProperty("points_tried", static_cast<int>(calls));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rebuild, EndedBeforeEveryCall, ::testing::ValuesIn(kKillRows),
+INSTANTIATE_TEST_SUITE_P(Rebuild, EndedBeforeEveryCall, ::testing::ValuesIn(RebuildRows()),
                          [](const auto& info) { return info.param.name; });
 
 // A master data file of some megabytes, so that a kill can come while it is written.

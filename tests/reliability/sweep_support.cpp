@@ -87,4 +87,17 @@ std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_
   return {};
 }
 
+std::vector<RebuildRow> RebuildRows() {
+  return {
+      {"Create", "every-kind-of-name", {}, false},
+      {"CreateWithPerFileProgress", "per-file-progress", {.show_progress = true}, false},
+      {"UpdateWithBackup", "every-kind-of-name", {.update = true, .backup = true}, false},
+      {"UpdateWithBackupOverAnEarlierOne",
+       "names-alike-but-for-case",
+       {.update = true, .backup = true, .show_progress = true},
+       true},
+      {"UpdateWithoutBackup", "one-entry", {.update = true, .backup = false}, true},
+  };
+}
+
 }  // namespace tarvik::testing

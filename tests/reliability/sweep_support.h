@@ -39,6 +39,18 @@ Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup);
 
 inline const Bytes kEarlierBackup = ToBytes("an earlier backup");
 
+// A rebuild swept over: which master data file, in which mode, over an earlier backup or not.
+struct RebuildRow {
+  std::string name;
+  std::string master;  // one of ValidMasters
+  RebuildMode mode;
+  bool earlier_backup;
+};
+
+// The rebuilds that the fault and kill sweeps run: create and update, with and without per-file
+// progress and backup.
+std::vector<RebuildRow> RebuildRows();
+
 // What a rebuild that succeeded must have left: the new file (or the master data file replaced,
 // with `master_before` as its backup when one is kept) holding `rebuilt`, and no .TEMP.
 std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& rebuilt,
