@@ -160,7 +160,7 @@ std::string MasterSite::CheckNothingElseWritten() const {
     if (!in_tree && !beside_tree.contains(name))
       return "something was written outside the tree: " + name;
     if (type != fs::file_type::regular && type != fs::file_type::directory) {
-      return "the tree holds something that is neither a file nor a folder: " + name;
+      return "something that is neither a file nor a folder: " + name;
     }
   }
   return {};
@@ -237,10 +237,12 @@ std::string CheckRebuild(std::span<const std::uint8_t> master) {
     return "the rebuild ended in " + Describe(created) + " where it should " +
            (expected ? "succeed" : "fail");
   }
+  bool empty_new_file = fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
   std::string problem =
       FirstProblem({CheckOutcomeShown(created, ui, kMessageNewMasterCreated),
                     site.CheckMasterKept(true), site.CheckNothingElseWritten(),
-                    ReadTreeFiles(site.tree()) == tree ? "" : "the rebuild changed the tree"});
+                    ReadTreeFiles(site.tree()) == tree ? "" : "the rebuild changed the tree",
+                    empty_new_file ? "an empty .NEW was left" : ""});
   if (!problem.empty() || !created) return problem;
   if (ReadBytes(site.new_path()) != *expected) return "the new master data file is not as laid out";
   if (!ReadMasterTable(site.new_path())) return "the new master data file cannot be read again";
