@@ -76,29 +76,37 @@ Result<File> File::Open(const fs::path& path, int flags) {
     descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return SystemErrorOf(path, FileOp::kOpen);
-  // Opening a directory for reading succeeds on this platform; a directory is no file here.
+  // A file created anew starts empty, and the system refuses to open a directory for
+  // writing. Opening a directory for reading succeeds, but a directory is no file here.
+  if ((flags & O_ACCMODE) != O_RDONLY) return File(descriptor, path, 0);
   struct stat info {};
-  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0) {
+    Error error = SystemErrorOf(path, FileOp::kStat);
+    ::close(descriptor);
+    return error;
+  }
+  if (S_ISDIR(info.st_mode)) {
     ::close(descriptor);
     return OperationError(path, FileOp::kOpen, EISDIR);
   }
-  return File(descriptor, path);
+  return File(descriptor, path, static_cast<std::uint64_t>(info.st_size));
 }
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
-}
+Result<File> File::Create(const fs::path& path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 File::File(File&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      length_when_opened_(other.length_when_opened_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
+    length_when_opened_ = other.length_when_opened_;
   }
   return *this;
 }
@@ -162,7 +170,8 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
   while (copied < length) {
     if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
     if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    std::size_t block =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
     ssize_t moved = -1;
     if (kernel_copy) {
       auto offset = static_cast<off_t>(from_offset + copied);
@@ -172,11 +181,12 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
     }
     if (!kernel_copy) {
       buffer.resize(kCopyBlockSize);
-      moved = ::pread(from.descriptor_, buffer.data(), block,
-                      static_cast<off_t>(from_offset + copied));
+      moved =
+          ::pread(from.descriptor_, buffer.data(), block, static_cast<off_t>(from_offset + copied));
       if (moved < 0 && errno == EINTR) continue;
       if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
+      TARVIK_TRY(
+          WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
     }
     if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
     if (moved == 0) return EndOfFileError(from.path_);
