@@ -118,6 +118,28 @@ TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
   EXPECT_EQ(ui.status, "The new master data file is created");
 }
 
+TEST_F(RebuildTest, RebuildsTheLargestTable) {
+  MasterFixture fixture;
+  for (int i = 0; i < 32767; ++i) {
+    char name[13];
+    std::snprintf(name, sizeof name, "F%05d.%s", i, i % 2 ? "SB" : "JAS");
+    fixture.records.push_back({name, i % 3 ? "" : "x"});
+  }
+  Prepare(fixture);
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), old_master);
+}
+
+TEST_F(RebuildTest, FindsTreeFilesWhoseCaseDiffersFromTheTable) {
+  Prepare(ThreeRecords());
+  fs::rename(Tree() / "JAS", Tree() / "jas");
+  fs::rename(Tree() / "jas" / "QUEEN.JAS", Tree() / "jas" / "Queen.jas");
+  fs::rename(Tree() / "DATA" / "ROOMDATA", Tree() / "DATA" / "roomdata");
+
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), old_master);
+}
+
 TEST_F(RebuildTest, AnEditedTreeMovesTheLaterOffsets) {
   MasterFixture fixture = WithRecords({{"A.JAS", "aaaa"},
                                        {"GROWN.JAS", "grow"},
@@ -321,8 +343,11 @@ const FailureCase kFailures[] = {
        WriteBytes(t.Master(), {});
      },
      [](const RebuildTest&) { return std::nullopt; }},
-    {"TreeFolderCannotBeListed",
-     [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
+    {"TreeFolderCannotBeListed",  // needed to find the folder jas for the type JAS
+     [](RebuildTest& t) {
+       t.Prepare(ThreeRecords());
+       fs::rename(t.Tree() / "JAS", t.Tree() / "jas");
+     },
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 12 + 1 + 4); },
      {{FileOp::kList, 1}}},
     {"TreeFileCannotBeOpenedInTheAppendPass",
