@@ -64,7 +64,9 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
 
 Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std::string_view name) {
   // A name that stands exactly as given is the exact match, which comes first.
-  fs::path exact = filetype.empty() ? root_ / name : root_ / filetype / name;
+  fs::path exact = root_;
+  if (!filetype.empty()) exact /= filetype;
+  exact /= name;
   TARVIK_ASSIGN(exact_info, StatEntry(exact));
   if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
   TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));

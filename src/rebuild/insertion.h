@@ -15,7 +15,7 @@ namespace tarvik {
 // What an append works with: the record's file in the extracted tree, as the table pass
 // found it, and the new master data file, written at its end.
 struct InsertionTarget {
-  const std::filesystem::path& tree_file;
+  std::filesystem::path tree_file;
   File& new_datafile;
 };
 

@@ -34,7 +34,7 @@ void ResetRunningValues(OperationState& state) {
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
-                         std::vector<std::filesystem::path>& tree_files) {
+                         std::vector<std::string>& tree_files) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   state.HeaderID = header.identifier;
   state.NumberOfFiles = header.file_count;
@@ -55,7 +55,7 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 // The append pass: every record's tree file, in the order of the table just written, with
 // the length that table gives it.
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
-                       const std::vector<std::filesystem::path>& tree_files, File& new_file) {
+                       const std::vector<std::string>& tree_files, File& new_file) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
   for (int index = 0; index < state.NumberOfFiles; ++index) {
     auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
@@ -84,7 +84,7 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master
   SequentialReader old_reader(old_file);
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
-  std::vector<std::filesystem::path> tree_files;
+  std::vector<std::string> tree_files;
   Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files);
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);

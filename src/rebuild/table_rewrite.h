@@ -32,13 +32,13 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value);
 
 // What the rewrite of one record works with: the old table read in sequence, the new
 // master data file's bytes as they are laid down, and the extracted tree. `tree_files`
-// receives the place of each record's tree file, in table order, so that the append pass
-// copies the very files whose lengths the table holds.
+// receives the path of each record's tree file, in table order, so that the append pass
+// copies the very files whose lengths the table holds (kept as text: small for 32767 files).
 struct TableRewrite {
   SequentialReader& old_table;
   std::vector<std::uint8_t>& new_table;
   TreeIndex& tree;
-  std::vector<std::filesystem::path>& tree_files;
+  std::vector<std::string>& tree_files;
 };
 
 // Copies the next 21-byte record from the old table to the new one, the name and bundle byte
