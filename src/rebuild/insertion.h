@@ -19,9 +19,9 @@ struct InsertionTarget {
   File& new_datafile;
 };
 
-// Appends the whole tree file to the new master data file. Its
-// length must still be Size, the length the table gave it: a file that changed or went
-// since the table was written is a failure, so that the table and the data always agree.
+// Appends the whole tree file to the new master data file. Its length must still be Size,
+// the length the table gave it: a file that changed or went since the table was written is
+// a failure, so that the table and the data always agree.
 Status InsertFile(Ui& ui, const OperationState& state, InsertionTarget& target);
 
 // The same, showing the file's progress on ProgressCurrent: Max becomes the file's length,

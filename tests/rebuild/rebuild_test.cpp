@@ -119,13 +119,7 @@ TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
 }
 
 TEST_F(RebuildTest, RebuildsTheLargestTable) {
-  MasterFixture fixture;
-  for (int i = 0; i < 32767; ++i) {
-    char name[13];
-    std::snprintf(name, sizeof name, "F%05d.%s", i, i % 2 ? "SB" : "JAS");
-    fixture.records.push_back({name, i % 3 ? "" : "x"});
-  }
-  Prepare(fixture);
+  Prepare(testing::LargestTable());
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ReadBytes(New()), old_master);
 }
@@ -343,8 +337,8 @@ const FailureCase kFailures[] = {
        WriteBytes(t.Master(), {});
      },
      [](const RebuildTest&) { return std::nullopt; }},
-    {"TreeFolderCannotBeListed",  // needed to find the folder jas for the type JAS
-     [](RebuildTest& t) {
+    {"TreeFolderCannotBeListed",
+     [](RebuildTest& t) {  // the root is listed to find the folder jas for the type JAS
        t.Prepare(ThreeRecords());
        fs::rename(t.Tree() / "JAS", t.Tree() / "jas");
      },
