@@ -4,7 +4,7 @@
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs.
-TARVIK_PACKAGES=(g++ cmake make libgtest-dev)
+TARVIK_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 
 tarvik_install_missing() {
   local missing=()

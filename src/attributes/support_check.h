@@ -1,0 +1,27 @@
+#pragma once
+// The check that the attributes string is one of the combinations known to work, with a
+// warning that asks the user to confirm any other.
+
+#include <string>
+#include <string_view>
+
+#include "core/operation_state.h"
+#include "core/ui.h"
+
+namespace tarvik {
+
+inline constexpr std::string_view kWarningTitle = "Warning";
+
+// Whether `attributes` equals one of the known combinations exactly, with case.
+bool IsKnownCombination(std::string_view attributes);
+
+// The warning's six lines, joined by carriage return and line feed, naming the three lists'
+// texts.
+std::string SupportWarningText(std::string_view platform, std::string_view language,
+                               std::string_view version);
+
+// Sets SupportedByScummVM to 0, then, when the attributes string's label shows no known
+// combination, asks OK/Cancel with the warning and keeps the answer there (1 OK, 2 Cancel).
+void CheckAttributesSupported(Ui& ui, OperationState& state);
+
+}  // namespace tarvik

@@ -1,0 +1,133 @@
+#include "format/extract_command.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/recording_ui.h"
+
+namespace tarvik {
+namespace {
+
+using testing::FilesBelow;
+using testing::MasterFixture;
+using testing::RecordingUi;
+using testing::TempDir;
+using testing::WriteBytes;
+using Strings = std::vector<std::string>;
+
+constexpr int kOptionDependOnOperation = 2;
+
+struct ExtractCase {
+  std::string name;
+  bool master_exists;
+  int option;
+  std::string caption;
+  std::deque<int> answers;
+  std::int16_t supported_before;
+  // The events up to the start of the extraction (or all, after an early end), each cut at
+  // its first line break.
+  Strings first_events;
+  bool extracts;
+  std::int16_t supported_after;
+  std::string status;
+};
+
+class ExtractCommandTest : public ::testing::TestWithParam<ExtractCase> {};
+
+TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
+  const ExtractCase& c = GetParam();
+  TempDir work;
+  fs::create_directory(work / "tree");
+  RecordingUi ui(work / "tree");
+  ui.master_path = (work / "QUEEN.1C").string();
+  if (c.master_exists) {
+    MasterFixture fixture;
+    fixture.records = {{"QUEEN.JAS", "jas"}};
+    WriteBytes(ui.master_path, fixture.Build());
+  }
+  ui.selected_option = c.option;
+  ui.lists = {ListSelection{0, "Amiga"}, ListSelection{1, "English"},
+              ListSelection{1, "Full game"}};
+  ui.attributes_caption = c.caption;
+  ui.answers = c.answers;
+  ui.status = "Earlier message";
+  OperationState state;
+  state.SupportedByScummVM = c.supported_before;
+
+  Status outcome = ExtractCommand(ui, state);
+
+  Strings first;
+  for (const std::string& event : ui.events) {
+    if (first.size() == c.first_events.size()) break;
+    first.push_back(event.substr(0, event.find('\n')));
+  }
+  EXPECT_EQ(first, c.first_events);
+  EXPECT_EQ(ui.events.back(), "busy end");
+  EXPECT_FALSE(ui.busy);
+  if (!c.extracts) {
+    EXPECT_EQ(ui.events.size(), c.first_events.size());
+  }
+  EXPECT_EQ(FilesBelow(work / "tree"), c.extracts ? Strings{"JAS/QUEEN.JAS"} : Strings{});
+  EXPECT_EQ(state.SupportedByScummVM, c.supported_after);
+  EXPECT_EQ(ui.status, c.status);
+  EXPECT_EQ(outcome.ok(), c.master_exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ExtractCommandTest,
+    ::testing::Values(
+        ExtractCase{"PathMissing",
+                    false,
+                    kOptionNewAttributes,
+                    "aEM10",
+                    {kAnswerOk},
+                    0,
+                    Strings{"busy begin", "status The file doesn't exist.", "busy end"},
+                    false,
+                    0,
+                    "The file doesn't exist."},
+        ExtractCase{"CancelInTheWarning",
+                    true,
+                    kOptionNewAttributes,
+                    "aEM10",
+                    {kAnswerCancel},
+                    0,
+                    Strings{"busy begin", "ask Warning", "busy end"},
+                    false,
+                    kAnswerCancel,
+                    "Earlier message"},
+        ExtractCase{
+            "OkInTheWarning",
+            true,
+            kOptionNewAttributes,
+            "aEM10",
+            {kAnswerOk},
+            0,
+            Strings{"busy begin", "ask Warning", "panel Logo", "status Checking file structure..."},
+            true,
+            kAnswerOk,
+            "Data files are extracted"},
+        ExtractCase{"KnownStringAfterAnEarlierCancel",
+                    true,
+                    kOptionNewAttributes,
+                    "CEM10",
+                    {},
+                    kAnswerCancel,
+                    Strings{"busy begin", "panel Logo", "status Checking file structure..."},
+                    true,
+                    0,
+                    "Data files are extracted"},
+        ExtractCase{"OtherOptionAfterAnEarlierCancel",
+                    true,
+                    kOptionDependOnOperation,
+                    "aEM10",
+                    {kAnswerCancel},
+                    kAnswerCancel,
+                    Strings{"busy begin", "panel Logo", "status Checking file structure..."},
+                    true,
+                    kAnswerCancel,
+                    "Data files are extracted"}),
+    [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tarvik
