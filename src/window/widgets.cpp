@@ -4,6 +4,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "core/ui.h"
+
 namespace tarvik::window {
 
 void ColourButton::SetPicture(const QImage& picture) {
@@ -30,6 +32,24 @@ void ColourButton::paintEvent(QPaintEvent*) {
   QRect text_area = rect().adjusted(3, 2, -3, -2).translated(shift);
   style()->drawItemText(&painter, text_area, Qt::AlignCenter | Qt::TextWordWrap, palette(),
                         isEnabled(), text(), QPalette::ButtonText);
+}
+
+int CheckBoxControl::Value() const {
+  switch (checkState()) {
+    case Qt::Checked:
+      return kChecked;
+    case Qt::PartiallyChecked:
+      return kDimmed;
+    case Qt::Unchecked:
+      break;
+  }
+  return kUnchecked;
+}
+
+void CheckBoxControl::SetValue(int value) {
+  setCheckState(value == kChecked  ? Qt::Checked
+                : value == kDimmed ? Qt::PartiallyChecked
+                                   : Qt::Unchecked);
 }
 
 void CheckBoxControl::nextCheckState() {

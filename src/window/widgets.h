@@ -32,6 +32,10 @@ class CheckBoxControl : public QCheckBox {
  public:
   using QCheckBox::QCheckBox;
 
+  // The value: 0 unchecked, 1 checked, 2 dimmed. Setting another value runs stateChanged.
+  int Value() const;
+  void SetValue(int value);
+
  protected:
   void nextCheckState() override;
 };

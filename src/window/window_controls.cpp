@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui.h"
 #include "window/pictures.h"
 #include "window/window_layout.h"
 #include "window/window_texts.h"
@@ -163,9 +164,9 @@ void SetUpSettingsFrame(Builder& make, Controls& c) {
   make.SetFrames(c.FrameSettings, nullptr);
   c.CheckShowProgressCurrent = make.Make<CheckBoxControl>("CheckShowProgressCurrent");
   c.CheckBackup = make.Make<CheckBoxControl>("CheckBackup");
-  c.CheckBackup->setCheckState(Qt::Checked);
+  c.CheckBackup->SetValue(kChecked);
   c.CheckUpdateDataFile = make.Make<CheckBoxControl>("CheckUpdateDataFile");
-  c.CheckUpdateDataFile->setCheckState(Qt::Checked);
+  c.CheckUpdateDataFile->SetValue(kChecked);
   for (int index = 3; index >= 0; --index) {
     std::string name = "OptionAttributes(" + std::to_string(index) + ")";
     c.OptionAttributes[index] = make.Make<QRadioButton>(name);

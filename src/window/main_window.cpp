@@ -1,0 +1,230 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "window/window_layout.h"
+
+namespace tarvik::window {
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+// Maps a bar's Min..Max onto the steps of its view; QProgressBar repaints at once, and only
+// when the change shows.
+void ShowOn(QProgressBar& view, const ProgressBar& model) {
+  float span = model.Max() - model.Min();
+  long steps = 0;
+  if (span > 0) steps = std::lround((model.Value() - model.Min()) / span * kProgressSteps);
+  view.setValue(static_cast<int>(std::clamp(steps, 0L, static_cast<long>(kProgressSteps))));
+}
+
+// Focus that moves between the window's controls, not focus that comes and goes with the
+// window's activation or a popup menu.
+bool MovesFocus(const QEvent& event) {
+  Qt::FocusReason reason = static_cast<const QFocusEvent&>(event).reason();
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+bool IsEnter(const QEvent& event) {
+  int key = static_cast<const QKeyEvent&>(event).key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The message box shows lines joined by the platform's line break.
+QString DisplayText(const std::string& text) {
+  QString shown = ToQString(text);
+  shown.replace("\r\n", "\n");
+  return shown;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(SettingsStore& store, std::filesystem::path program_directory,
+                       QWidget* parent)
+    : QWidget(parent),
+      c_(BuildControls(*this)),
+      store_(store),
+      program_directory_(std::move(program_directory)) {
+  ConnectProgressBars();
+  ConnectHandlers();
+  Load();
+  c_.btnBrowse->setFocus();
+}
+
+MainWindow::~MainWindow() {
+  if (busy_) QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::ShowCentred() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  QSize outer(width() + 2 * PixelsOf(kFrameSideTwips),
+              height() + PixelsOf(kFrameTopTwips + kFrameBottomTwips));
+  if (screen) {
+    QPoint centre = screen->availableGeometry().center();
+    move(centre - QPoint(outer.width() / 2, outer.height() / 2));
+  }
+  show();
+}
+
+void MainWindow::ConnectProgressBars() {
+  auto connect_bar = [](ProgressBar& model, QProgressBar* view) {
+    model.SetListener([view](const ProgressBar& bar, ProgressBar::Change) { ShowOn(*view, bar); });
+    ShowOn(*view, model);
+  };
+  connect_bar(progress_all_, c_.ProgressAll);
+  connect_bar(progress_current_, c_.ProgressCurrent);
+}
+
+void MainWindow::ConnectHandlers() {
+  connect(c_.btnExtract, &QPushButton::clicked, this, &MainWindow::BtnExtractClick);
+  connect(c_.btnInsert, &QPushButton::clicked, this, &MainWindow::BtnInsertClick);
+  connect(c_.btnBrowse, &QPushButton::clicked, this, &MainWindow::BtnBrowseClick);
+  connect(c_.btnAbout, &QPushButton::clicked, this, &MainWindow::BtnAboutClick);
+  connect(c_.btnHelp, &QPushButton::clicked, this, &MainWindow::BtnHelpClick);
+  connect(c_.btnExit, &QPushButton::clicked, this, &MainWindow::BtnExitClick);
+
+  connect(c_.TextFilename, &QLineEdit::textChanged, this, &MainWindow::TextFilenameChange);
+  c_.TextFilename->installEventFilter(this);
+
+  connect(c_.CheckShowProgressCurrent, &QCheckBox::stateChanged, this,
+          &MainWindow::CheckShowProgressCurrentClick);
+  connect(c_.CheckUpdateDataFile, &QCheckBox::stateChanged, this,
+          &MainWindow::CheckUpdateDataFileClick);
+  connect(c_.CheckBackup, &QCheckBox::stateChanged, this, &MainWindow::CheckBackupClick);
+  connect(c_.CheckAlwaysOnTop, &QCheckBox::stateChanged, this,
+          &MainWindow::CheckAlwaysOnTopClick);
+
+  for (QRadioButton* option : c_.OptionAttributes) {
+    connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+      if (selected) OptionAttributesClick();
+    });
+  }
+  // A list's Click: a changed selection, from code or from the user, and the user's choice
+  // of the entry already selected.
+  for (QComboBox* list : {c_.ComboPlatform, c_.ComboLanguage, c_.ComboVersion}) {
+    connect(list, &QComboBox::currentIndexChanged, this, &MainWindow::ComboClick);
+    connect(list, &QComboBox::activated, this, &MainWindow::ComboClick);
+  }
+
+  connect(c_.LabelAttributesString, &ClickableLabel::Clicked, this,
+          &MainWindow::LabelAttributesStringClick);
+  connect(c_.LabelAttributesString, &ClickableLabel::DoubleClicked, this,
+          &MainWindow::LabelAttributesStringClick);
+  connect(c_.TextInputAttributes, &QLineEdit::textChanged, this,
+          &MainWindow::TextInputAttributesChange);
+  c_.TextInputAttributes->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == c_.TextFilename) {
+    if (event->type() == QEvent::KeyPress) TextFilenameKeyDown();
+    if (event->type() == QEvent::FocusIn && MovesFocus(*event)) TextFilenameGotFocus();
+  } else if (watched == c_.TextInputAttributes) {
+    if (event->type() == QEvent::KeyRelease && IsEnter(*event)) TextInputAttributesCommit();
+    if (event->type() == QEvent::FocusOut && MovesFocus(*event)) TextInputAttributesCommit();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The seam.
+
+std::string MainWindow::MasterPath() const { return c_.TextFilename->text().toStdString(); }
+
+void MainWindow::ShowStatus(const std::string& message, const std::string& cause) {
+  c_.LabelInfo->setToolTip(ToQString(cause));
+  QString text = ToQString(message);
+  if (c_.LabelInfo->text() == text) return;
+  c_.LabelInfo->setText(text);
+  // The status line's Change: repainted at once, so that a message written during a long
+  // command shows before the command ends.
+  c_.LabelInfo->repaint();
+}
+
+ProgressBar& MainWindow::Progress(Bar bar) {
+  return bar == Bar::kAll ? progress_all_ : progress_current_;
+}
+
+CheckBoxControl& MainWindow::CheckBoxOf(CheckBox box) const {
+  switch (box) {
+    case CheckBox::kShowProgressCurrent:
+      return *c_.CheckShowProgressCurrent;
+    case CheckBox::kUpdateDataFile:
+      return *c_.CheckUpdateDataFile;
+    case CheckBox::kBackup:
+      return *c_.CheckBackup;
+    case CheckBox::kAlwaysOnTop:
+      break;
+  }
+  return *c_.CheckAlwaysOnTop;
+}
+
+int MainWindow::CheckValue(CheckBox box) const { return CheckBoxOf(box).Value(); }
+
+ListSelection MainWindow::Selection(AttributeList list) const {
+  const QComboBox* combo = list == AttributeList::kPlatform   ? c_.ComboPlatform
+                           : list == AttributeList::kLanguage ? c_.ComboLanguage
+                                                              : c_.ComboVersion;
+  return {combo->currentIndex(), combo->currentText().toStdString()};
+}
+
+std::string MainWindow::AttributesCaption() const {
+  return c_.LabelAttributesString->text().toStdString();
+}
+
+void MainWindow::SetAttributesCaption(const std::string& caption) {
+  c_.LabelAttributesString->setText(ToQString(caption));
+  LabelAttributesStringChange();
+}
+
+void MainWindow::SetInformationCaption(const std::string& caption) {
+  c_.LabelInformation->setText(ToQString(caption));
+}
+
+bool MainWindow::OptionSelected(int index) const {
+  if (index < 0 || index >= static_cast<int>(c_.OptionAttributes.size())) return false;
+  return c_.OptionAttributes[static_cast<std::size_t>(index)]->isChecked();
+}
+
+void MainWindow::ShowInfoPanel(InfoPanel panel) {
+  c_.Help->setVisible(panel == InfoPanel::kHelp);
+  c_.About->setVisible(panel == InfoPanel::kAbout);
+  c_.Logo->setVisible(panel == InfoPanel::kLogo);
+}
+
+void MainWindow::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    focus_before_busy_ = focusWidget();
+    setEnabled(false);
+    return;
+  }
+  setEnabled(true);
+  // The control that had the focus gets it back, as after a switch between windows.
+  if (focus_before_busy_ && focus_before_busy_->isVisible()) {
+    focus_before_busy_->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+int MainWindow::AskOkCancel(const std::string& title, const std::string& text) {
+  // The window is disabled while a command runs; the question stands over it as a window
+  // of its own, so that it is not disabled with it.
+  QMessageBox box(QMessageBox::NoIcon, ToQString(title), DisplayText(text),
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  box.setObjectName("Warning");
+  box.setWindowModality(Qt::ApplicationModal);
+  box.winId();
+  if (QWindow* own = windowHandle()) box.windowHandle()->setTransientParent(own);
+  return box.exec() == QMessageBox::Ok ? kAnswerOk : kAnswerCancel;
+}
+
+}  // namespace tarvik::window
