@@ -27,6 +27,22 @@ void Select(RecordingUi& ui, AttributeList list, ListSelection selection) {
   ui.lists.at(static_cast<std::size_t>(list)) = std::move(selection);
 }
 
+struct Composed {
+  std::string attributes;
+  Strings events;
+};
+
+// Composes from the three selections, with `before` in AttributesString.
+Composed ComposeFrom(std::string before, ListSelection platform, ListSelection language,
+                     ListSelection version) {
+  RecordingUi ui;
+  ui.lists = {std::move(platform), std::move(language), std::move(version)};
+  OperationState state;
+  state.AttributesString = std::move(before);
+  ComposeAttributes(ui, state);
+  return {state.AttributesString, ui.events};
+}
+
 // Every language of the table, through the language list, between "PC CD-Rom" and
 // "Full game".
 struct LanguageCase {
@@ -37,16 +53,10 @@ struct LanguageCase {
 class LanguageLetterTest : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(LanguageLetterTest, ComposesTheLanguageLetterWithCase) {
-  RecordingUi ui;
-  OperationState state;
-  state.AttributesString = "old";
-  Select(ui, AttributeList::kPlatform, Entry(AttributeList::kPlatform, 1));
-  Select(ui, AttributeList::kLanguage, {0, GetParam().name});
-  Select(ui, AttributeList::kVersion, Entry(AttributeList::kVersion, 1));
-
-  ComposeAttributes(ui, state);
-  EXPECT_EQ(state.AttributesString, "C" + GetParam().letter + "M10");
-  EXPECT_EQ(ui.attributes_caption, state.AttributesString);
+  Composed composed = ComposeFrom("old", Entry(AttributeList::kPlatform, 1), {0, GetParam().name},
+                                  Entry(AttributeList::kVersion, 1));
+  EXPECT_EQ(composed.attributes, "C" + GetParam().letter + "M10");
+  EXPECT_EQ(composed.events, Strings{"attributes " + composed.attributes});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,46 +87,70 @@ TEST(LanguageLetter, NamesMatchWholeAndWithCaseOnly) {
   }
 }
 
-// Every entry of the three lists as the window fills them.
 struct CompositionCase {
   std::string name;
-  int platform;
-  int language;
-  int version;
+  std::string before;
+  ListSelection platform;
+  ListSelection language;
+  ListSelection version;
   std::string attributes;
 };
 
 class CompositionTest : public ::testing::TestWithParam<CompositionCase> {};
 
-TEST_P(CompositionTest, ComposesPlatformLanguageAndVersion) {
+TEST_P(CompositionTest, ComposesWhatIsSelected) {
   const CompositionCase& c = GetParam();
-  RecordingUi ui;
-  OperationState state;
-  state.AttributesString = "PFM10";  // a committed typed string is replaced
-  Select(ui, AttributeList::kPlatform, Entry(AttributeList::kPlatform, c.platform));
-  Select(ui, AttributeList::kLanguage, Entry(AttributeList::kLanguage, c.language));
-  Select(ui, AttributeList::kVersion, Entry(AttributeList::kVersion, c.version));
+  Composed composed = ComposeFrom(c.before, c.platform, c.language, c.version);
+  EXPECT_EQ(composed.attributes, c.attributes);
+  EXPECT_EQ(composed.events, Strings{"attributes " + c.attributes});
+}
 
-  ComposeAttributes(ui, state);
-  EXPECT_EQ(state.AttributesString, c.attributes);
-  EXPECT_EQ(ui.events, Strings{"attributes " + c.attributes});
+std::string CaseName(const ::testing::TestParamInfo<CompositionCase>& info) {
+  return info.param.name;
+}
+
+// Every entry of the three lists as the window fills them; a committed typed string before
+// is replaced.
+CompositionCase FromEntries(std::string name, int platform, int language, int version,
+                            std::string attributes) {
+  return {std::move(name),
+          "PFM10",
+          Entry(AttributeList::kPlatform, platform),
+          Entry(AttributeList::kLanguage, language),
+          Entry(AttributeList::kVersion, version),
+          std::move(attributes)};
 }
 
 // Platform 0 "Amiga", 1 "PC CD-Rom", 2 "PC Floppy"; version 0 "Demo", 1 "Full game",
 // 2 "Interview"; languages as listed, 0 "Brazilian Portugese" to 8 "Spanish".
-INSTANTIATE_TEST_SUITE_P(
-    ListEntries, CompositionTest,
-    ::testing::Values(CompositionCase{"Defaults", 1, 1, 1, "CEM10"},
-                      CompositionCase{"FloppyGreekDemo", 2, 4, 0, "Pg100"},
-                      CompositionCase{"FloppyRussianInterview", 2, 7, 2, "PRint"},
-                      CompositionCase{"AmigaEnglishFullGame", 0, 1, 1, "aEM10"},
-                      CompositionCase{"CdRomBrazilianFullGame", 1, 0, 1, "CBM10"},
-                      CompositionCase{"CdRomFrench", 1, 2, 1, "CFM10"},
-                      CompositionCase{"FloppyGerman", 2, 3, 1, "PGM10"},
-                      CompositionCase{"CdRomHebrew", 1, 5, 1, "CHM10"},
-                      CompositionCase{"FloppyItalian", 2, 6, 1, "PIM10"},
-                      CompositionCase{"CdRomSpanish", 1, 8, 1, "CSM10"}),
-    [](const ::testing::TestParamInfo<CompositionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ListEntries, CompositionTest,
+                         ::testing::Values(FromEntries("Defaults", 1, 1, 1, "CEM10"),
+                                           FromEntries("FloppyGreekDemo", 2, 4, 0, "Pg100"),
+                                           FromEntries("FloppyRussianInterview", 2, 7, 2, "PRint"),
+                                           FromEntries("AmigaEnglishFullGame", 0, 1, 1, "aEM10"),
+                                           FromEntries("CdRomBrazilianFullGame", 1, 0, 1, "CBM10"),
+                                           FromEntries("CdRomFrench", 1, 2, 1, "CFM10"),
+                                           FromEntries("FloppyGerman", 2, 3, 1, "PGM10"),
+                                           FromEntries("CdRomHebrew", 1, 5, 1, "CHM10"),
+                                           FromEntries("FloppyItalian", 2, 6, 1, "PIM10"),
+                                           FromEntries("CdRomSpanish", 1, 8, 1, "CSM10")),
+                         CaseName);
+
+// Selections the window's lists don't give when filled, and a language text that matches no
+// row: the old content stays where the letter would go.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(OddSelections, CompositionTest, ::testing::Values(
+    //              name                           before   platform          language          version           result
+    CompositionCase{"NothingSelectedKeepsAll",     "CEM10", {},               {},               {},               "CEM10"},
+    CompositionCase{"NothingSelectedFromEmpty",    "",      {},               {},               {},               ""},
+    CompositionCase{"LanguageInWrongCase",         "M10",   {1, "PC CD-Rom"}, {1, "english"},   {1, "Full game"}, "CM10M10"},
+    CompositionCase{"TypedStringGrows",            "PFM10", {2, "PC Floppy"}, {},               {0, "Demo"},      "PPFM10100"},
+    CompositionCase{"PlatformIndexOutsideTheList", "",      {3, "Atari"},     {1, "English"},   {1, "Full game"}, "EM10"},
+    CompositionCase{"VersionIndexOutsideTheList",  "",      {0, "Amiga"},     {1, "English"},   {3, "Other"},     "aE"},
+    CompositionCase{"OnlyLanguageSelected",        "CEM10", {},               {4, "Greek"},     {},               "g"},
+    CompositionCase{"PlatformTakenByIndexNotText", "",      {2, "PC CD-Rom"}, {1, "English"},   {1, "Demo"},      "PEM10"}),
+    CaseName);
+// clang-format on
 
 TEST(ComposeAttributes, StartUpPassesThroughThreeValues) {
   RecordingUi ui;
@@ -137,63 +171,6 @@ TEST(ComposeAttributes, StartUpPassesThroughThreeValues) {
             (Strings{"attributes M10", "information Invalid platform byte", "attributes CM10M10",
                      "information -", "attributes CEM10", "information Original game (CD-Rom)"}));
 }
-
-// Selections the window's lists don't give when filled, and a language text that matches no
-// row: the old content stays where the letter would go.
-struct OddSelectionCase {
-  std::string name;
-  std::string before;
-  ListSelection platform;
-  ListSelection language;
-  ListSelection version;
-  std::string attributes;
-};
-
-class OddSelectionTest : public ::testing::TestWithParam<OddSelectionCase> {};
-
-TEST_P(OddSelectionTest, KeepsTheOldContentAndAddsOnlyWhatIsSelected) {
-  const OddSelectionCase& c = GetParam();
-  RecordingUi ui;
-  OperationState state;
-  state.AttributesString = c.before;
-  Select(ui, AttributeList::kPlatform, c.platform);
-  Select(ui, AttributeList::kLanguage, c.language);
-  Select(ui, AttributeList::kVersion, c.version);
-
-  ComposeAttributes(ui, state);
-  EXPECT_EQ(state.AttributesString, c.attributes);
-  EXPECT_EQ(ui.attributes_caption, c.attributes);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OddSelectionTest,
-    ::testing::Values(
-        OddSelectionCase{"NothingSelectedKeepsAll", "CEM10", {}, {}, {}, "CEM10"},
-        OddSelectionCase{"NothingSelectedFromEmpty", "", {}, {}, {}, ""},
-        OddSelectionCase{"LanguageInWrongCase",
-                         "M10",
-                         {1, "PC CD-Rom"},
-                         {1, "english"},
-                         {1, "Full game"},
-                         "CM10M10"},
-        OddSelectionCase{
-            "TypedStringGrows", "PFM10", {2, "PC Floppy"}, {}, {0, "Demo"}, "PPFM10100"},
-        OddSelectionCase{"PlatformIndexOutsideTheList",
-                         "",
-                         {3, "Atari"},
-                         {1, "English"},
-                         {1, "Full game"},
-                         "EM10"},
-        OddSelectionCase{
-            "VersionIndexOutsideTheList", "", {0, "Amiga"}, {1, "English"}, {3, "Other"}, "aE"},
-        OddSelectionCase{"OnlyLanguageSelected", "CEM10", {}, {4, "Greek"}, {}, "g"},
-        OddSelectionCase{"PlatformTakenByIndexNotText",
-                         "",
-                         {2, "PC CD-Rom"},
-                         {1, "English"},
-                         {1, "Demo"},
-                         "PEM10"}),
-    [](const ::testing::TestParamInfo<OddSelectionCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvik

@@ -19,17 +19,17 @@ constexpr int kOptionDependOnOperation = 2;
 
 struct ExtractCase {
   std::string name;
-  bool master_exists;
-  int option;
-  std::string caption;
-  std::deque<int> answers;
-  std::int16_t supported_before;
+  bool master_exists = true;
+  int option = kOptionNewAttributes;
+  std::string caption = "aEM10";  // not a known combination
+  std::deque<int> answers{};
+  std::int16_t supported_before = 0;
   // The events up to the start of the extraction (or all, after an early end), each cut at
   // its first line break.
-  Strings first_events;
-  bool extracts;
-  std::int16_t supported_after;
-  std::string status;
+  Strings first_events{};
+  bool extracts = true;
+  std::int16_t supported_after = 0;
+  std::string status = "Data files are extracted";
 };
 
 class ExtractCommandTest : public ::testing::TestWithParam<ExtractCase> {};
@@ -42,7 +42,7 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   ui.master_path = (work / "QUEEN.1C").string();
   if (c.master_exists) {
     MasterFixture fixture;
-    fixture.records = {{"QUEEN.JAS", "jas"}};
+    fixture.records = {{.name = "QUEEN.JAS", .data = "jas"}};
     WriteBytes(ui.master_path, fixture.Build());
   }
   ui.selected_option = c.option;
@@ -75,58 +75,36 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ExtractCommandTest,
-    ::testing::Values(
-        ExtractCase{"PathMissing",
-                    false,
-                    kOptionNewAttributes,
-                    "aEM10",
-                    {kAnswerOk},
-                    0,
-                    Strings{"busy begin", "status The file doesn't exist.", "busy end"},
-                    false,
-                    0,
-                    "The file doesn't exist."},
-        ExtractCase{"CancelInTheWarning",
-                    true,
-                    kOptionNewAttributes,
-                    "aEM10",
-                    {kAnswerCancel},
-                    0,
-                    Strings{"busy begin", "ask Warning", "busy end"},
-                    false,
-                    kAnswerCancel,
-                    "Earlier message"},
-        ExtractCase{
-            "OkInTheWarning",
-            true,
-            kOptionNewAttributes,
-            "aEM10",
-            {kAnswerOk},
-            0,
-            Strings{"busy begin", "ask Warning", "panel Logo", "status Checking file structure..."},
-            true,
-            kAnswerOk,
-            "Data files are extracted"},
-        ExtractCase{"KnownStringAfterAnEarlierCancel",
-                    true,
-                    kOptionNewAttributes,
-                    "CEM10",
-                    {},
-                    kAnswerCancel,
-                    Strings{"busy begin", "panel Logo", "status Checking file structure..."},
-                    true,
-                    0,
-                    "Data files are extracted"},
-        ExtractCase{"OtherOptionAfterAnEarlierCancel",
-                    true,
-                    kOptionDependOnOperation,
-                    "aEM10",
-                    {kAnswerCancel},
-                    kAnswerCancel,
-                    Strings{"busy begin", "panel Logo", "status Checking file structure..."},
-                    true,
-                    kAnswerCancel,
-                    "Data files are extracted"}),
+    ::testing::Values(ExtractCase{.name = "PathMissing",
+                                  .master_exists = false,
+                                  .answers = {kAnswerOk},
+                                  .first_events = {"busy begin", "status The file doesn't exist.",
+                                                   "busy end"},
+                                  .extracts = false,
+                                  .status = "The file doesn't exist."},
+                      ExtractCase{.name = "CancelInTheWarning",
+                                  .answers = {kAnswerCancel},
+                                  .first_events = {"busy begin", "ask Warning", "busy end"},
+                                  .extracts = false,
+                                  .supported_after = kAnswerCancel,
+                                  .status = "Earlier message"},
+                      ExtractCase{.name = "OkInTheWarning",
+                                  .answers = {kAnswerOk},
+                                  .first_events = {"busy begin", "ask Warning", "panel Logo",
+                                                   "status Checking file structure..."},
+                                  .supported_after = kAnswerOk},
+                      ExtractCase{.name = "KnownStringAfterAnEarlierCancel",
+                                  .caption = "CEM10",
+                                  .supported_before = kAnswerCancel,
+                                  .first_events = {"busy begin", "panel Logo",
+                                                   "status Checking file structure..."}},
+                      ExtractCase{.name = "OtherOptionAfterAnEarlierCancel",
+                                  .option = kOptionDependOnOperation,
+                                  .answers = {kAnswerCancel},
+                                  .supported_before = kAnswerCancel,
+                                  .first_events = {"busy begin", "panel Logo",
+                                                   "status Checking file structure..."},
+                                  .supported_after = kAnswerCancel}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -20,11 +20,11 @@ Bytes ToBytes(const std::string& text);
 // One table record and its data. The name field is the name padded with zero bytes to 12
 // (a longer `name` is cut); `offset` and `size` default to the laid-out values.
 struct FixtureRecord {
-  std::string name;
-  std::string data;
+  std::string name{};
+  std::string data{};
   std::uint8_t bundle_byte = 1;
-  std::optional<std::uint32_t> offset;
-  std::optional<std::uint32_t> size;
+  std::optional<std::uint32_t> offset{};
+  std::optional<std::uint32_t> size{};
 };
 
 // A master data file with the usual layout: header, table, then every record's data back to
