@@ -10,6 +10,7 @@
 #include "format/extract_command.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
+#include "rebuild/rebuild.h"
 
 namespace tarvik {
 namespace {
@@ -18,6 +19,10 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  tarvik                                 open the window\n"
     "  tarvik extract MASTER [--tree DIR]     write every packed file into the tree\n"
+    "  tarvik create MASTER [--tree DIR] [--update] [--no-backup]\n"
+    "                                         rebuild the master data file from the tree:\n"
+    "                                         MASTER.NEW, or with --update MASTER itself,\n"
+    "                                         keeping the old one as MASTER.BAK\n"
     "  tarvik list MASTER                     show the table: name, type, offset, size\n"
     "  tarvik --help                          show this text\n"
     "\n"
@@ -91,6 +96,23 @@ int RunExtract(const std::vector<std::string>& args, const CommandLineContext& c
   return Report(context, ui, outcome);
 }
 
+bool HasSwitch(const ParsedArguments& parsed, std::string_view name) {
+  return std::find(parsed.switches.begin(), parsed.switches.end(), name) != parsed.switches.end();
+}
+
+int RunCreate(const std::vector<std::string>& args, const CommandLineContext& context) {
+  auto parsed = Parse(args, {{"--tree", true}, {"--update", false}, {"--no-backup", false}});
+  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "create needs MASTER");
+  TerminalUi ui(parsed->operands[0], TreeOf(*parsed, context), context.err,
+                context.err_is_terminal);
+  ui.SetCheckValue(CheckBox::kUpdateDataFile,
+                   HasSwitch(*parsed, "--update") ? kChecked : kUnchecked);
+  ui.SetCheckValue(CheckBox::kBackup, HasSwitch(*parsed, "--no-backup") ? kUnchecked : kChecked);
+  OperationState state;
+  Status outcome = RebuildCommand(ui, state);
+  return Report(context, ui, outcome);
+}
+
 int RunList(const std::vector<std::string>& args, const CommandLineContext& context) {
   auto parsed = Parse(args, {});
   if (!parsed || parsed->operands.size() != 1) return UsageError(context, "list needs MASTER");
@@ -111,6 +133,7 @@ using CommandRunner = std::function<int(const std::vector<std::string>&, const C
 const std::map<std::string, CommandRunner>& Commands() {
   static const std::map<std::string, CommandRunner> commands = {
       {"extract", RunExtract},
+      {"create", RunCreate},
       {"list", RunList},
   };
   return commands;

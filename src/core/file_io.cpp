@@ -186,6 +186,15 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
   return {};
 }
 
+Status CopyWholeFile(const fs::path& from, const fs::path& to) {
+  TARVIK_ASSIGN(source, File::OpenForReading(from));
+  TARVIK_ASSIGN(length, source.Length());
+  TARVIK_ASSIGN(copy, File::Create(to));
+  TARVIK_TRY(CopyRange(source, 0, copy, length));
+  TARVIK_TRY(copy.Sync());
+  return copy.Close();
+}
+
 SequentialReader::SequentialReader(File& file, std::size_t buffer_size)
     : file_(file), buffer_(buffer_size) {}
 

@@ -65,6 +65,9 @@ class File {
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                  const CopyObserver& observer = {});
 
+// Creates `to` anew holding every byte of `from`, and flushes it to the disk.
+Status CopyWholeFile(const fs::path& from, const fs::path& to);
+
 // Reads a file strictly in sequence through a buffer of its own.
 class SequentialReader {
  public:

@@ -9,5 +9,7 @@ inline constexpr std::string_view kMessageFileDoesntExist = "The file doesn't ex
 inline constexpr std::string_view kMessageFileCantBeRead = "The file can't be read";
 inline constexpr std::string_view kMessageCheckingStructure = "Checking file structure...";
 inline constexpr std::string_view kMessageDataFilesExtracted = "Data files are extracted";
+inline constexpr std::string_view kMessageNewMasterCreated = "The new master data file is created";
+inline constexpr std::string_view kMessageMasterUpdated = "The master data file is updated";
 
 }  // namespace tarvik

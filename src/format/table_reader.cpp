@@ -3,14 +3,22 @@
 namespace tarvik {
 
 Result<MasterHeader> ReadHeader(SequentialReader& reader) {
+  std::vector<std::uint8_t> bytes_read;
+  return ReadHeader(reader, bytes_read);
+}
+
+Result<MasterHeader> ReadHeader(SequentialReader& reader, std::vector<std::uint8_t>& bytes_read) {
   std::array<std::uint8_t, kHeaderSize> bytes{};
   auto identifier = std::span(bytes).first<kIdentifierSize>();
   TARVIK_TRY(reader.ReadExact(identifier));
+  bytes_read.insert(bytes_read.end(), identifier.begin(), identifier.end());
   if (std::string_view(reinterpret_cast<const char*>(identifier.data()), identifier.size()) !=
       kIdentifier) {
     return DecodeHeader(bytes);  // refuses it, with the reason
   }
-  TARVIK_TRY(reader.ReadExact(std::span(bytes).subspan<kIdentifierSize>()));
+  auto rest = std::span(bytes).subspan<kIdentifierSize>();
+  TARVIK_TRY(reader.ReadExact(rest));
+  bytes_read.insert(bytes_read.end(), rest.begin(), rest.end());
   return DecodeHeader(bytes);
 }
 

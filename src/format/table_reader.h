@@ -11,6 +11,9 @@ namespace tarvik {
 
 // Reads the header; the identifier is checked before anything else is read.
 Result<MasterHeader> ReadHeader(SequentialReader& reader);
+// The same, and appends every byte it read to `bytes_read` (also when it then refuses them),
+// so that a caller can copy the header as it was read.
+Result<MasterHeader> ReadHeader(SequentialReader& reader, std::vector<std::uint8_t>& bytes_read);
 Result<TableRecord> ReadRecord(SequentialReader& reader);
 
 struct MasterTable {

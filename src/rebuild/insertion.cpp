@@ -1,0 +1,84 @@
+#include "rebuild/insertion.h"
+
+#include <cmath>
+#include <string>
+
+#include "rebuild/table_rewrite.h"
+
+namespace tarvik {
+namespace {
+
+constexpr float kAdvancesPerFile = 100.0f;
+
+// The advances of the per-file bar while one file is copied, given block by block: the
+// bar receives the same advances as if it were told after every single read attempt.
+class PerFileProgress {
+ public:
+  PerFileProgress(ProgressBar& bar, bool advancing)
+      : bar_(bar),
+        advance_(bar.Max() / kAdvancesPerFile),
+        step_(advancing ? PerFileProgressStep(bar.Max()) : 0) {}
+
+  // The count of read attempts has reached `attempts`.
+  void Reached(std::uint64_t attempts) {
+    std::uint64_t due = ProgressAdvancesUpTo(attempts, step_);
+    for (; given_ < due; ++given_) bar_.Advance(advance_);  // a refused value is not shown
+  }
+
+ private:
+  ProgressBar& bar_;
+  float advance_;
+  std::uint64_t step_;
+  std::uint64_t given_ = 0;
+};
+
+// Opens the record's tree file and checks that it still has the length the table gave it.
+Result<File> OpenTreeFile(const OperationState& state, InsertionTarget& target) {
+  TARVIK_ASSIGN(path, TreeFilePath(target.tree, state));
+  TARVIK_ASSIGN(file, File::OpenForReading(path));
+  TARVIK_ASSIGN(length, file.Length());
+  if (length != static_cast<std::uint64_t>(state.Size)) {
+    return Error{path.string(), "the file changed during the rebuild: it holds " +
+                                    std::to_string(length) + " bytes, the table gave it " +
+                                    std::to_string(static_cast<std::uint64_t>(state.Size))};
+  }
+  return file;
+}
+
+}  // namespace
+
+std::uint64_t PerFileProgressStep(float max) {
+  float quotient = max / kAdvancesPerFile;
+  float whole = std::floor(quotient);
+  float fraction = quotient - whole;
+  bool odd = std::fmod(whole, 2.0f) != 0.0f;
+  if (fraction > 0.5f || (fraction == 0.5f && odd)) whole += 1.0f;
+  return static_cast<std::uint64_t>(whole);
+}
+
+std::uint64_t ProgressAdvancesUpTo(std::uint64_t attempts, std::uint64_t step) {
+  return step == 0 ? 0 : attempts / step;
+}
+
+Status InsertFile(Ui& /*ui*/, const OperationState& state, InsertionTarget& target) {
+  TARVIK_ASSIGN(file, OpenTreeFile(state, target));
+  return CopyRange(file, 0, target.new_datafile, static_cast<std::uint64_t>(state.Size));
+}
+
+Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target) {
+  TARVIK_ASSIGN(file, OpenTreeFile(state, target));
+  auto length = static_cast<std::uint64_t>(state.Size);
+  ProgressBar& bar = ui.Progress(Bar::kCurrent);
+  if (!bar.SetMax(static_cast<float>(length))) {
+    return Error{file.path().string(), "the progress bar refused the file's length"};
+  }
+  // Ticked, the box lets the bar advance; dimmed, the bar only shows the length.
+  PerFileProgress progress(bar, ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked);
+  TARVIK_TRY(CopyRange(file, 0, target.new_datafile, length,
+                       [&progress](std::uint64_t copied) { progress.Reached(copied); }));
+  progress.Reached(length + 1);  // the last read attempt, which finds the end
+  bar.SetValue(bar.Min());
+  return {};
+}
+
+}  // namespace tarvik

@@ -1,0 +1,41 @@
+#pragma once
+// Appending one file of the extracted tree to the new master data file, without and with
+// the per-file progress bar.
+
+#include <cstdint>
+
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/operation_state.h"
+#include "core/tree_index.h"
+#include "core/ui.h"
+
+namespace tarvik {
+
+// What an append works with: the extracted tree and the new master data file, written at
+// its end.
+struct InsertionTarget {
+  TreeIndex& tree;
+  File& new_datafile;
+};
+
+// Appends the whole file <tree>/<Filetype>/<Filename> to the new master data file. Its
+// length must still be Size, the length the table gave it: a file that changed or went
+// since the table was written is a failure, so that the table and the data always agree.
+Status InsertFile(Ui& ui, const OperationState& state, InsertionTarget& target);
+
+// The same, showing the file's progress on ProgressCurrent: Max becomes the file's length,
+// then, while the box "Show progress per file" is ticked, the bar advances by Max / 100 each
+// time the count of read attempts (one per byte and one more that finds the end) reaches a
+// multiple of PerFileProgressStep(Max). At the end the bar is put back to Min.
+Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target);
+
+// Max / 100 rounded to the nearest whole number, ties to even: 150 bytes give 2, 250 give 2,
+// 50 give 0 (no progress for that file).
+std::uint64_t PerFileProgressStep(float max);
+
+// How many of the read-attempt counts 1 to `attempts` are multiples of `step`: the advances
+// the bar has received once that many attempts were made. None for a step of 0.
+std::uint64_t ProgressAdvancesUpTo(std::uint64_t attempts, std::uint64_t step);
+
+}  // namespace tarvik

@@ -1,0 +1,134 @@
+#include "rebuild/rebuild.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/file_io.h"
+#include "core/tree_index.h"
+#include "format/master_file.h"
+#include "format/master_path.h"
+#include "format/messages.h"
+#include "format/table_reader.h"
+#include "rebuild/insertion.h"
+#include "rebuild/master_replacement.h"
+#include "rebuild/table_rewrite.h"
+
+namespace tarvik {
+namespace {
+
+Error WithPath(Error error, const std::string& path) {
+  if (error.path.empty()) error.path = path;
+  return error;
+}
+
+void ResetRunningValues(OperationState& state) {
+  state.HeaderID.clear();
+  state.NumberOfFiles = 0;
+  state.CurrentFile = 0;
+  state.PreviousOffset = 0;
+  state.PreviousSize = 0;
+}
+
+// The header copied as read, then the table pass: every record rewritten with the length of
+// its tree file. `new_head` receives the bytes, also those laid down before a failure.
+Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
+                         std::vector<std::uint8_t>& new_head, TreeIndex& tree) {
+  TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
+  state.HeaderID = header.identifier;
+  state.NumberOfFiles = header.file_count;
+  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
+    return Error{"", "the progress bar refused the record count"};
+  }
+  new_head.reserve(DataAreaOffset(state.NumberOfFiles));
+  TableRewrite rewrite{old_file, new_head, tree};
+  for (state.CurrentFile = 1; state.CurrentFile <= state.NumberOfFiles; ++state.CurrentFile) {
+    TARVIK_TRY(RewriteTableRecord(rewrite, state));
+  }
+  return {};
+}
+
+// The append pass: every record's tree file, in the order of the table just written, with
+// the length that table gives it.
+Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
+                       InsertionTarget& target) {
+  bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
+  for (int index = 0; index < state.NumberOfFiles; ++index) {
+    auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
+    TableRecord record = DecodeRecord(record_bytes);
+    state.Filename = record.name;
+    state.Filetype = FiletypeOf(record.name).value_or("");  // the table pass found one
+    state.Size = record.size;
+    ui.ShowStatus("Inserting " + state.Filename + "...");
+    TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
+                             : InsertFile(ui, state, target));
+    ui.Progress(Bar::kAll).Advance(1);
+  }
+  return {};
+}
+
+// Writes NewDatafile whole: header, table, data. In update mode it is flushed to the disk
+// before it is closed. The files close when this returns.
+Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master, bool update) {
+  TARVIK_ASSIGN(old_file, File::OpenForReading(master));
+  (void)RemoveFile(state.NewDatafile);  // an older one; a failure here is not one of the command
+  TARVIK_ASSIGN(new_file, File::Create(state.NewDatafile));
+
+  // Header and table are laid down in memory and written in one piece, also when the table
+  // pass fails, so that the new file holds what was copied up to the failure.
+  SequentialReader old_reader(old_file);
+  std::vector<std::uint8_t> new_head;
+  TreeIndex tree(ui.ProgramDirectory());
+  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree);
+  Status written = new_file.WriteAll(new_head);
+  if (!laid) return WithPath(laid.error(), master);
+  TARVIK_TRY(written);
+  TARVIK_TRY(old_file.Close());
+
+  InsertionTarget target{tree, new_file};
+  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, target));
+  if (update) TARVIK_TRY(new_file.Sync());
+  return new_file.Close();
+}
+
+void RunFailurePath(Ui& ui, const std::string& master, const Error& cause) {
+  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
+  ProgressBar& all = ui.Progress(Bar::kAll);
+  all.SetValue(all.Min());
+  DeleteIfEmpty(master);
+  DeleteIfEmpty(master + std::string(kNewSuffix));
+}
+
+}  // namespace
+
+Status RebuildCommand(Ui& ui, OperationState& state) {
+  BeginBusy(ui);
+  ui.ShowInfoPanel(InfoPanel::kLogo);
+  std::string master = ui.MasterPath();
+  if (CheckMasterPath(master) == PathCheck::kMissing) {
+    Error cause{master, "no such file"};
+    ui.ShowStatus(std::string(kMessageFileDoesntExist), cause.Describe());
+    EndBusy(ui);
+    return cause;
+  }
+  ResetRunningValues(state);
+  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
+  state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
+
+  Status outcome = WriteNewDatafile(ui, state, master, update);
+  if (outcome && update) {
+    outcome = ReplaceMasterFile(master, state.NewDatafile, master + std::string(kBackupSuffix),
+                                ui.CheckValue(CheckBox::kBackup) == kChecked);
+  }
+  if (outcome) {
+    ui.ShowStatus(std::string(update ? kMessageMasterUpdated : kMessageNewMasterCreated));
+    ProgressBar& all = ui.Progress(Bar::kAll);
+    all.SetValue(all.Min());
+  } else {
+    RunFailurePath(ui, master, outcome.error());
+  }
+  EndBusy(ui);
+  return outcome;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,52 @@
+#pragma once
+// The table of a rebuilt master data file: every record of the old table copied with its
+// name and bundle byte, and given a new offset and size that fit the extracted tree.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/operation_state.h"
+#include "core/tree_index.h"
+
+namespace tarvik {
+
+// The table writer encodes offsets and sizes as signed 32-bit values: none may be larger.
+inline constexpr double kLargestTableValue = 2147483647;
+
+// The value that the hexadecimal digits denote, narrowed to 16 bits. With `to_integer` false
+// the digits are read as a 32-bit two's-complement number (FFFF gives 65535, which does not
+// fit); with `to_integer` true a value up to FFFF is read as a 16-bit one (FFFF gives -1).
+// A result outside -32768..32767, an empty text, more than eight digits or another character
+// than a hexadecimal digit is a failure.
+Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer);
+
+// The four bytes of an offset or size as the table holds it, big-endian: the value written
+// as eight upper-case hexadecimal digits, each pair turned back into a byte by HexToDec. A
+// value outside 0..2147483647 is a failure.
+Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value);
+
+// What the rewrite of one record works with: the old table read in sequence, the new
+// master data file's bytes as they are laid down, and the extracted tree.
+struct TableRewrite {
+  SequentialReader& old_table;
+  std::vector<std::uint8_t>& new_table;
+  TreeIndex& tree;
+};
+
+// The place of the current record's file (Filename, Filetype) in the extracted tree, looked
+// up as the extraction places it. A name with "\" or "/", "." or ".." is a failure.
+Result<std::filesystem::path> TreeFilePath(TreeIndex& tree, const OperationState& state);
+
+// Copies the next 21-byte record from the old table to the new one, the name and bundle byte
+// unchanged. Its offset is where the record before ends (the first record's: where the data
+// area begins, behind the table); its size is the length of its file in the extracted tree.
+// Sets Filename, Filetype, Offset and Size; PreviousOffset and PreviousSize follow. Expects
+// CurrentFile to number the record from 1. A failure leaves the bytes laid down so far.
+Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state);
+
+}  // namespace tarvik

@@ -1,0 +1,556 @@
+#include "rebuild/rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/fault_injection.h"
+#include "format/extraction.h"
+#include "format/master_file.h"
+#include "rebuild/tree_fixture.h"
+#include "support/fixtures.h"
+#include "support/recording_ui.h"
+
+namespace tarvik {
+namespace {
+
+using testing::Bytes;
+using testing::FilesBelow;
+using testing::FixtureRecord;
+using testing::MasterFixture;
+using testing::ReadBytes;
+using testing::RecordingUi;
+using testing::TempDir;
+using testing::WriteBytes;
+
+using Strings = std::vector<std::string>;
+
+constexpr int kCreate = 0;
+constexpr int kUpdate = 1;
+
+MasterFixture WithRecords(std::vector<FixtureRecord> records) {
+  MasterFixture fixture;
+  fixture.header_bytes = {'C', 'E', 'M', '1', '0', 0, 0xFF, 7, 1};
+  fixture.records = std::move(records);
+  return fixture;
+}
+
+// Three small records; the tree is written from them unless a test edits it.
+MasterFixture ThreeRecords() {
+  return WithRecords({{"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}});
+}
+
+// Fails the given operations, each named by its kind and its count within that kind.
+class FailOperations : public FaultPlan {
+ public:
+  explicit FailOperations(std::vector<std::pair<FileOp, int>> failing)
+      : failing_(std::move(failing)) {}
+  bool ShouldFail(FileOp op) override {
+    std::pair<FileOp, int> call{op, ++seen_[op]};
+    return std::find(failing_.begin(), failing_.end(), call) != failing_.end();
+  }
+
+ private:
+  std::vector<std::pair<FileOp, int>> failing_;
+  std::map<FileOp, int> seen_;
+};
+
+class RebuildTest : public ::testing::Test {
+ public:
+  RebuildTest() : ui(work / "tree") {
+    fs::create_directory(Tree());
+    ui.master_path = Master();
+    ui.SetCheck(CheckBox::kShowProgressCurrent, kUnchecked);
+    ui.SetCheck(CheckBox::kUpdateDataFile, kCreate);
+    ui.SetCheck(CheckBox::kBackup, kChecked);
+  }
+
+  // Writes the master data file of `fixture` and a tree that holds `tree_records`.
+  void Prepare(const MasterFixture& fixture, const std::vector<FixtureRecord>& tree_records) {
+    old_master = fixture.Build();
+    WriteBytes(Master(), old_master);
+    testing::WriteTree(Tree(), tree_records);
+  }
+  void Prepare(const MasterFixture& fixture) { Prepare(fixture, fixture.records); }
+
+  Status Rebuild() { return RebuildCommand(ui, state); }
+  Status Rebuild(FaultPlan& plan) {
+    ScopedFaultPlan scoped(plan);
+    return Rebuild();
+  }
+
+  fs::path Tree() const { return work / "tree"; }
+  std::string Master() const { return (work / "QUEEN.1C").string(); }
+  std::string New() const { return Master() + ".NEW"; }
+  std::string Temp() const { return Master() + ".TEMP"; }
+  std::string Backup() const { return Master() + ".BAK"; }
+  // The files beside the tree.
+  Strings FilesBesideTheTree() const {
+    Strings beside;
+    for (const std::string& file : FilesBelow(work.path())) {
+      if (file.rfind("tree/", 0) != 0) beside.push_back(file);
+    }
+    return beside;
+  }
+
+  TempDir work;
+  RecordingUi ui;
+  OperationState state;
+  Bytes old_master;
+};
+
+TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
+  std::string zero_inside("QU\0EEN.JAS", 10);
+  MasterFixture fixture = WithRecords({{zero_inside, "jas data"},
+                                       {"ROOMDATA", std::string(3 * kCopyBlockSize + 7, 'r')},
+                                       {"EMPTY.SB", ""},
+                                       {"ROOM.", "root"},
+                                       {"room.abcde", "lower case"}});
+  old_master = fixture.Build();
+  WriteBytes(Master(), old_master);
+  BeginBusy(ui);
+  ASSERT_TRUE(ExtractAll(ui, state));
+
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), old_master);
+  EXPECT_EQ(ReadBytes(Master()), old_master);
+  EXPECT_EQ(FilesBesideTheTree(), (Strings{"QUEEN.1C", "QUEEN.1C.NEW"}));
+  EXPECT_EQ(ui.status, "The new master data file is created");
+}
+
+TEST_F(RebuildTest, AnEditedTreeMovesTheLaterOffsets) {
+  MasterFixture fixture = WithRecords({{"A.JAS", "aaaa"},
+                                       {"GROWN.JAS", "grow"},
+                                       {"B.JAS", "bbbb"},
+                                       {"SHRUNK.SB", "shrink me"},
+                                       {"EMPTIED.SB", "empty me"},
+                                       {"C.DAT", "cccc"}});
+  MasterFixture edited = fixture;
+  edited.records[1].data = "grown by eleven";
+  edited.records[3].data = "shr";
+  edited.records[4].data = "";
+  Prepare(fixture, edited.records);
+
+  ASSERT_TRUE(Rebuild());
+  Bytes rebuilt = ReadBytes(New());
+  EXPECT_EQ(rebuilt, edited.Build());
+  EXPECT_EQ(rebuilt.size(), old_master.size() + 11 - 6 - 8);
+  EXPECT_EQ(ReadBytes(Master()), old_master);
+}
+
+TEST_F(RebuildTest, DataAreaBeginsBehindTheTableWhateverTheOldFirstOffset) {
+  // The old file keeps a gap of 100 bytes between its table and its data.
+  MasterFixture gapped =
+      WithRecords({{"A.JAS", "", 1, 36 + 21 + 100, 3}, {"B.JAS", "", 1, 160, 2}});
+  gapped.trailer = std::string(100, '.') + "aaabb";
+  Prepare(gapped, {{"A.JAS", "aaa"}, {"B.JAS", "bb"}});
+
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), WithRecords({{"A.JAS", "aaa"}, {"B.JAS", "bb"}}).Build());
+}
+
+TEST_F(RebuildTest, ReportsEachStepOnTheSeam) {
+  Prepare(ThreeRecords());
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ui.events, (Strings{"busy begin", "panel Logo", "ProgressAll.Max 3",
+                                "status Inserting QUEEN.JAS...", "ProgressAll.Value 1",
+                                "status Inserting ROOMDATA...", "ProgressAll.Value 2",
+                                "status Inserting ROOM....", "ProgressAll.Value 3",
+                                "status The new master data file is created",
+                                "ProgressAll.Value 0.0001", "busy end"}));
+  EXPECT_EQ(state.NewDatafile, New());
+  EXPECT_EQ(state.HeaderID, "QTBL");
+  EXPECT_EQ(state.NumberOfFiles, 3);
+}
+
+TEST_F(RebuildTest, PerFileProgressFollowsEachFile) {
+  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  Prepare(WithRecords({{"A.JAS", std::string(200, 'a')}, {"B.JAS", ""}, {"C.JAS", "c"}}));
+  ASSERT_TRUE(Rebuild());
+  Strings current = ui.EventsStartingWith("ProgressCurrent.");
+  ASSERT_EQ(current.size(), 1 + 100 + 1 + 1 + 2u);
+  EXPECT_EQ(current[0], "Max 200");
+  EXPECT_EQ(current[100], "Value 200");
+  EXPECT_EQ(Strings(current.begin() + 101, current.end()),
+            (Strings{"Value 0.0001", "Max 0", "Max 1", "Value 0.0001"}));
+  EXPECT_EQ(ReadBytes(New()), old_master);
+}
+
+TEST_F(RebuildTest, TwoRebuildsInOneRunGiveTheSameResult) {
+  MasterFixture fixture = ThreeRecords();
+  Prepare(fixture, {{"QUEEN.JAS", "longer jas data"}, {"ROOMDATA", ""}, {"ROOM.", "root"}});
+  ASSERT_TRUE(Rebuild());
+  Bytes first = ReadBytes(New());
+  Strings first_events = ui.events;
+  ui.events.clear();
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), first);
+  EXPECT_EQ(ui.events, first_events);
+}
+
+TEST_F(RebuildTest, AnEmptyTableGivesTheHeaderAlone) {
+  for (int mode : {kCreate, kUpdate}) {
+    ui.SetCheck(CheckBox::kUpdateDataFile, mode);
+    Prepare(WithRecords({}));
+    ASSERT_TRUE(Rebuild());
+    std::string rebuilt = mode == kCreate ? New() : Master();
+    EXPECT_EQ(ReadBytes(rebuilt), old_master);
+    EXPECT_EQ(old_master.size(), kHeaderSize);
+  }
+}
+
+TEST_F(RebuildTest, AMasterPathThatNamesNoFileTouchesNothing) {
+  ui.master_path = (work / "NOWHERE.1C").string();
+  ASSERT_FALSE(Rebuild());
+  EXPECT_EQ(ui.events,
+            (Strings{"busy begin", "panel Logo", "status The file doesn't exist.", "busy end"}));
+  EXPECT_TRUE(FilesBesideTheTree().empty());
+}
+
+// Update mode: which files stand afterwards, and what each one holds.
+struct UpdateCase {
+  const char* name;
+  int backup;
+  bool older_backup;  // a <master>.BAK from an earlier rebuild
+  friend void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UpdateTest : public RebuildTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  ui.SetCheck(CheckBox::kBackup, GetParam().backup);
+  MasterFixture edited = ThreeRecords();
+  edited.records[0].data = "edited jas data";
+  Prepare(ThreeRecords(), edited.records);
+  Bytes older_backup = testing::ToBytes("an older backup");
+  if (GetParam().older_backup) WriteBytes(Backup(), older_backup);
+  WriteBytes(Temp(), testing::ToBytes("left by an interrupted update"));
+
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ui.status, "The master data file is updated");
+  EXPECT_EQ(ReadBytes(Master()), edited.Build());
+  bool backup_stands = GetParam().backup == kChecked || GetParam().older_backup;
+  Strings expected_files =
+      backup_stands ? Strings{"QUEEN.1C", "QUEEN.1C.BAK"} : Strings{"QUEEN.1C"};
+  EXPECT_EQ(FilesBesideTheTree(), expected_files);
+  if (GetParam().backup == kChecked) {
+    EXPECT_EQ(ReadBytes(Backup()), old_master);
+  }
+  if (GetParam().backup != kChecked && GetParam().older_backup) {
+    EXPECT_EQ(ReadBytes(Backup()), older_backup);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, UpdateTest,
+    ::testing::Values(UpdateCase{"WithBackup", kChecked, false},
+                      UpdateCase{"WithBackupReplacingAnOlderOne", kChecked, true},
+                      UpdateCase{"WithoutBackup", kUnchecked, false},
+                      UpdateCase{"WithoutBackupLeavingAnOlderOne", kUnchecked, true},
+                      UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
+    [](const auto& info) { return info.param.name; });
+
+// Ways a rebuild fails; each ends with "The file can't be read" and leaves the master data
+// file as it was, unless it was empty.
+struct FailureCase {
+  const char* name;
+  std::function<void(RebuildTest&)> prepare;
+  // What the failing operation leaves of <master>.NEW (none: the file is gone).
+  std::function<std::optional<Bytes>(const RebuildTest&)> new_file;
+  std::vector<std::pair<FileOp, int>> faults = {};
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RebuildFailure : public RebuildTest, public ::testing::WithParamInterface<FailureCase> {};
+
+Bytes Prefix(const Bytes& bytes, std::size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+const FailureCase kFailures[] = {
+    {"MissingTreeFileForTheLastRecord",
+     [](RebuildTest& t) {
+       MasterFixture fixture = ThreeRecords();
+       t.Prepare(fixture, {fixture.records[0], fixture.records[1]});
+     },
+     // identifier, header, count, all earlier records and the first 17 bytes of the last one
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 2 + 17); }},
+    {"NotQtbl",
+     [](RebuildTest& t) {
+       MasterFixture fixture = ThreeRecords();
+       fixture.identifier = "QTBX";
+       t.Prepare(fixture);
+     },
+     [](const RebuildTest&) { return testing::ToBytes("QTBX"); }},
+    {"LowerCaseQtbl",
+     [](RebuildTest& t) {
+       MasterFixture fixture = ThreeRecords();
+       fixture.identifier = "qtbl";
+       t.Prepare(fixture);
+     },
+     [](const RebuildTest&) { return testing::ToBytes("qtbl"); }},
+    {"CountOf32768",
+     [](RebuildTest& t) {
+       MasterFixture fixture = ThreeRecords();
+       fixture.count = 0x8000;
+       t.Prepare(fixture);
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15); }},
+    {"NameWithoutFiletype",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"A.JAS", "a"}, {"ABC", "c"}}), {{"A.JAS", "a"}});
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 + 12); }},
+    {"BackslashInName",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"..\\X.BAT", "evil"}}), {});
+       fs::create_directories(t.Tree() / "BAT");
+       WriteBytes(t.Tree() / "BAT" / "..\\X.BAT", {});
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 17); }},
+    {"TreeEntryIsADirectory",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"A.JAS", "a"}}), {});
+       fs::create_directories(t.Tree() / "JAS" / "A.JAS");
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 17); }},
+    {"SizeOf2147483648",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"BIG.DAT", ""}}));
+       fs::resize_file(t.Tree() / "DAT" / "BIG.DAT", 2147483648);
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 17); }},
+    {"EmptyMaster",
+     [](RebuildTest& t) {
+       t.old_master = {};
+       WriteBytes(t.Master(), {});
+     },
+     [](const RebuildTest&) { return std::nullopt; }},
+    {"TreeFolderCannotBeListed",
+     [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 12 + 1 + 4); },
+     {{FileOp::kList, 1}}},
+    {"TreeFileCannotBeOpenedInTheAppendPass",
+     [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
+     // opened: the master, <master>.NEW, the first tree file, the second: refused
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8); },
+     {{FileOp::kOpen, 4}}},
+    {"NewFileCannotBeWritten",
+     [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8 + 5); },
+     {{FileOp::kWrite, 4}}},
+};
+
+TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
+  GetParam().prepare(*this);
+  FailOperations plan(GetParam().faults);
+  Status outcome = Rebuild(plan);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_EQ(ui.cause, outcome.error().Describe());
+  EXPECT_FALSE(ui.cause.empty());
+  EXPECT_FLOAT_EQ(ui.Progress(Bar::kAll).Value(), ui.Progress(Bar::kAll).Min());
+  EXPECT_EQ(ui.events.back(), "busy end");
+
+  if (old_master.empty()) {
+    EXPECT_FALSE(fs::exists(Master()));  // an empty master data file is deleted
+  } else {
+    EXPECT_EQ(ReadBytes(Master()), old_master);
+  }
+  std::optional<Bytes> expected_new = GetParam().new_file(*this);
+  ASSERT_EQ(fs::exists(New()), expected_new.has_value());
+  if (expected_new) {
+    EXPECT_EQ(ReadBytes(New()), *expected_new);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RebuildFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(RebuildTest, AnEmptyMasterInUpdateModeIsDeletedAndItsEmptyTempStays) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  WriteBytes(Master(), {});
+  ASSERT_FALSE(Rebuild());
+  EXPECT_EQ(FilesBesideTheTree(), Strings{"QUEEN.1C.TEMP"});
+}
+
+// A test seam that changes the tree just before the rebuild appends a given record.
+class EditingUi : public RecordingUi {
+ public:
+  using RecordingUi::RecordingUi;
+  std::string when;
+  std::function<void()> edit;
+  void ShowStatus(const std::string& message, const std::string& cause) override {
+    if (message == when) edit();
+    RecordingUi::ShowStatus(message, cause);
+  }
+};
+
+TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
+  struct Change {
+    const char* name;
+    std::function<void(const fs::path&)> apply;
+    const char* reason;
+  };
+  const Change changes[] = {
+      {"Grown", [](const fs::path& p) { WriteBytes(p, testing::ToBytes("rooms and more")); },
+       "changed"},
+      {"Shrunk", [](const fs::path& p) { WriteBytes(p, testing::ToBytes("r")); }, "changed"},
+      {"Gone", [](const fs::path& p) { fs::remove(p); }, "No such file"},
+  };
+  for (const Change& change : changes) {
+    for (int mode : {kCreate, kUpdate}) {
+      SCOPED_TRACE(std::string(change.name) + (mode == kCreate ? " create" : " update"));
+      TempDir place;
+      EditingUi editing(place / "tree");
+      editing.master_path = (place / "QUEEN.1C").string();
+      editing.SetCheck(CheckBox::kUpdateDataFile, mode);
+      MasterFixture fixture = ThreeRecords();
+      WriteBytes(editing.master_path, fixture.Build());
+      testing::WriteTree(place / "tree", fixture.records);
+      editing.when = "Inserting ROOMDATA...";
+      editing.edit = [&] { change.apply(place / "tree" / "DATA" / "ROOMDATA"); };
+
+      Status outcome = RebuildCommand(editing, state);
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(editing.status, "The file can't be read");
+      EXPECT_NE(outcome.error().reason.find(change.reason), std::string::npos)
+          << outcome.error().reason;
+      EXPECT_EQ(ReadBytes(editing.master_path), fixture.Build());
+    }
+  }
+}
+
+// The update's last steps failing one by one: what stands afterwards.
+struct FinishCase {
+  const char* name;
+  int backup;
+  std::vector<std::pair<FileOp, int>> faults;
+  bool updated;     // "The master data file is updated", the master holds the new data
+  bool temp_stays;  // <master>.TEMP holds the new data
+  std::optional<bool> backup_is_old;  // none: no <master>.BAK
+  friend void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UpdateFinish : public RebuildTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
+  const FinishCase& c = GetParam();
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  ui.SetCheck(CheckBox::kBackup, c.backup);
+  MasterFixture edited = ThreeRecords();
+  edited.records[1].data = "edited rooms";
+  Prepare(ThreeRecords(), edited.records);
+  Bytes new_master = edited.Build();
+
+  FailOperations plan(c.faults);
+  Status outcome = Rebuild(plan);
+  EXPECT_EQ(outcome.ok(), c.updated);
+  EXPECT_EQ(ui.status, c.updated ? "The master data file is updated" : "The file can't be read");
+  EXPECT_EQ(ReadBytes(Master()), c.updated ? new_master : old_master);
+  ASSERT_EQ(fs::exists(Temp()), c.temp_stays);
+  if (c.temp_stays) {
+    EXPECT_EQ(ReadBytes(Temp()), new_master);
+  }
+  ASSERT_EQ(fs::exists(Backup()), c.backup_is_old.has_value());
+  if (c.backup_is_old) {
+    EXPECT_EQ(ReadBytes(Backup()), old_master);
+  }
+}
+
+// Flushes: 1 <master>.TEMP, then 2 the backup copy where there is one, then the folder.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UpdateFinish,
+    ::testing::Values(
+        FinishCase{"Clean", kChecked, {}, true, false, true},
+        FinishCase{"TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, true, {}},
+        FinishCase{
+            "NoHardLinksSoTheBackupIsCopied", kChecked, {{FileOp::kLink, 1}}, true, false, true},
+        FinishCase{"BackupCopyFails",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kFlush, 2}},
+                   false,
+                   true,
+                   true},
+        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 1}}, false, true, true},
+        FinishCase{
+            "RenameFailsWithoutBackup", kUnchecked, {{FileOp::kRename, 1}}, false, true, {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture edited = ThreeRecords();
+  edited.records[2].data = "new root";
+  Prepare(ThreeRecords(), edited.records);
+  WriteBytes(Backup(), testing::ToBytes("older backup"));
+  FailOperations plan({{FileOp::kRemove, 2}});  // 1: the leftover <master>.TEMP
+  ASSERT_FALSE(Rebuild(plan));
+  EXPECT_EQ(ReadBytes(Master()), old_master);
+  EXPECT_EQ(testing::ReadText(Backup()), "older backup");
+  EXPECT_EQ(ReadBytes(Temp()), edited.Build());
+}
+
+TEST_F(RebuildTest, AFolderThatCannotBeFlushedAfterTheRenameIsReported) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture edited = ThreeRecords();
+  edited.records[2].data = "new root";
+  Prepare(ThreeRecords(), edited.records);
+  FailOperations plan({{FileOp::kFlush, 2}});
+  Status outcome = Rebuild(plan);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_EQ(outcome.error().path, work.path().string());
+  // The new file has its name; whether that reached the disk is not known.
+  EXPECT_EQ(ReadBytes(Master()), edited.Build());
+  EXPECT_FALSE(fs::exists(Temp()));
+}
+
+// Every file operation of a rebuild made to fail in turn, in each mode: the master data
+// file is always whole, old or new, and success is reported only with the new data in place.
+class FailureAnywhere : public RebuildTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
+  bool update = GetParam() != 0;
+  ui.SetCheck(CheckBox::kUpdateDataFile, update ? kUpdate : kCreate);
+  ui.SetCheck(CheckBox::kBackup, GetParam() == 2 ? kChecked : kUnchecked);
+  MasterFixture edited = ThreeRecords();
+  edited.records[0].data = std::string(3000, 'j');
+  Prepare(ThreeRecords(), edited.records);
+  Bytes new_master = edited.Build();
+  std::string written = update ? Temp() : New();
+
+  for (std::uint64_t call = 1;; ++call) {
+    SCOPED_TRACE("failing call " + std::to_string(call));
+    WriteBytes(Master(), old_master);
+    fs::remove(Temp());
+    fs::remove(New());
+    FailAtCall plan(call);
+    Status outcome = Rebuild(plan);
+    Bytes master = ReadBytes(Master());
+    if (outcome) {
+      EXPECT_EQ(master, update ? new_master : old_master);
+      EXPECT_EQ(ui.status,
+                update ? "The master data file is updated" : "The new master data file is created");
+      if (!update) {
+        EXPECT_EQ(ReadBytes(New()), new_master);
+      }
+    } else {
+      EXPECT_TRUE(master == old_master || (update && master == new_master));
+      EXPECT_NE(ui.status, "The master data file is updated");
+      if (fs::exists(written)) {  // what was written is the start of the new file
+        Bytes partial = ReadBytes(written);
+        EXPECT_EQ(partial, Prefix(new_master, partial.size()));
+      }
+    }
+    if (plan.calls() < call) break;  // the run passed every operation without a fault
+  }
+}
+
+const char* const kModeNames[] = {"Create", "Update", "UpdateWithBackup"};
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return kModeNames[info.param]; });
+
+}  // namespace
+}  // namespace tarvik
