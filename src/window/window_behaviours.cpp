@@ -9,6 +9,7 @@
 #include "attributes/panel.h"
 #include "format/extract_command.h"
 #include "format/master_path.h"
+#include "rebuild/rebuild.h"
 #include "settings/settings.h"
 #include "window/main_window.h"
 #include "window/progress_layout.h"
@@ -57,7 +58,7 @@ void MainWindow::FillList(QComboBox& list, const auto& entries) {
 
 void MainWindow::BtnExtractClick() { ExtractCommand(*this, state_); }
 
-void MainWindow::BtnInsertClick() {}
+void MainWindow::BtnInsertClick() { RebuildCommand(*this, state_); }
 
 // The file-open sequence; the dialog keeps its initial directory and its file name from one
 // use to the next, so a Cancel puts back the file chosen last, or empties the box.
