@@ -171,13 +171,16 @@ void MainWindow::ApplyProgressLayout() {
 void MainWindow::SetTopmost(bool topmost) {
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
   bool shown = isVisible();
+  bool active = isActiveWindow();
   QPoint place = pos();
+  // A change of the window's flags hides it; it comes back where it was, as active as before.
   setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
   if (!shown) return;
   move(place);
-  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  setAttribute(Qt::WA_ShowWithoutActivating, !active);
   show();
   setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (active) activateWindow();
 }
 
 void MainWindow::StoreCheckValue(CheckBox box) {
