@@ -3,7 +3,6 @@
 #include "attributes/support_check.h"
 #include "format/extraction.h"
 #include "format/master_path.h"
-#include "format/messages.h"
 
 namespace tarvik {
 namespace {
@@ -20,13 +19,7 @@ bool CancelledBySupportCheck(Ui& ui, OperationState& state) {
 
 Status ExtractCommand(Ui& ui, OperationState& state) {
   BeginBusy(ui);
-  std::string path = ui.MasterPath();
-  if (CheckMasterPath(path) == PathCheck::kMissing) {
-    Error cause{path, "no such file"};
-    ui.ShowStatus(std::string(kMessageFileDoesntExist), cause.Describe());
-    EndBusy(ui);
-    return cause;
-  }
+  TARVIK_TRY(EndIfMasterMissing(ui, ui.MasterPath()));
   if (CancelledBySupportCheck(ui, state)) {
     EndBusy(ui);
     return {};

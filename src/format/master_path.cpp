@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "format/messages.h"
 
 namespace tarvik {
 namespace {
@@ -30,6 +31,14 @@ PathCheck CheckMasterPath(std::string_view path) {
   // The file system here stores names as given and tells case apart, so the listing of
   // the path finds a file exactly when the path names one.
   return ListsAsOrdinaryFile(path) ? PathCheck::kFound : PathCheck::kMissing;
+}
+
+Status EndIfMasterMissing(Ui& ui, const std::string& path) {
+  if (CheckMasterPath(path) != PathCheck::kMissing) return {};
+  Error cause{path, "no such file"};
+  ui.ShowStatus(std::string(kMessageFileDoesntExist), cause.Describe());
+  EndBusy(ui);
+  return cause;
 }
 
 void DeleteIfEmpty(std::string_view path) {

@@ -2,7 +2,11 @@
 // Whether a typed master data file path names a file that exists, judged by a listing of
 // the path as the file system stores it.
 
+#include <string>
 #include <string_view>
+
+#include "core/error.h"
+#include "core/ui.h"
 
 namespace tarvik {
 
@@ -15,6 +19,11 @@ inline constexpr char kPathSeparator = '/';
 // kFound when the listing of the path finds an ordinary file (not a directory, not hidden)
 // of its name; kMissing otherwise, also when the listing fails. Never opens the file.
 PathCheck CheckMasterPath(std::string_view path);
+
+// The start of the Extract and Create commands: a path that the check answers kMissing ends
+// the command with "The file doesn't exist." and leaves the busy state; the failure keeps
+// the cause. Any other answer lets the command go on.
+Status EndIfMasterMissing(Ui& ui, const std::string& path);
 
 // Whether a listing of `path` finds an ordinary file there: a regular file (a link to one
 // counts) whose name does not begin with "." (hidden on this platform).

@@ -24,7 +24,13 @@ Status ReplaceMasterFile(const std::filesystem::path& master,
                          const std::filesystem::path& backup, bool keep_backup) {
   if (keep_backup) TARVIK_TRY(MakeBackup(master, backup));
   TARVIK_TRY(RenameFile(replacement, master));
-  return SyncDirectory(FolderOf(master));
+  Status flushed = SyncDirectory(FolderOf(master));
+  if (!flushed) {
+    return Error{flushed.error().path, flushed.error().reason +
+                                           "; the new master data file has its name, but whether "
+                                           "that reached the disk is not known"};
+  }
+  return {};
 }
 
 }  // namespace tarvik

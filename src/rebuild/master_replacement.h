@@ -13,7 +13,8 @@ namespace tarvik {
 // too (a hard link, or a copy where the file system has none), replacing an older backup,
 // while the master stays in place. Then `replacement` takes the name `master` in one step
 // and the folder is flushed. On a failure before that step the master keeps its old bytes
-// and `replacement` stays.
+// and `replacement` stays; a failed flush of the folder is reported too, although the new
+// file already has its name.
 Status ReplaceMasterFile(const std::filesystem::path& master,
                          const std::filesystem::path& replacement,
                          const std::filesystem::path& backup, bool keep_backup);

@@ -95,6 +95,7 @@ void RunFailurePath(Ui& ui, const std::string& master, const Error& cause) {
   ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.SetValue(all.Min());
+  if (master.empty()) return;
   DeleteIfEmpty(master);
   DeleteIfEmpty(master + std::string(kNewSuffix));
 }
@@ -105,12 +106,7 @@ Status RebuildCommand(Ui& ui, OperationState& state) {
   BeginBusy(ui);
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
-  if (CheckMasterPath(master) == PathCheck::kMissing) {
-    Error cause{master, "no such file"};
-    ui.ShowStatus(std::string(kMessageFileDoesntExist), cause.Describe());
-    EndBusy(ui);
-    return cause;
-  }
+  TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
   bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);

@@ -23,8 +23,9 @@ inline constexpr std::string_view kBackupSuffix = ".BAK";
 // and on the disk, puts it in place of <master> in one step, keeping the old one as
 // <master>.BAK when "Backup" is ticked. The status line ends with "The new master data file
 // is created", "The master data file is updated", "The file doesn't exist." or "The file
-// can't be read"; on every failure the master data file keeps its bytes (unless it was
-// empty: then it is deleted). The result keeps the cause of a failure.
+// can't be read". On a failure the master data file keeps its bytes (an empty one is
+// deleted), except when only the last flush of its folder failed: then it already holds the
+// new data, and the cause says so. The result keeps the cause of a failure.
 Status RebuildCommand(Ui& ui, OperationState& state);
 
 }  // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,8 +35,9 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 // is found, before any data is written.
 Result<std::uint64_t> ExtractedFileLength(const std::filesystem::path& path) {
   TARVIK_ASSIGN(info, StatEntry(path));
-  if (info.kind == EntryKind::kMissing)
+  if (info.kind == EntryKind::kMissing) {
     return Error{path.string(), "the extracted file is missing"};
+  }
   if (info.kind != EntryKind::kRegularFile) return Error{path.string(), "this is not a file"};
   return info.length;
 }

@@ -268,6 +268,15 @@ Bytes Prefix(const Bytes& bytes, std::size_t length) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
+// Prepares the three records, their header changed by `change`, and their tree.
+std::function<void(RebuildTest&)> ThreeRecordsChanged(std::function<void(MasterFixture&)> change) {
+  return [change](RebuildTest& t) {
+    MasterFixture fixture = ThreeRecords();
+    change(fixture);
+    t.Prepare(fixture);
+  };
+}
+
 const FailureCase kFailures[] = {
     {"MissingTreeFileForTheLastRecord",
      [](RebuildTest& t) {
@@ -276,26 +285,11 @@ const FailureCase kFailures[] = {
      },
      // identifier, header, count, all earlier records and the first 17 bytes of the last one
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 2 + 17); }},
-    {"NotQtbl",
-     [](RebuildTest& t) {
-       MasterFixture fixture = ThreeRecords();
-       fixture.identifier = "QTBX";
-       t.Prepare(fixture);
-     },
+    {"NotQtbl", ThreeRecordsChanged([](MasterFixture& f) { f.identifier = "QTBX"; }),
      [](const RebuildTest&) { return testing::ToBytes("QTBX"); }},
-    {"LowerCaseQtbl",
-     [](RebuildTest& t) {
-       MasterFixture fixture = ThreeRecords();
-       fixture.identifier = "qtbl";
-       t.Prepare(fixture);
-     },
+    {"LowerCaseQtbl", ThreeRecordsChanged([](MasterFixture& f) { f.identifier = "qtbl"; }),
      [](const RebuildTest&) { return testing::ToBytes("qtbl"); }},
-    {"CountOf32768",
-     [](RebuildTest& t) {
-       MasterFixture fixture = ThreeRecords();
-       fixture.count = 0x8000;
-       t.Prepare(fixture);
-     },
+    {"CountOf32768", ThreeRecordsChanged([](MasterFixture& f) { f.count = 0x8000; }),
      [](const RebuildTest& t) { return Prefix(t.old_master, 15); }},
     {"NameWithoutFiletype",
      [](RebuildTest& t) {
@@ -501,6 +495,7 @@ TEST_F(RebuildTest, AFolderThatCannotBeFlushedAfterTheRenameIsReported) {
   ASSERT_FALSE(outcome);
   EXPECT_EQ(ui.status, "The file can't be read");
   EXPECT_EQ(outcome.error().path, work.path().string());
+  EXPECT_NE(outcome.error().reason.find("has its name"), std::string::npos);
   // The new file has its name; whether that reached the disk is not known.
   EXPECT_EQ(ReadBytes(Master()), edited.Build());
   EXPECT_FALSE(fs::exists(Temp()));
