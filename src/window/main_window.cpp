@@ -16,13 +16,12 @@ namespace {
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
-// Maps a bar's Min..Max onto the steps of its view; QProgressBar repaints at once, and only
-// when the change shows.
-void ShowOn(QProgressBar& view, const ProgressBar& model) {
+// The step of a bar's view that shows the model's value within Min..Max.
+int StepsOf(const ProgressBar& model) {
   float span = model.Max() - model.Min();
   long steps = 0;
   if (span > 0) steps = std::lround((model.Value() - model.Min()) / span * kProgressSteps);
-  view.setValue(static_cast<int>(std::clamp(steps, 0L, static_cast<long>(kProgressSteps))));
+  return static_cast<int>(std::clamp(steps, 0L, static_cast<long>(kProgressSteps)));
 }
 
 // Focus that moves between the window's controls, not focus that comes and goes with the
@@ -74,12 +73,10 @@ void MainWindow::ShowCentred() {
 }
 
 void MainWindow::ConnectProgressBars() {
-  auto connect_bar = [](ProgressBar& model, QProgressBar* view) {
-    model.SetListener([view](const ProgressBar& bar, ProgressBar::Change) { ShowOn(*view, bar); });
-    ShowOn(*view, model);
-  };
-  connect_bar(progress_all_, c_.ProgressAll);
-  connect_bar(progress_current_, c_.ProgressCurrent);
+  for (ProgressBar* model : {&progress_all_, &progress_current_}) {
+    model->SetListener([this](const ProgressBar&, ProgressBar::Change) { ShowChange(); });
+  }
+  ShowProgressValues();
 }
 
 void MainWindow::ConnectHandlers() {
@@ -138,13 +135,42 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 std::string MainWindow::MasterPath() const { return c_.TextFilename->text().toStdString(); }
 
 void MainWindow::ShowStatus(const std::string& message, const std::string& cause) {
-  c_.LabelInfo->setToolTip(ToQString(cause));
+  QString tooltip = ToQString(cause);
+  if (c_.LabelInfo->toolTip() != tooltip) c_.LabelInfo->setToolTip(tooltip);
   QString text = ToQString(message);
   if (c_.LabelInfo->text() == text) return;
   c_.LabelInfo->setText(text);
-  // The status line's Change: repainted at once, so that a message written during a long
-  // command shows before the command ends.
-  c_.LabelInfo->repaint();
+  ShowChange();
+}
+
+// The bars' views take the models' values without painting them; PaintChanges paints them.
+void MainWindow::ShowProgressValues() {
+  for (auto [view, model] : {std::pair{c_.ProgressAll, &progress_all_},
+                             std::pair{c_.ProgressCurrent, &progress_current_}}) {
+    int steps = StepsOf(*model);
+    if (view->value() == steps) continue;
+    view->setUpdatesEnabled(false);
+    view->setValue(steps);
+    view->setUpdatesEnabled(true);
+  }
+}
+
+// The status line's Change and the bars' changes are painted at once, so that what a long
+// command writes shows while it runs. Changes that come faster than the screen shows them
+// are painted together, once a frame's time has passed since the last paint, and when the
+// command ends; the bars' views follow their models at each paint.
+void MainWindow::ShowChange() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_paint_ < paint_interval_) return;
+  PaintChanges();
+}
+
+void MainWindow::PaintChanges() {
+  last_paint_ = std::chrono::steady_clock::now();
+  ShowProgressValues();
+  if (!isVisible()) return;
+  QEvent paint_now(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(this, &paint_now);
 }
 
 ProgressBar& MainWindow::Progress(Bar bar) {
@@ -205,8 +231,10 @@ void MainWindow::SetBusy(bool busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     focus_before_busy_ = focusWidget();
     setEnabled(false);
+    PaintChanges();
     return;
   }
+  PaintChanges();
   setEnabled(true);
   // The control that had the focus gets it back, as after a switch between windows.
   if (focus_before_busy_ && focus_before_busy_->isVisible()) {

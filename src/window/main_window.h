@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,13 @@ class MainWindow final : public QWidget, public Ui {
   void ShowCentred();
 
   const Controls& controls() const { return c_; }
+
+  // How often changes of the status line and the bars are painted while they come faster;
+  // about one frame of the screen, and zero to paint every single change.
+  static constexpr std::chrono::milliseconds kPaintInterval{16};
+  void SetPaintInterval(std::chrono::steady_clock::duration interval) {
+    paint_interval_ = interval;
+  }
   const OperationState& state() const { return state_; }
 
   // The seam.
@@ -75,6 +83,9 @@ class MainWindow final : public QWidget, public Ui {
   void TextInputAttributesChange();
   void TextInputAttributesCommit();
 
+  void ShowProgressValues();
+  void ShowChange();
+  void PaintChanges();
   void ApplyUpdateMode();
   void ApplyProgressLayout();
   void SetTopmost(bool topmost);
@@ -91,6 +102,9 @@ class MainWindow final : public QWidget, public Ui {
   // The file-open dialog's initial directory and file name, kept from one use to the next.
   QString dialog_directory_;
   QString dialog_file_name_;
+
+  std::chrono::steady_clock::duration paint_interval_ = kPaintInterval;
+  std::chrono::steady_clock::time_point last_paint_{};
 
   bool busy_ = false;
   QPointer<QWidget> focus_before_busy_;

@@ -59,8 +59,10 @@ class PaintLog : public QObject {
   QWidget& window_;
 };
 
+// The window paints every change at once unless told otherwise, so that the tests see each.
 struct CommandUi {
   explicit CommandUi(StoredValues stored = {}) : ui(std::move(stored)) {
+    ui.window().SetPaintInterval({});
     master = masters / "QUEEN.1C";
     WriteBytes(master, SmallMaster().Build());
     ui.Find<QLineEdit>("TextFilename")->setText(QString::fromStdString(master.string()));
@@ -87,6 +89,7 @@ class WindowCommandTest : public QObject {
  private slots:
   void ExtractFromTheButton_data();
   void ExtractFromTheButton();
+  void ChangesFasterThanFramesArePaintedTogether();
   void ExtractOfAMissingFile();
   void ExtractOfABrokenFileShowsTheCause();
   void ExtractAsksAboutUnknownAttributes();
@@ -120,7 +123,7 @@ void WindowCommandTest::ExtractFromTheButton() {
 
   // Every message showed while the command ran, and the overall bar grew record by record.
   QCOMPARE(painted.statuses,
-           QStringList({"Checking file structure...", "Extracting QUEEN.JAS...",
+           QStringList({"", "Checking file structure...", "Extracting QUEEN.JAS...",
                         "Extracting 020001P2.SB...", "Extracting ROOMDATA...",
                         "Data files are extracted"}));
   QVERIFY(std::is_sorted(painted.all_values.begin(), painted.all_values.end() - 1));
@@ -133,6 +136,20 @@ void WindowCommandTest::ExtractFromTheButton() {
   // The per-file bar moved only with per-file progress, and ends empty.
   QCOMPARE(current_values.isEmpty(), show_progress == "0");
   QCOMPARE(current->value(), 0);
+}
+
+// With changes coming faster than the paint interval, the screen shows the state at the
+// start and the end of the command; the bars' views follow their models at each paint.
+void WindowCommandTest::ChangesFasterThanFramesArePaintedTogether() {
+  CommandUi run(StoredValues{{"Show progress per file", "1"}});
+  run.ui.window().SetPaintInterval(std::chrono::hours(1));
+  auto* all = run.ui.Find<QProgressBar>("ProgressAll");
+  PaintLog painted(run.Status(), *all, run.ui.window());
+  run.Press("btnExtract");
+  QCOMPARE(painted.statuses, QStringList({"", "Data files are extracted"}));
+  QCOMPARE(painted.all_values.last(), 0);
+  QCOMPARE(all->value(), 0);
+  QVERIFY(run.Idle());
 }
 
 void WindowCommandTest::ExtractOfAMissingFile() {
