@@ -95,14 +95,24 @@ int main(int argc, char** argv) {
 
   using Run = std::pair<std::string, std::function<void()>>;
   const std::vector<Run> extracts = {
-      {"command line", [&] { command_line({"extract", master, "--tree", tree.string()}); }},
+      {"command line",
+       [&] {
+         command_line({"extract", master, "--tree", tree.string()});
+       }},
       {"window, per-file progress off",
-       [&] { progress_off.Press(progress_off.window->controls().btnExtract, "Data files are extracted"); }},
+       [&] {
+         progress_off.Press(progress_off.window->controls().btnExtract, "Data files are extracted");
+       }},
       {"window, per-file progress on",
-       [&] { progress_on.Press(progress_on.window->controls().btnExtract, "Data files are extracted"); }},
+       [&] {
+         progress_on.Press(progress_on.window->controls().btnExtract, "Data files are extracted");
+       }},
   };
   const std::vector<Run> creates = {
-      {"command line", [&] { command_line({"create", master, "--tree", tree.string()}); }},
+      {"command line",
+       [&] {
+         command_line({"create", master, "--tree", tree.string()});
+       }},
       {"window, per-file progress off",
        [&] {
          progress_off.Press(progress_off.window->controls().btnInsert,

@@ -95,8 +95,7 @@ void MainWindow::ConnectHandlers() {
   connect(c_.CheckUpdateDataFile, &QCheckBox::stateChanged, this,
           &MainWindow::CheckUpdateDataFileClick);
   connect(c_.CheckBackup, &QCheckBox::stateChanged, this, &MainWindow::CheckBackupClick);
-  connect(c_.CheckAlwaysOnTop, &QCheckBox::stateChanged, this,
-          &MainWindow::CheckAlwaysOnTopClick);
+  connect(c_.CheckAlwaysOnTop, &QCheckBox::stateChanged, this, &MainWindow::CheckAlwaysOnTopClick);
 
   for (QRadioButton* option : c_.OptionAttributes) {
     connect(option, &QRadioButton::toggled, this, [this](bool selected) {

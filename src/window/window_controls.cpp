@@ -277,9 +277,7 @@ void SetTopTwips(QWidget& control, float top) { control.move(control.x(), Pixels
 
 float TopTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.y())); }
 
-float HeightTwips(const QWidget& control) {
-  return static_cast<float>(TwipsOf(control.height()));
-}
+float HeightTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.height())); }
 
 void SetOuterHeightTwips(QWidget& window, float outer_height) {
   int client_height = PixelsOf(outer_height - kFrameTopTwips - kFrameBottomTwips);

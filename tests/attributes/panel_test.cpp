@@ -59,16 +59,16 @@ TEST_P(CommitTest, TakesFiveCharactersAndRecomposesAnyOtherLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, CommitTest,
-    ::testing::Values(
-        CommitCase{"Known", "PFM10", "PFM10", "Official French translation (Floppy)"},
-        CommitCase{"LowerCase", "cem10", "cem10", "Invalid platform byte"},
-        CommitCase{"Amiga", "aEM10", "aEM10", "-"},
-        CommitCase{"FiveGreekLetters", "P\u03b3\u03bb\u03ce\u03c3", "P\u03b3\u03bb\u03ce\u03c3",
-                   "-"},
-        CommitCase{"FourCharacters", "CEM1", "CEM10", "Original game (CD-Rom)"},
-        CommitCase{"Empty", "", "CEM10", "Original game (CD-Rom)"},
-        CommitCase{"SixCharacters", "PFM100", "CEM10", "Original game (CD-Rom)"},
-        CommitCase{"FiveBytesFourCharacters", "P\u03b3EM", "CEM10", "Original game (CD-Rom)"}),
+    ::testing::Values(CommitCase{"Known", "PFM10", "PFM10", "Official French translation (Floppy)"},
+                      CommitCase{"LowerCase", "cem10", "cem10", "Invalid platform byte"},
+                      CommitCase{"Amiga", "aEM10", "aEM10", "-"},
+                      CommitCase{"FiveGreekLetters", "P\u03b3\u03bb\u03ce\u03c3",
+                                 "P\u03b3\u03bb\u03ce\u03c3", "-"},
+                      CommitCase{"FourCharacters", "CEM1", "CEM10", "Original game (CD-Rom)"},
+                      CommitCase{"Empty", "", "CEM10", "Original game (CD-Rom)"},
+                      CommitCase{"SixCharacters", "PFM100", "CEM10", "Original game (CD-Rom)"},
+                      CommitCase{"FiveBytesFourCharacters", "P\u03b3EM", "CEM10",
+                                 "Original game (CD-Rom)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelTest, DescriptionFollowsOnlyTheCommittedString) {
@@ -108,7 +108,8 @@ TEST_P(OptionStoreTest, StoresTheSelectedNumber) {
 // Buttons 0, 1 and 2 are tested in order and 3 is what remains, so no selection at all
 // counts as 3.
 INSTANTIATE_TEST_SUITE_P(Panel, OptionStoreTest,
-                         ::testing::Values(OptionCase{"First", 0, "0"}, OptionCase{"Second", 1, "1"},
+                         ::testing::Values(OptionCase{"First", 0, "0"},
+                                           OptionCase{"Second", 1, "1"},
                                            OptionCase{"Third", 2, "2"},
                                            OptionCase{"NewAttributes", 3, "3"},
                                            OptionCase{"NoneSelected", -1, "3"}),

@@ -91,7 +91,8 @@ void WindowBehaviourTest::ProgressLayoutTallAndShort() {
     QCOMPARE(current->isVisible(), layout.current_visible);
     QVERIFY(NearTwips(*current, 4200));
     QVERIFY(NearTwips(*all, layout.all_top));
-    for (const char* button : buttons) QVERIFY2(NearTwips(*ui.Find<QWidget>(button), layout.buttons_top), button);
+    for (const char* button : buttons)
+      QVERIFY2(NearTwips(*ui.Find<QWidget>(button), layout.buttons_top), button);
     QVERIFY(NearTwips(Status(ui), layout.status_top));
     QCOMPARE(OuterHeightTwips(ui.window()), static_cast<float>(layout.outer_height));
     QCOMPARE(ui.store().values.at("Show progress per file"), std::to_string(layout.value));

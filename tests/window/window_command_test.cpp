@@ -25,9 +25,8 @@ namespace {
 // Three records; the second one large enough for several per-file advances.
 MasterFixture SmallMaster() {
   MasterFixture master;
-  master.records = {{"QUEEN.JAS", "jas data"},
-                    {"020001P2.SB", std::string(9000, 's')},
-                    {"ROOMDATA", "rooms"}};
+  master.records = {
+      {"QUEEN.JAS", "jas data"}, {"020001P2.SB", std::string(9000, 's')}, {"ROOMDATA", "rooms"}};
   return master;
 }
 
@@ -69,9 +68,7 @@ struct CommandUi {
   }
   QLabel& Status() { return *ui.Find<QLabel>("LabelInfo"); }
   void Press(const char* button) { Click(*ui.Find<QPushButton>(button)); }
-  bool Idle() {
-    return ui.window().isEnabled() && QApplication::overrideCursor() == nullptr;
-  }
+  bool Idle() { return ui.window().isEnabled() && QApplication::overrideCursor() == nullptr; }
 
   TempDir masters;
   std::filesystem::path master;
@@ -122,10 +119,9 @@ void WindowCommandTest::ExtractFromTheButton() {
   QVERIFY(run.Idle());
 
   // Every message showed while the command ran, and the overall bar grew record by record.
-  QCOMPARE(painted.statuses,
-           QStringList({"", "Checking file structure...", "Extracting QUEEN.JAS...",
-                        "Extracting 020001P2.SB...", "Extracting ROOMDATA...",
-                        "Data files are extracted"}));
+  QCOMPARE(painted.statuses, QStringList({"", "Checking file structure...",
+                                          "Extracting QUEEN.JAS...", "Extracting 020001P2.SB...",
+                                          "Extracting ROOMDATA...", "Data files are extracted"}));
   QVERIFY(std::is_sorted(painted.all_values.begin(), painted.all_values.end() - 1));
   QVERIFY(painted.all_values.contains(kProgressSteps));  // all three records
   // The bars' final values: Max the record count, Value back at Min.
@@ -205,8 +201,9 @@ void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
     QVERIFY(!icon);
     QCOMPARE(buttons.size(), 2);
     QVERIFY(buttons.contains(QMessageBox::Ok) && buttons.contains(QMessageBox::Cancel));
-    QVERIFY(text.startsWith("This combination of attributes is not officially supported by "
-                            "ScummVM.\nAre you sure"));
+    QVERIFY(
+        text.startsWith("This combination of attributes is not officially supported by "
+                        "ScummVM.\nAre you sure"));
     QVERIFY(text.contains("Platform:\t  Amiga"));
     QVERIFY(busy_meanwhile);
     QVERIFY(run.Idle());

@@ -61,12 +61,12 @@ int TopTwipsOf(const QWidget& control);
 
 // A Qt Test main that runs on the offscreen platform with the configuration folder (where Qt
 // keeps the file dialog's history) in a temporary place, never the user's own.
-#define TARVIK_WINDOW_TEST_MAIN(TestClass)                              \
-  int main(int argc, char** argv) {                                     \
-    tarvik::window::testing::PrepareTestEnvironment();                  \
-    QApplication application(argc, argv);                               \
-    TestClass test;                                                     \
-    return QTest::qExec(&test, argc, argv);                             \
+#define TARVIK_WINDOW_TEST_MAIN(TestClass)             \
+  int main(int argc, char** argv) {                    \
+    tarvik::window::testing::PrepareTestEnvironment(); \
+    QApplication application(argc, argv);              \
+    TestClass test;                                    \
+    return QTest::qExec(&test, argc, argv);            \
   }
 
 namespace tarvik::window::testing {

@@ -1,6 +1,8 @@
 // The window as it opens: every control's place, texts, colours, fonts, states, pictures
 // and tab order.
 
+#include "window/window_layout.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -11,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "window/window_layout.h"
 #include "window_fixture.h"
 
 using namespace tarvik;
@@ -99,10 +100,8 @@ void WindowLayoutTest::PlacesAsDesigned() {
   QRect place = control->geometry();
   QVERIFY(std::abs(place.left() * kTwipsPerPixel - left) <= kHalfPixel);
   QVERIFY(std::abs(place.top() * kTwipsPerPixel - top) <= kHalfPixel);
-  QVERIFY(std::abs((place.left() + place.width()) * kTwipsPerPixel - (left + width)) <=
-          kHalfPixel);
-  QVERIFY(std::abs((place.top() + place.height()) * kTwipsPerPixel - (top + height)) <=
-          kHalfPixel);
+  QVERIFY(std::abs((place.left() + place.width()) * kTwipsPerPixel - (left + width)) <= kHalfPixel);
+  QVERIFY(std::abs((place.top() + place.height()) * kTwipsPerPixel - (top + height)) <= kHalfPixel);
 }
 
 void WindowLayoutTest::TextsAndColoursAsDesigned_data() {

@@ -77,14 +77,23 @@ const StartCase kStartCases[] = {
      2,
      {0, 1, 1, 0},
      {{"Backup", "yes"}, {"Show progress per file", "0"}}},
-    {"backup 0", {{"Backup", "0"}}, "", 2, {0, 1, 0, 0}, {{"Backup", "0"}, {"Show progress per file", "0"}}},
+    {"backup 0",
+     {{"Backup", "0"}},
+     "",
+     2,
+     {0, 1, 0, 0},
+     {{"Backup", "0"}, {"Show progress per file", "0"}}},
     {"show progress not a number",
      {{"Show progress per file", "many"}},
      "",
      2,
      {0, 1, 1, 0},
      kFirstRunAfter},
-    {"check box value 3", {{"Always on top", "3"}}, "", 2, {0, 1, 1, 0},
+    {"check box value 3",
+     {{"Always on top", "3"}},
+     "",
+     2,
+     {0, 1, 1, 0},
      {{"Always on top", "3"}, {"Show progress per file", "0"}}},
     {"option 7",
      {{"Attributes option", "7"}},
@@ -213,11 +222,13 @@ void WindowStartupTest::ReadsTheValuesInItsOrder() {
   for (const std::string& entry : ui.log()) {
     if (entry.rfind("read ", 0) == 0) reads.push_back(entry);
   }
-  std::vector<std::string> expected = {
-      "read Last directory",    "read Last filename",
-      "read Attributes option", "read Show progress per file",
-      "read Update existing master data file", "read Backup",
-      "read Always on top"};
+  std::vector<std::string> expected = {"read Last directory",
+                                       "read Last filename",
+                                       "read Attributes option",
+                                       "read Show progress per file",
+                                       "read Update existing master data file",
+                                       "read Backup",
+                                       "read Always on top"};
   QCOMPARE(reads, expected);
   // Nothing else than "Show progress per file" is written at a start with the defaults.
   std::vector<std::string> writes;
@@ -279,9 +290,12 @@ void WindowStartupTest::UpdateModeFollowsItsCheckBox_data() {
   const QString create_tip =
       "A new master data file, named as the original with the extension \".new\" will be "
       "created in the same directory";
-  QTest::newRow("checked") << "1" << "Update existing master data file" << true << update_tip;
-  QTest::newRow("unchecked") << "0" << "Create new master data file" << false << create_tip;
-  QTest::newRow("dimmed") << "2" << "Create new master data file" << false << create_tip;
+  QTest::newRow("checked") << "1"
+                           << "Update existing master data file" << true << update_tip;
+  QTest::newRow("unchecked") << "0"
+                             << "Create new master data file" << false << create_tip;
+  QTest::newRow("dimmed") << "2"
+                          << "Create new master data file" << false << create_tip;
 }
 
 void WindowStartupTest::UpdateModeFollowsItsCheckBox() {
@@ -298,8 +312,9 @@ void WindowStartupTest::UpdateModeFollowsItsCheckBox() {
   // A click switches to the other mode and stores it.
   Click(*update);
   bool now_update = update->Value() == 1;
-  QCOMPARE(ui.Find<QPushButton>("btnInsert")->text(),
-           QString(now_update ? "Update existing master data file" : "Create new master data file"));
+  QCOMPARE(
+      ui.Find<QPushButton>("btnInsert")->text(),
+      QString(now_update ? "Update existing master data file" : "Create new master data file"));
   QCOMPARE(ui.Find<QWidget>("CheckBackup")->isVisible(), now_update);
   QCOMPARE(ui.store().values.at("Update existing master data file"),
            std::to_string(update->Value()));
