@@ -160,11 +160,19 @@ void MainWindow::ShowProgressValues() {
 // command ends; the bars' views follow their models at each paint.
 void MainWindow::ShowChange() {
   auto now = std::chrono::steady_clock::now();
-  if (now - last_paint_ < paint_interval_) return;
-  PaintChanges();
+  if (now - last_paint_ >= paint_interval_) {
+    PaintChanges();
+    return;
+  }
+  // A change that waits is painted with the next one, at the end of the command, or at the
+  // latest when the window's event loop runs again.
+  if (paint_waiting_) return;
+  paint_waiting_ = true;
+  QMetaObject::invokeMethod(this, &MainWindow::PaintChanges, Qt::QueuedConnection);
 }
 
 void MainWindow::PaintChanges() {
+  paint_waiting_ = false;
   last_paint_ = std::chrono::steady_clock::now();
   ShowProgressValues();
   if (!isVisible()) return;

@@ -105,6 +105,7 @@ class MainWindow final : public QWidget, public Ui {
 
   std::chrono::steady_clock::duration paint_interval_ = kPaintInterval;
   std::chrono::steady_clock::time_point last_paint_{};
+  bool paint_waiting_ = false;
 
   bool busy_ = false;
   QPointer<QWidget> focus_before_busy_;

@@ -146,6 +146,10 @@ void WindowCommandTest::ChangesFasterThanFramesArePaintedTogether() {
   QCOMPARE(painted.all_values.last(), 0);
   QCOMPARE(all->value(), 0);
   QVERIFY(run.Idle());
+
+  // A change that waits for its paint gets it when the event loop runs again.
+  run.ui.window().Progress(Bar::kAll).SetValue(1.5f);
+  QTRY_COMPARE(all->value(), kProgressSteps / 2);
 }
 
 void WindowCommandTest::ExtractOfAMissingFile() {
