@@ -48,6 +48,8 @@ void Expect(bool condition, const std::string& what) {
   std::exit(1);
 }
 
+using Button = tarvik::window::ColourButton* tarvik::window::Controls::*;
+
 // A window over its own settings in memory, shown offscreen, its file-name box filled.
 struct WindowRun {
   WindowRun(const std::string& master, const fs::path& tree, bool show_progress) {
@@ -60,8 +62,8 @@ struct WindowRun {
     }
     window->controls().TextFilename->setText(QString::fromStdString(master));
   }
-  void Press(QPushButton* button, const char* expected_status) {
-    button->click();
+  void Press(Button button, const char* expected_status) {
+    (window->controls().*button)->click();
     Expect(window->controls().LabelInfo->text() == expected_status,
            "the window said " + window->controls().LabelInfo->text().toStdString() + ": " +
                window->controls().LabelInfo->toolTip().toStdString());
@@ -93,37 +95,26 @@ int main(int argc, char** argv) {
     Expect(tarvik::RunCommandLine(args, context) == tarvik::kExitSuccess, err.str());
   };
 
+  // The three ways of running a command: its command-line name, or its button and the status
+  // the button ends with.
   using Run = std::pair<std::string, std::function<void()>>;
-  const std::vector<Run> extracts = {
-      {"command line",
-       [&] {
-         command_line({"extract", master, "--tree", tree.string()});
-       }},
-      {"window, per-file progress off",
-       [&] {
-         progress_off.Press(progress_off.window->controls().btnExtract, "Data files are extracted");
-       }},
-      {"window, per-file progress on",
-       [&] {
-         progress_on.Press(progress_on.window->controls().btnExtract, "Data files are extracted");
-       }},
+  auto runs = [&](const std::string& command, Button button, const char* status) {
+    return std::vector<Run>{
+        {"command line",
+         [&, command] {
+           command_line({command, master, "--tree", tree.string()});
+         }},
+        {"window, per-file progress off",
+         [&, button, status] { progress_off.Press(button, status); }},
+        {"window, per-file progress on",
+         [&, button, status] { progress_on.Press(button, status); }},
+    };
   };
-  const std::vector<Run> creates = {
-      {"command line",
-       [&] {
-         command_line({"create", master, "--tree", tree.string()});
-       }},
-      {"window, per-file progress off",
-       [&] {
-         progress_off.Press(progress_off.window->controls().btnInsert,
-                            "The new master data file is created");
-       }},
-      {"window, per-file progress on",
-       [&] {
-         progress_on.Press(progress_on.window->controls().btnInsert,
-                           "The new master data file is created");
-       }},
-  };
+  using tarvik::window::Controls;
+  const std::vector<Run> extracts =
+      runs("extract", &Controls::btnExtract, "Data files are extracted");
+  const std::vector<Run> creates =
+      runs("create", &Controls::btnInsert, "The new master data file is created");
 
   std::map<std::string, std::vector<double>> extract_times;
   std::map<std::string, std::vector<double>> create_times;

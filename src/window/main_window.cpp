@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "window/window_layout.h"
 
@@ -15,6 +16,18 @@ namespace tarvik::window {
 namespace {
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+// The time that paces the paints. Changes can come by the hundred thousand, so the clock is
+// the coarse one where there is one: a few milliseconds of resolution are enough for frames.
+std::chrono::nanoseconds PaceNow() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+#else
+  return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
 
 // The step of a bar's view that shows the model's value within Min..Max.
 int StepsOf(const ProgressBar& model) {
@@ -159,8 +172,7 @@ void MainWindow::ShowProgressValues() {
 // are painted together, once a frame's time has passed since the last paint, and when the
 // command ends; the bars' views follow their models at each paint.
 void MainWindow::ShowChange() {
-  auto now = std::chrono::steady_clock::now();
-  if (now - last_paint_ >= paint_interval_) {
+  if (PaceNow() - last_paint_ >= paint_interval_) {
     PaintChanges();
     return;
   }
@@ -173,7 +185,7 @@ void MainWindow::ShowChange() {
 
 void MainWindow::PaintChanges() {
   paint_waiting_ = false;
-  last_paint_ = std::chrono::steady_clock::now();
+  last_paint_ = PaceNow();
   ShowProgressValues();
   if (!isVisible()) return;
   QEvent paint_now(QEvent::UpdateRequest);

@@ -33,9 +33,7 @@ class MainWindow final : public QWidget, public Ui {
   // How often changes of the status line and the bars are painted while they come faster;
   // about one frame of the screen, and zero to paint every single change.
   static constexpr std::chrono::milliseconds kPaintInterval{16};
-  void SetPaintInterval(std::chrono::steady_clock::duration interval) {
-    paint_interval_ = interval;
-  }
+  void SetPaintInterval(std::chrono::nanoseconds interval) { paint_interval_ = interval; }
   const OperationState& state() const { return state_; }
 
   // The seam.
@@ -103,8 +101,8 @@ class MainWindow final : public QWidget, public Ui {
   QString dialog_directory_;
   QString dialog_file_name_;
 
-  std::chrono::steady_clock::duration paint_interval_ = kPaintInterval;
-  std::chrono::steady_clock::time_point last_paint_{};
+  std::chrono::nanoseconds paint_interval_ = kPaintInterval;
+  std::chrono::nanoseconds last_paint_{};
   bool paint_waiting_ = false;
 
   bool busy_ = false;

@@ -270,10 +270,7 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
   auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
   auto* elsewhere = ui.Find<QWidget>("btnHelp");
   for (bool emptied : {false, true}) {
-    Click(*label);
-    editor->selectAll();
-    QTest::keyClicks(editor, "PFM10");
-    QTest::keyClick(editor, Qt::Key_Return);
+    TypeAttributes(ui, "PFM10");
     QCOMPARE(ui.window().state().AttributesString, std::string("PFM10"));
 
     Click(*label);
@@ -291,40 +288,24 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
 
 void WindowBehaviourTest::EditorTakesAnyFiveCharacters() {
   WindowUnderTest ui;
-  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
-  Click(*ui.Find<QLabel>("LabelAttributesString"));
-  editor->selectAll();
-  QTest::keyClicks(editor, "cem10");
-  QTest::keyClick(editor, Qt::Key_Return);
+  TypeAttributes(ui, "cem10");
   QCOMPARE(ui.window().state().AttributesString, std::string("cem10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Invalid platform byte"));
   // Five letters of a script beyond ASCII count as five characters.
-  Click(*ui.Find<QLabel>("LabelAttributesString"));
-  editor->selectAll();
-  for (QChar letter : QString::fromUtf8("Pγλώσ")) {
-    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(letter), Qt::NoModifier);
-  }
-  QTest::keyClick(editor, Qt::Key_Return);
+  TypeAttributes(ui, QString::fromUtf8("Pγλώσ"));
   QCOMPARE(ui.window().state().AttributesString, std::string("Pγλώσ"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("-"));
 }
 
 void WindowBehaviourTest::ListSelectionReplacesACommittedString() {
   WindowUnderTest ui;
-  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
-  Click(*ui.Find<QLabel>("LabelAttributesString"));
-  editor->selectAll();
-  QTest::keyClicks(editor, "PRint");
-  QTest::keyClick(editor, Qt::Key_Return);
+  TypeAttributes(ui, "PRint");
   auto* platform = ui.Find<QComboBox>("ComboPlatform");
   platform->setCurrentIndex(2);
   QCOMPARE(ui.window().state().AttributesString, std::string("PEM10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (Floppy)"));
   // The user's choice of the entry already selected composes afresh too.
-  Click(*ui.Find<QLabel>("LabelAttributesString"));
-  editor->selectAll();
-  QTest::keyClicks(editor, "PRint");
-  QTest::keyClick(editor, Qt::Key_Return);
+  TypeAttributes(ui, "PRint");
   emit platform->activated(2);
   QCOMPARE(ui.window().state().AttributesString, std::string("PEM10"));
 }

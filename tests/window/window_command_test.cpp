@@ -230,10 +230,7 @@ void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
 // typed string: "PSM10" is described but not in the known list.
 void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
   CommandUi run(StoredValues{{"Attributes option", "3"}});
-  auto* editor = run.ui.Find<QLineEdit>("TextInputAttributes");
-  Click(*run.ui.Find<QLabel>("LabelAttributesString"));
-  editor->selectAll();
-  QTest::keyClicks(editor, "PSM10");
+  TypeAttributes(run.ui, "PSM10", false);
   bool asked = false;
   AnswerNextDialog([&](QWidget& dialog) {
     asked = true;

@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdlib>
 
@@ -37,6 +39,16 @@ void AnswerNextDialog(std::function<void(QWidget&)> answer) {
 }
 
 void Click(QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }
+
+void TypeAttributes(WindowUnderTest& ui, const QString& text, bool press_enter) {
+  Click(*ui.Find<QLabel>("LabelAttributesString"));
+  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  editor->selectAll();
+  for (QChar letter : text) {
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+  }
+  if (press_enter) QTest::keyClick(editor, Qt::Key_Return);
+}
 
 int LeftTwips(const QWidget& control) { return control.x() * kTwipsPerPixel; }
 

@@ -53,6 +53,10 @@ void AnswerNextDialog(std::function<void(QWidget&)> answer);
 // A left click in the middle of a control, as the user's mouse gives it.
 void Click(QWidget& control);
 
+// Clicks the attributes string, which opens its editor, replaces the editor's text with
+// `text` key by key, and then presses Enter unless told not to.
+void TypeAttributes(WindowUnderTest& ui, const QString& text, bool press_enter = true);
+
 // Twips of a control's place, from its pixels.
 int LeftTwips(const QWidget& control);
 int TopTwipsOf(const QWidget& control);
