@@ -25,7 +25,7 @@ namespace {
 constexpr int kHalfPixel = kTwipsPerPixel / 2;
 
 bool NearTwips(const QWidget& control, int top) {
-  return std::abs(TopTwipsOf(control) - top) <= kHalfPixel;
+  return std::abs(TopTwips(control) - top) <= kHalfPixel;
 }
 
 QLabel& Status(WindowUnderTest& ui) { return *ui.Find<QLabel>("LabelInfo"); }

@@ -5,8 +5,6 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "window/window_layout.h"
-
 namespace tarvik::window::testing {
 
 void PrepareTestEnvironment() {
@@ -49,9 +47,5 @@ void TypeAttributes(WindowUnderTest& ui, const QString& text, bool press_enter) 
   }
   if (press_enter) QTest::keyClick(editor, Qt::Key_Return);
 }
-
-int LeftTwips(const QWidget& control) { return control.x() * kTwipsPerPixel; }
-
-int TopTwipsOf(const QWidget& control) { return control.y() * kTwipsPerPixel; }
 
 }  // namespace tarvik::window::testing

@@ -57,10 +57,6 @@ void Click(QWidget& control);
 // `text` key by key, and then presses Enter unless told not to.
 void TypeAttributes(WindowUnderTest& ui, const QString& text, bool press_enter = true);
 
-// Twips of a control's place, from its pixels.
-int LeftTwips(const QWidget& control);
-int TopTwipsOf(const QWidget& control);
-
 }  // namespace tarvik::window::testing
 
 // A Qt Test main that runs on the offscreen platform with the configuration folder (where Qt
