@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "window/run_window.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ std::filesystem::path ProgramDirectory(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc <= 1) return tarvik::window::RunWindow(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   tarvik::CommandLineContext context{std::cout, std::cerr, ProgramDirectory(argv[0]),
                                      ::isatty(STDERR_FILENO) == 1};
