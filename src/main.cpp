@@ -1,5 +1,9 @@
 // Tarvik: without arguments the window, with arguments the command line.
+//
+// The window lives in a module beside the executable, loaded only when the window opens, so
+// that a command on the command line starts without loading the window's libraries.
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +15,11 @@
 
 namespace {
 
+constexpr char kWindowModule[] = "tarvik-window.so";
+constexpr char kWindowEntry[] = "TarvikRunWindow";
+
+using RunWindowFunction = int (*)(int, char**);
+
 // The folder that holds the executable: the root of the extracted tree.
 std::filesystem::path ProgramDirectory(const char* argv0) {
   std::error_code error;
@@ -19,11 +28,25 @@ std::filesystem::path ProgramDirectory(const char* argv0) {
   return executable.parent_path();
 }
 
+int OpenWindow(const std::filesystem::path& program_directory, int argc, char** argv) {
+  std::filesystem::path module = program_directory / kWindowModule;
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto run = handle ? reinterpret_cast<RunWindowFunction>(::dlsym(handle, kWindowEntry)) : nullptr;
+  if (run == nullptr) {
+    std::cerr << "tarvik: the window cannot be opened (" << ::dlerror()
+              << "); the command line works without it (tarvik --help)\n";
+    return tarvik::kExitFailure;
+  }
+  return run(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::filesystem::path program_directory = ProgramDirectory(argv[0]);
+  if (argc <= 1) return OpenWindow(program_directory, argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
-  tarvik::CommandLineContext context{std::cout, std::cerr, ProgramDirectory(argv[0]),
+  tarvik::CommandLineContext context{std::cout, std::cerr, program_directory,
                                      ::isatty(STDERR_FILENO) == 1};
   return tarvik::RunCommandLine(args, context);
 }

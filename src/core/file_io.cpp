@@ -76,13 +76,20 @@ Result<File> File::Open(const fs::path& path, int flags) {
     descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return SystemErrorOf(path, FileOp::kOpen);
-  // Opening a directory for reading succeeds on this platform; a directory is no file here.
+  // A file created anew starts empty, and the system refuses to open a directory for
+  // writing. Opening a directory for reading succeeds, but a directory is no file here.
+  if ((flags & O_ACCMODE) != O_RDONLY) return File(descriptor, path, 0);
   struct stat info {};
-  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0) {
+    Error error = SystemErrorOf(path, FileOp::kStat);
+    ::close(descriptor);
+    return error;
+  }
+  if (S_ISDIR(info.st_mode)) {
     ::close(descriptor);
     return OperationError(path, FileOp::kOpen, EISDIR);
   }
-  return File(descriptor, path);
+  return File(descriptor, path, static_cast<std::uint64_t>(info.st_size));
 }
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
@@ -92,13 +99,16 @@ Result<File> File::Create(const fs::path& path) {
 }
 
 File::File(File&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      length_when_opened_(other.length_when_opened_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
+    length_when_opened_ = other.length_when_opened_;
   }
   return *this;
 }

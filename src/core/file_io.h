@@ -44,13 +44,16 @@ class File {
   Status ReadExact(std::span<std::uint8_t> buffer);
   Status WriteAll(std::span<const std::uint8_t> bytes);
   Result<std::uint64_t> Length();
+  // The length the file had when it was opened, known without asking the system again.
+  std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
   // Flushes the written data to the disk.
   Status Sync();
   // Closes the file; a failure here can mean written data did not reach the file.
   Status Close();
 
  private:
-  File(int descriptor, fs::path path) : descriptor_(descriptor), path_(std::move(path)) {}
+  File(int descriptor, fs::path path, std::uint64_t length)
+      : descriptor_(descriptor), path_(std::move(path)), length_when_opened_(length) {}
   static Result<File> Open(const fs::path& path, int flags);
 
   friend Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
@@ -58,6 +61,7 @@ class File {
 
   int descriptor_ = -1;
   fs::path path_;
+  std::uint64_t length_when_opened_ = 0;
 };
 
 // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of `to`.

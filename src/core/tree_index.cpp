@@ -62,6 +62,19 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   return directory;
 }
 
+Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std::string_view name) {
+  // A name that stands exactly as given is the exact match, which comes first.
+  fs::path exact = root_;
+  if (!filetype.empty()) exact /= filetype;
+  exact /= name;
+  TARVIK_ASSIGN(exact_info, StatEntry(exact));
+  if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
+  TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
+  TARVIK_ASSIGN(path, FindEntry(directory, name));
+  TARVIK_ASSIGN(info, StatEntry(path));
+  return Found{std::move(path), info};
+}
+
 void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
   auto found = listings_.find(directory.string());
   if (found != listings_.end()) found->second.Add(std::string(name));

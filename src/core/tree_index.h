@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/error.h"
+#include "core/file_io.h"
 
 namespace tarvik {
 
@@ -34,6 +35,15 @@ class TreeIndex {
   Result<fs::path> MakeTypeDirectory(std::string_view filetype);
   // The entry named like `name` in `directory`, or directory/name when there is none.
   Result<fs::path> FindEntry(const fs::path& directory, std::string_view name);
+  // A place in the tree and what stands there.
+  struct Found {
+    fs::path path;
+    EntryInfo info;
+  };
+  // The entry for the file `name` of type `filetype`, as a command that reads the tree
+  // finds it: where the exact name stands, with one look and no listing; else the place
+  // that FindTypeDirectory and FindEntry give.
+  Result<Found> FindExisting(std::string_view filetype, std::string_view name);
   // Records that the caller created `name` in `directory`.
   void NoteCreated(const fs::path& directory, std::string_view name);
 

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "rebuild/table_rewrite.h"
-
 namespace tarvik {
 namespace {
 
@@ -34,13 +32,13 @@ class PerFileProgress {
 
 // Opens the record's tree file and checks that it still has the length the table gave it.
 Result<File> OpenTreeFile(const OperationState& state, InsertionTarget& target) {
-  TARVIK_ASSIGN(path, TreeFilePath(target.tree, state));
-  TARVIK_ASSIGN(file, File::OpenForReading(path));
-  TARVIK_ASSIGN(length, file.Length());
+  TARVIK_ASSIGN(file, File::OpenForReading(target.tree_file));
+  std::uint64_t length = file.LengthWhenOpened();
   if (length != static_cast<std::uint64_t>(state.Size)) {
-    return Error{path.string(), "the file changed during the rebuild: it holds " +
-                                    std::to_string(length) + " bytes, the table gave it " +
-                                    std::to_string(static_cast<std::uint64_t>(state.Size))};
+    return Error{target.tree_file.string(),
+                 "the file changed during the rebuild: it holds " + std::to_string(length) +
+                     " bytes, the table gave it " +
+                     std::to_string(static_cast<std::uint64_t>(state.Size))};
   }
   return file;
 }

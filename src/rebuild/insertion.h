@@ -3,25 +3,25 @@
 // the per-file progress bar.
 
 #include <cstdint>
+#include <filesystem>
 
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/operation_state.h"
-#include "core/tree_index.h"
 #include "core/ui.h"
 
 namespace tarvik {
 
-// What an append works with: the extracted tree and the new master data file, written at
-// its end.
+// What an append works with: the record's file in the extracted tree, as the table pass
+// found it, and the new master data file, written at its end.
 struct InsertionTarget {
-  TreeIndex& tree;
+  std::filesystem::path tree_file;
   File& new_datafile;
 };
 
-// Appends the whole file <tree>/<Filetype>/<Filename> to the new master data file. Its
-// length must still be Size, the length the table gave it: a file that changed or went
-// since the table was written is a failure, so that the table and the data always agree.
+// Appends the whole tree file to the new master data file. Its length must still be Size,
+// the length the table gave it: a file that changed or went since the table was written is
+// a failure, so that the table and the data always agree.
 Status InsertFile(Ui& ui, const OperationState& state, InsertionTarget& target);
 
 // The same, showing the file's progress on ProgressCurrent: Max becomes the file's length,

@@ -33,7 +33,8 @@ void ResetRunningValues(OperationState& state) {
 // The header copied as read, then the table pass: every record rewritten with the length of
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
-                         std::vector<std::uint8_t>& new_head, TreeIndex& tree) {
+                         std::vector<std::uint8_t>& new_head, TreeIndex& tree,
+                         std::vector<std::string>& tree_files) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   state.HeaderID = header.identifier;
   state.NumberOfFiles = header.file_count;
@@ -41,8 +42,11 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
     return Error{"", "the progress bar refused the record count"};
   }
   new_head.reserve(DataAreaOffset(state.NumberOfFiles));
-  TableRewrite rewrite{old_file, new_head, tree};
-  for (state.CurrentFile = 1; state.CurrentFile <= state.NumberOfFiles; ++state.CurrentFile) {
+  tree_files.reserve(static_cast<std::size_t>(state.NumberOfFiles));
+  TableRewrite rewrite{old_file, new_head, tree, tree_files};
+  // Counted in an int: a 16-bit count would wrap after record 32767 and never end.
+  for (int record = 1; record <= state.NumberOfFiles; ++record) {
+    state.CurrentFile = static_cast<std::int16_t>(record);
     TARVIK_TRY(RewriteTableRecord(rewrite, state));
   }
   return {};
@@ -51,7 +55,7 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 // The append pass: every record's tree file, in the order of the table just written, with
 // the length that table gives it.
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
-                       InsertionTarget& target) {
+                       const std::vector<std::string>& tree_files, File& new_file) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
   for (int index = 0; index < state.NumberOfFiles; ++index) {
     auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
@@ -60,6 +64,7 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
     state.Filetype = FiletypeOf(record.name).value_or("");  // the table pass found one
     state.Size = record.size;
     ui.ShowStatus("Inserting " + state.Filename + "...");
+    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
     ui.Progress(Bar::kAll).Advance(1);
@@ -79,14 +84,14 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master
   SequentialReader old_reader(old_file);
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
-  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree);
+  std::vector<std::string> tree_files;
+  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files);
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
   TARVIK_TRY(old_file.Close());
 
-  InsertionTarget target{tree, new_file};
-  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, target));
+  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file));
   if (update) TARVIK_TRY(new_file.Sync());
   return new_file.Close();
 }

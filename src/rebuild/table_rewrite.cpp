@@ -21,6 +21,12 @@ std::optional<std::uint32_t> HexDigitValue(char digit) {
   return std::nullopt;
 }
 
+// The value as eight upper-case hexadecimal digits, leading zeros included.
+void WriteHexDigits(std::uint32_t value, std::span<char, kLongestHexNumber> digits) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (std::size_t i = kLongestHexNumber; i-- > 0; value >>= 4) digits[i] = kDigits[value & 0xF];
+}
+
 std::string Number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.0f", value);
@@ -33,13 +39,14 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 
 // The length of a record's file; a file that is not there is how a missing extracted file
 // is found, before any data is written.
-Result<std::uint64_t> ExtractedFileLength(const std::filesystem::path& path) {
-  TARVIK_ASSIGN(info, StatEntry(path));
-  if (info.kind == EntryKind::kMissing) {
-    return Error{path.string(), "the extracted file is missing"};
+Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
+  if (found.info.kind == EntryKind::kMissing) {
+    return Error{found.path.string(), "the extracted file is missing"};
   }
-  if (info.kind != EntryKind::kRegularFile) return Error{path.string(), "this is not a file"};
-  return info.length;
+  if (found.info.kind != EntryKind::kRegularFile) {
+    return Error{found.path.string(), "this is not a file"};
+  }
+  return found.info.length;
 }
 
 Result<std::array<std::uint8_t, 4>> EncodeRecordValue(double value, const char* what,
@@ -78,20 +85,14 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
   if (!(value >= 0 && value <= kLargestTableValue)) {
     return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds"};
   }
-  char digits[kLongestHexNumber + 1];
-  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(value));
+  char digits[kLongestHexNumber];
+  WriteHexDigits(static_cast<std::uint32_t>(value), digits);
   std::array<std::uint8_t, 4> bytes{};
   for (std::size_t pair = 0; pair < bytes.size(); ++pair) {
     TARVIK_ASSIGN(byte, HexToDec(std::string_view(digits + 2 * pair, 2), false));
     bytes[pair] = static_cast<std::uint8_t>(byte);
   }
   return bytes;
-}
-
-Result<std::filesystem::path> TreeFilePath(TreeIndex& tree, const OperationState& state) {
-  TARVIK_TRY(CheckTreeName(state.Filename));
-  TARVIK_ASSIGN(directory, tree.FindTypeDirectory(state.Filetype));
-  return tree.FindEntry(directory, state.Filename);
 }
 
 Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
@@ -121,8 +122,10 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   Append(rewrite.new_table, offset);
   state.PreviousOffset = state.Offset;
 
-  TARVIK_ASSIGN(path, TreeFilePath(rewrite.tree, state));
-  TARVIK_ASSIGN(length, ExtractedFileLength(path));
+  TARVIK_TRY(CheckTreeName(state.Filename));
+  TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
+  TARVIK_ASSIGN(length, ExtractedFileLength(found));
+  rewrite.tree_files.push_back(found.path.native());
   state.Size = static_cast<double>(length);
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);

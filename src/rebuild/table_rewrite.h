@@ -31,16 +31,15 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer);
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value);
 
 // What the rewrite of one record works with: the old table read in sequence, the new
-// master data file's bytes as they are laid down, and the extracted tree.
+// master data file's bytes as they are laid down, and the extracted tree. `tree_files`
+// receives the path of each record's tree file, in table order, so that the append pass
+// copies the very files whose lengths the table holds (kept as text: small for 32767 files).
 struct TableRewrite {
   SequentialReader& old_table;
   std::vector<std::uint8_t>& new_table;
   TreeIndex& tree;
+  std::vector<std::string>& tree_files;
 };
-
-// The place of the current record's file (Filename, Filetype) in the extracted tree, looked
-// up as the extraction places it. A name with "\" or "/", "." or ".." is a failure.
-Result<std::filesystem::path> TreeFilePath(TreeIndex& tree, const OperationState& state);
 
 // Copies the next 21-byte record from the old table to the new one, the name and bundle byte
 // unchanged. Its offset is where the record before ends (the first record's: where the data

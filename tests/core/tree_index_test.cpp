@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fault_injection.h"
 #include "support/fixtures.h"
 
 namespace tarvik {
@@ -54,6 +55,42 @@ TEST(TreeIndex, RemembersFilesTheCallerCreated) {
   WriteBytes(directory / "QUEEN.JAS", {});
   index.NoteCreated(directory, "QUEEN.JAS");
   EXPECT_EQ(*index.FindEntry(directory, "queen.jas"), directory / "QUEEN.JAS");
+}
+
+// Fails every directory listing and nothing else.
+class FailListings : public FaultPlan {
+ public:
+  bool ShouldFail(FileOp op) override { return op == FileOp::kList; }
+};
+
+TEST(TreeIndex, FindsExistingFilesByTheirExactNameWithoutAListing) {
+  TempDir tree;
+  fs::create_directory(tree / "JAS");
+  WriteBytes(tree / "JAS" / "QUEEN.JAS", testing::Bytes(3));
+  WriteBytes(tree / "ROOM.", testing::Bytes(1));
+  fs::create_directory(tree / "sb");
+  WriteBytes(tree / "sb" / "Speech.sb", testing::Bytes(5));
+  TreeIndex index(tree.path());
+  {
+    FailListings plan;
+    ScopedFaultPlan installed(plan);
+    auto exact = index.FindExisting("JAS", "QUEEN.JAS");
+    ASSERT_TRUE(exact.ok());
+    EXPECT_EQ(exact->path, tree / "JAS" / "QUEEN.JAS");
+    EXPECT_EQ(exact->info.kind, EntryKind::kRegularFile);
+    EXPECT_EQ(exact->info.length, 3u);
+    EXPECT_EQ(index.FindExisting("", "ROOM.")->path, tree / "ROOM.");
+    // Another case needs the listing.
+    EXPECT_FALSE(index.FindExisting("SB", "SPEECH.SB").ok());
+  }
+  auto other_case = index.FindExisting("SB", "SPEECH.SB");
+  ASSERT_TRUE(other_case.ok());
+  EXPECT_EQ(other_case->path, tree / "sb" / "Speech.sb");
+  EXPECT_EQ(other_case->info.length, 5u);
+  auto missing = index.FindExisting("SB", "NONE.SB");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing->path, tree / "sb" / "NONE.SB");
+  EXPECT_EQ(missing->info.kind, EntryKind::kMissing);
 }
 
 }  // namespace

@@ -130,13 +130,7 @@ TEST_F(ExtractionTest, ProgressPerFileIsReadOnlyWhenTicked) {
 }
 
 TEST_F(ExtractionTest, ExtractsTheLargestTable) {
-  MasterFixture fixture;
-  for (int i = 0; i < 32767; ++i) {
-    char name[13];
-    std::snprintf(name, sizeof name, "F%05d.%s", i, i % 2 ? "SB" : "JAS");
-    fixture.records.push_back({name, i % 3 ? "" : "x"});
-  }
-  ASSERT_TRUE(Extract(fixture));
+  ASSERT_TRUE(Extract(testing::LargestTable()));
   EXPECT_EQ(ui.status, "Data files are extracted");
   EXPECT_EQ(FilesBelow(Tree()).size(), 32767u);
 }

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The values the per-file bar shows while a file is appended with progress.
 class InsertionTest : public ::testing::Test {
  protected:
-  InsertionTest() : ui(work / "tree"), tree(work / "tree") {}
+  InsertionTest() : ui(work / "tree") {}
 
   // Appends a tree file holding `data`; the table gives it `table_size`, by default its length.
   Status Insert(const std::string& name, const Bytes& data, bool with_progress,
@@ -78,14 +78,13 @@ class InsertionTest : public ::testing::Test {
     state.Size = static_cast<double>(table_size.value_or(data.size()));
     auto output = File::Create(work / "out");
     if (!output) return output.error();
-    InsertionTarget target{tree, *output};
+    InsertionTarget target{path, *output};
     return with_progress ? InsertFileWithProgress(ui, state, target)
                          : InsertFile(ui, state, target);
   }
 
   TempDir work;
   RecordingUi ui;
-  TreeIndex tree;
   OperationState state;
 };
 

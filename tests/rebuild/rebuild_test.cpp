@@ -118,6 +118,22 @@ TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
   EXPECT_EQ(ui.status, "The new master data file is created");
 }
 
+TEST_F(RebuildTest, RebuildsTheLargestTable) {
+  Prepare(testing::LargestTable());
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), old_master);
+}
+
+TEST_F(RebuildTest, FindsTreeFilesWhoseCaseDiffersFromTheTable) {
+  Prepare(ThreeRecords());
+  fs::rename(Tree() / "JAS", Tree() / "jas");
+  fs::rename(Tree() / "jas" / "QUEEN.JAS", Tree() / "jas" / "Queen.jas");
+  fs::rename(Tree() / "DATA" / "ROOMDATA", Tree() / "DATA" / "roomdata");
+
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), old_master);
+}
+
 TEST_F(RebuildTest, AnEditedTreeMovesTheLaterOffsets) {
   MasterFixture fixture = WithRecords({{"A.JAS", "aaaa"},
                                        {"GROWN.JAS", "grow"},
@@ -322,7 +338,10 @@ const FailureCase kFailures[] = {
      },
      [](const RebuildTest&) { return std::nullopt; }},
     {"TreeFolderCannotBeListed",
-     [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
+     [](RebuildTest& t) {  // the root is listed to find the folder jas for the type JAS
+       t.Prepare(ThreeRecords());
+       fs::rename(t.Tree() / "JAS", t.Tree() / "jas");
+     },
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 12 + 1 + 4); },
      {{FileOp::kList, 1}}},
     {"TreeFileCannotBeOpenedInTheAppendPass",

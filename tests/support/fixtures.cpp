@@ -1,6 +1,7 @@
 #include "support/fixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,16 @@ Bytes MasterFixture::Build() const {
   for (const FixtureRecord& record : records) out.insert(out.end(), record.data.begin(), record.data.end());
   out.insert(out.end(), trailer.begin(), trailer.end());
   return out;
+}
+
+MasterFixture LargestTable() {
+  MasterFixture fixture;
+  for (int i = 0; i < 32767; ++i) {
+    char name[13];
+    std::snprintf(name, sizeof name, "F%05d.%s", i, i % 2 ? "SB" : "JAS");
+    fixture.records.push_back({name, i % 3 ? "" : "x"});
+  }
+  return fixture;
 }
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {

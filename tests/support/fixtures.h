@@ -39,6 +39,10 @@ struct MasterFixture {
   Bytes Build() const;
 };
 
+// The largest table there is: 32767 records named F00000.JAS, F00001.SB, ..., every third
+// one holding one byte, the others empty.
+MasterFixture LargestTable();
+
 void WriteBytes(const fs::path& path, const Bytes& bytes);
 Bytes ReadBytes(const fs::path& path);
 std::string ReadText(const fs::path& path);

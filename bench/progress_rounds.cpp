@@ -1,0 +1,158 @@
+// progress_rounds extract|create MASTER TREE WORKDIR ROUNDS
+//
+// Times the core's extraction (ExtractAll) or rebuild (RebuildCommand, create mode) with the
+// check box "Show progress per file" ticked and not ticked, alternating within each round
+// (the order swaps every round). Works through a quiet seam: the status line and the bars
+// are kept in memory, and a listener counts the per-file bar's advances to show that the
+// progress really ran. Before every timed run the run's old output is removed and the disk
+// is synced, outside the timing.
+//
+// Prints one line per run: "run <extract|create> <on|off> <seconds> <per-file bar advances>".
+// The last run of each kind leaves its output behind for checking: WORKDIR/extract-on and
+// WORKDIR/extract-off (trees), WORKDIR/create-on.NEW and WORKDIR/create-off.NEW.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/operation_state.h"
+#include "core/ui.h"
+#include "format/extraction.h"
+#if __has_include("rebuild/rebuild.h")
+#include "rebuild/rebuild.h"
+#define TARVIK_BENCH_HAS_REBUILD 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvik::Bar;
+using tarvik::CheckBox;
+
+class QuietUi : public tarvik::Ui {
+ public:
+  QuietUi(std::string master, fs::path tree, bool show_progress)
+      : master_(std::move(master)), tree_(std::move(tree)) {
+    checks_[static_cast<std::size_t>(CheckBox::kShowProgressCurrent)] =
+        show_progress ? tarvik::kChecked : tarvik::kUnchecked;
+    // Counts the advances; the return to Min after every file is left out.
+    current_.SetListener(
+        [this](const tarvik::ProgressBar& bar, tarvik::ProgressBar::Change change) {
+          if (change == tarvik::ProgressBar::Change::kValue && bar.Value() != bar.Min()) {
+            ++current_advances_;
+          }
+        });
+  }
+
+  long current_advances() const { return current_advances_; }
+  const std::string& status() const { return status_; }
+
+  std::string MasterPath() const override { return master_; }
+  void ShowStatus(const std::string& message, const std::string&) override { status_ = message; }
+  tarvik::ProgressBar& Progress(Bar bar) override { return bar == Bar::kAll ? all_ : current_; }
+  int CheckValue(CheckBox box) const override { return checks_[static_cast<std::size_t>(box)]; }
+  tarvik::ListSelection Selection(tarvik::AttributeList) const override { return {}; }
+  std::string AttributesCaption() const override { return {}; }
+  void SetAttributesCaption(const std::string&) override {}
+  void SetInformationCaption(const std::string&) override {}
+  bool OptionSelected(int) const override { return false; }
+  void ShowInfoPanel(tarvik::InfoPanel) override {}
+  void SetBusy(bool) override {}
+  int AskOkCancel(const std::string&, const std::string&) override { return tarvik::kAnswerOk; }
+  fs::path ProgramDirectory() const override { return tree_; }
+
+ private:
+  std::string master_;
+  fs::path tree_;
+  std::string status_;
+  tarvik::ProgressBar all_;
+  tarvik::ProgressBar current_;
+  int checks_[4] = {tarvik::kUnchecked, tarvik::kUnchecked, tarvik::kUnchecked, tarvik::kUnchecked};
+  long current_advances_ = 0;
+};
+
+struct Setup {
+  std::string kind;
+  std::string master;
+  fs::path tree;
+  fs::path workdir;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "progress_rounds: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// One timed extraction into a fresh tree.
+double ExtractOnce(const Setup& setup, bool show_progress, long& advances) {
+  fs::path tree = setup.workdir / (show_progress ? "extract-on" : "extract-off");
+  fs::remove_all(tree);
+  fs::create_directories(tree);
+  ::sync();
+  QuietUi ui(setup.master, tree, show_progress);
+  tarvik::OperationState state;
+  auto start = std::chrono::steady_clock::now();
+  tarvik::BeginBusy(ui);
+  tarvik::Status outcome = tarvik::ExtractAll(ui, state);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!outcome) Fail("extraction failed: " + outcome.error().Describe());
+  advances = ui.current_advances();
+  return seconds;
+}
+
+#ifdef TARVIK_BENCH_HAS_REBUILD
+// One timed rebuild in create mode; its ".NEW" is then kept under the work folder.
+double CreateOnce(const Setup& setup, bool show_progress, long& advances) {
+  fs::path made = setup.master + ".NEW";
+  fs::path kept = setup.workdir / (show_progress ? "create-on.NEW" : "create-off.NEW");
+  fs::remove(made);
+  fs::remove(kept);
+  ::sync();
+  QuietUi ui(setup.master, setup.tree, show_progress);
+  tarvik::OperationState state;
+  auto start = std::chrono::steady_clock::now();
+  tarvik::Status outcome = tarvik::RebuildCommand(ui, state);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!outcome) Fail("rebuild failed: " + outcome.error().Describe());
+  fs::rename(made, kept);
+  advances = ui.current_advances();
+  return seconds;
+}
+#endif
+
+double RunOnce(const Setup& setup, bool show_progress, long& advances) {
+  if (setup.kind == "extract") return ExtractOnce(setup, show_progress, advances);
+#ifdef TARVIK_BENCH_HAS_REBUILD
+  return CreateOnce(setup, show_progress, advances);
+#else
+  Fail("this build has no rebuild (rebuild/rebuild.h is missing)");
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: progress_rounds extract|create MASTER TREE WORKDIR ROUNDS\n");
+    return 2;
+  }
+  Setup setup{argv[1], argv[2], argv[3], argv[4]};
+  if (setup.kind != "extract" && setup.kind != "create") Fail("unknown kind " + setup.kind);
+  int rounds = std::stoi(argv[5]);
+  fs::create_directories(setup.workdir);
+  for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      bool show_progress = (round + i) % 2 == 0;
+      long advances = 0;
+      double seconds = RunOnce(setup, show_progress, advances);
+      std::printf("run %s %s %.6f %ld\n", setup.kind.c_str(), show_progress ? "on" : "off", seconds,
+                  advances);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}

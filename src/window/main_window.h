@@ -1,0 +1,112 @@
+#pragma once
+// The tool's one window, Form1: its controls, the seam through which the operations reach
+// them, and the handlers of its controls, named after the control and the event.
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "core/operation_state.h"
+#include "core/ui.h"
+#include "settings/settings_store.h"
+#include "window/window_controls.h"
+
+namespace tarvik::window {
+
+class MainWindow final : public QWidget, public Ui {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs its start-up; `program_directory` is the root of the
+  // extracted tree. Show the window with ShowCentred().
+  MainWindow(SettingsStore& store, std::filesystem::path program_directory,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Shows the window in the middle of its screen.
+  void ShowCentred();
+
+  const Controls& controls() const { return c_; }
+
+  // How often changes of the status line and the bars are painted while they come faster;
+  // about one frame of the screen, and zero to paint every single change.
+  static constexpr std::chrono::milliseconds kPaintInterval{16};
+  void SetPaintInterval(std::chrono::nanoseconds interval) { paint_interval_ = interval; }
+  const OperationState& state() const { return state_; }
+
+  // The seam.
+  std::string MasterPath() const override;
+  void ShowStatus(const std::string& message, const std::string& cause) override;
+  ProgressBar& Progress(Bar bar) override;
+  int CheckValue(CheckBox box) const override;
+  ListSelection Selection(AttributeList list) const override;
+  std::string AttributesCaption() const override;
+  void SetAttributesCaption(const std::string& caption) override;
+  void SetInformationCaption(const std::string& caption) override;
+  bool OptionSelected(int index) const override;
+  void ShowInfoPanel(InfoPanel panel) override;
+  void SetBusy(bool busy) override;
+  int AskOkCancel(const std::string& title, const std::string& text) override;
+  std::filesystem::path ProgramDirectory() const override { return program_directory_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ConnectHandlers();
+  void ConnectProgressBars();
+  void Load();
+  void FillList(QComboBox& list, const auto& entries);
+
+  // Handlers.
+  void BtnExtractClick();
+  void BtnInsertClick();
+  void BtnBrowseClick();
+  void BtnAboutClick();
+  void BtnHelpClick();
+  void BtnExitClick();
+  void TextFilenameChange();
+  void TextFilenameGotFocus();
+  void TextFilenameKeyDown();
+  void CheckShowProgressCurrentClick();
+  void CheckUpdateDataFileClick();
+  void CheckBackupClick();
+  void CheckAlwaysOnTopClick();
+  void OptionAttributesClick();
+  void ComboClick();
+  void LabelAttributesStringChange();
+  void LabelAttributesStringClick();
+  void TextInputAttributesChange();
+  void TextInputAttributesCommit();
+
+  void ShowProgressValues();
+  void ShowChange();
+  void PaintChanges();
+  void ApplyUpdateMode();
+  void ApplyProgressLayout();
+  void SetTopmost(bool topmost);
+  void StoreCheckValue(CheckBox box);
+  CheckBoxControl& CheckBoxOf(CheckBox box) const;
+
+  Controls c_;
+  SettingsStore& store_;
+  std::filesystem::path program_directory_;
+  OperationState state_;
+  ProgressBar progress_all_;
+  ProgressBar progress_current_;
+
+  // The file-open dialog's initial directory and file name, kept from one use to the next.
+  QString dialog_directory_;
+  QString dialog_file_name_;
+
+  std::chrono::nanoseconds paint_interval_ = kPaintInterval;
+  std::chrono::nanoseconds last_paint_{};
+  bool paint_waiting_ = false;
+
+  bool busy_ = false;
+  QPointer<QWidget> focus_before_busy_;
+};
+
+}  // namespace tarvik::window

@@ -1,0 +1,57 @@
+#include "window/run_window.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/command_line.h"
+#include "window/main_window.h"
+#include "window/qt_settings_store.h"
+
+namespace tarvik::window {
+namespace {
+
+constexpr char kNoDisplay[] =
+    "tarvik: no display to open the window on; the command line works without one "
+    "(tarvik --help)\n";
+
+void SayNoDisplay() {
+  std::fputs(kNoDisplay, stderr);
+  std::fflush(stderr);
+}
+
+// Whether the environment names a display or a platform to show the window on.
+bool DisplayNamed() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// While the application connects to the display, Qt's messages are held back; a connection
+// that fails ends the program with the one line above instead of an abort.
+void OnStartMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type != QtFatalMsg) return;
+  SayNoDisplay();
+  std::_Exit(kExitFailure);
+}
+
+}  // namespace
+
+int RunWindow(int argc, char** argv) {
+  if (!DisplayNamed()) {
+    SayNoDisplay();
+    return kExitFailure;
+  }
+  QtMessageHandler previous = qInstallMessageHandler(OnStartMessage);
+  QApplication application(argc, argv);
+  qInstallMessageHandler(previous);
+
+  QtSettingsStore store;
+  MainWindow window(store, QCoreApplication::applicationDirPath().toStdString());
+  window.ShowCentred();
+  return QApplication::exec();
+}
+
+}  // namespace tarvik::window

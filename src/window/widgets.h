@@ -1,0 +1,59 @@
+#pragma once
+// The few controls that behave a little differently from Qt's own.
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tarvik::window {
+
+// A button in the graphical style: its background colour shows, its caption wraps onto
+// two lines where it needs to, or it shows a picture in place of a caption.
+class ColourButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  using QPushButton::QPushButton;
+  void SetPicture(const QImage& picture);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+// A check box that takes the values 0, 1 and 2 (the dimmed state) from code, while a click
+// only ever checks or unchecks it.
+class CheckBoxControl : public QCheckBox {
+  Q_OBJECT
+
+ public:
+  using QCheckBox::QCheckBox;
+
+  // The value: 0 unchecked, 1 checked, 2 dimmed. Setting another value runs stateChanged.
+  int Value() const;
+  void SetValue(int value);
+
+ protected:
+  void nextCheckState() override;
+};
+
+// A label that reports clicks and double clicks.
+class ClickableLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void Clicked();
+  void DoubleClicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+}  // namespace tarvik::window

@@ -1,0 +1,190 @@
+// The window's start-up and the handlers of its controls.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+
+#include "attributes/composition.h"
+#include "attributes/description.h"
+#include "attributes/panel.h"
+#include "format/extract_command.h"
+#include "format/master_path.h"
+#include "rebuild/rebuild.h"
+#include "settings/settings.h"
+#include "window/main_window.h"
+#include "window/progress_layout.h"
+#include "window/window_texts.h"
+
+namespace tarvik::window {
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// Form1 Load: every step from the path restore on is skipped when it fails.
+void MainWindow::Load() {
+  c_.Help->setText(ToQString(HelpText()));
+  c_.About->setText(ToQString(AboutText(windowTitle().toStdString())));
+  if (auto path = ReadMasterPath(store_)) c_.TextFilename->setText(ToQString(*path));
+  FillList(*c_.ComboVersion, kVersionEntries);
+  FillList(*c_.ComboPlatform, kPlatformEntries);
+  FillList(*c_.ComboLanguage, kLanguageEntries);
+  if (auto option = ReadAttributesOption(store_)) {
+    c_.OptionAttributes[static_cast<std::size_t>(*option)]->setChecked(true);
+  }
+  for (const CheckBoxSetting& setting : kCheckBoxSettings) {
+    if (auto value = ReadCheckValue(store_, setting.name)) {
+      CheckBoxOf(setting.box).SetValue(*value);
+    }
+  }
+  ApplyUpdateMode();
+  CheckShowProgressCurrentClick();
+}
+
+// Clears and fills a list without selecting anything, then selects its second entry, which
+// runs the list's Click.
+void MainWindow::FillList(QComboBox& list, const auto& entries) {
+  {
+    QSignalBlocker quiet(list);
+    list.clear();
+    for (std::string_view entry : entries) list.addItem(ToQString(entry));
+    list.setCurrentIndex(-1);
+  }
+  list.setCurrentIndex(1);
+}
+
+void MainWindow::BtnExtractClick() { ExtractCommand(*this, state_); }
+
+void MainWindow::BtnInsertClick() { RebuildCommand(*this, state_); }
+
+// The file-open sequence; the dialog keeps its initial directory and its file name from one
+// use to the next, so a Cancel puts back the file chosen last, or empties the box.
+void MainWindow::BtnBrowseClick() {
+  ShowInfoPanel(InfoPanel::kLogo);
+  if (auto directory = ReadSetting(store_, kSettingLastDirectory)) {
+    dialog_directory_ = ToQString(*directory);
+  }
+  if (!dialog_directory_.isEmpty()) c_.CD1->setDirectory(dialog_directory_);
+  c_.CD1->setWindowTitle(ToQString(kDialogTitle));
+  c_.CD1->setNameFilter(ToQString(kDialogFilter));
+  c_.CD1->setFileMode(QFileDialog::ExistingFile);
+  c_.CD1->setAcceptMode(QFileDialog::AcceptOpen);
+  if (!dialog_file_name_.isEmpty()) c_.CD1->selectFile(QFileInfo(dialog_file_name_).fileName());
+  if (c_.CD1->exec() == QDialog::Accepted && !c_.CD1->selectedFiles().isEmpty()) {
+    dialog_file_name_ = QDir::toNativeSeparators(c_.CD1->selectedFiles().constFirst());
+  }
+  c_.TextFilename->setText(dialog_file_name_);
+  c_.TextFilename->setFocus(Qt::OtherFocusReason);
+  ShowStatus("", "");
+}
+
+void MainWindow::BtnAboutClick() {
+  ShowInfoPanel(InfoPanel::kAbout);
+  ShowStatus("", "");
+}
+
+void MainWindow::BtnHelpClick() { ShowInfoPanel(InfoPanel::kHelp); }
+
+void MainWindow::BtnExitClick() { close(); }
+
+// Stores the path whenever the box names an existing file, as typed.
+void MainWindow::TextFilenameChange() {
+  std::string path = MasterPath();
+  if (CheckMasterPath(path) != PathCheck::kFound) return;
+  StoreMasterPath(store_, path);
+}
+
+void MainWindow::TextFilenameGotFocus() { ShowInfoPanel(InfoPanel::kLogo); }
+
+void MainWindow::TextFilenameKeyDown() { ShowStatus("", ""); }
+
+void MainWindow::CheckShowProgressCurrentClick() {
+  ApplyProgressLayout();
+  StoreCheckValue(CheckBox::kShowProgressCurrent);
+}
+
+void MainWindow::CheckUpdateDataFileClick() {
+  ApplyUpdateMode();
+  StoreCheckValue(CheckBox::kUpdateDataFile);
+}
+
+void MainWindow::CheckBackupClick() { StoreCheckValue(CheckBox::kBackup); }
+
+void MainWindow::CheckAlwaysOnTopClick() {
+  SetTopmost(CheckValue(CheckBox::kAlwaysOnTop) == kChecked);
+  StoreCheckValue(CheckBox::kAlwaysOnTop);
+}
+
+void MainWindow::OptionAttributesClick() { StoreAttributesOption(*this, store_); }
+
+void MainWindow::ComboClick() { ComposeAttributes(*this, state_); }
+
+void MainWindow::LabelAttributesStringChange() { ShowAttributesDescription(*this, state_); }
+
+// Opens the editor over the label, with the label's caption and the caret behind it.
+void MainWindow::LabelAttributesStringClick() {
+  QLineEdit& editor = *c_.TextInputAttributes;
+  editor.move(c_.LabelAttributesString->pos());
+  editor.setText(c_.LabelAttributesString->text());
+  editor.show();
+  editor.raise();
+  editor.setFocus(Qt::MouseFocusReason);
+  editor.setCursorPosition(static_cast<int>(kAttributesLength));
+}
+
+void MainWindow::TextInputAttributesChange() {
+  SetAttributesCaption(c_.TextInputAttributes->text().toStdString());
+}
+
+// On Enter's release and when the editor loses the focus, before a clicked control acts.
+void MainWindow::TextInputAttributesCommit() {
+  SetAttributesCaption(c_.TextInputAttributes->text().toStdString());
+  c_.TextInputAttributes->hide();
+  CommitAttributesCaption(*this, state_);
+}
+
+void MainWindow::ApplyUpdateMode() {
+  UpdateModeLook look = UpdateModeFor(CheckValue(CheckBox::kUpdateDataFile));
+  c_.btnInsert->setText(ToQString(look.insert_caption));
+  c_.CheckBackup->setVisible(look.backup_visible);
+  c_.CheckUpdateDataFile->setToolTip(ToQString(look.update_tooltip));
+}
+
+void MainWindow::ApplyProgressLayout() {
+  ProgressLayout layout =
+      ComputeProgressLayout(CheckValue(CheckBox::kShowProgressCurrent),
+                            TopTwips(*c_.ProgressCurrent), HeightTwips(*c_.LabelInfo));
+  SetTopTwips(*c_.ProgressAll, layout.all_top);
+  c_.ProgressCurrent->setVisible(layout.current_visible);
+  for (QWidget* button : {c_.btnExtract, c_.btnInsert, c_.btnAbout, c_.btnHelp, c_.btnExit}) {
+    SetTopTwips(*button, layout.buttons_top);
+  }
+  SetTopTwips(*c_.LabelInfo, layout.status_top);
+  SetOuterHeightTwips(*this, layout.outer_height);
+}
+
+// Keeps the window above all others, or makes it an ordinary window again, without moving,
+// resizing or activating it.
+void MainWindow::SetTopmost(bool topmost) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
+  bool shown = isVisible();
+  bool active = isActiveWindow();
+  QPoint place = pos();
+  // A change of the window's flags hides it; it comes back where it was, as active as before.
+  setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+  if (!shown) return;
+  move(place);
+  setAttribute(Qt::WA_ShowWithoutActivating, !active);
+  show();
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (active) activateWindow();
+}
+
+void MainWindow::StoreCheckValue(CheckBox box) {
+  StoreSetting(store_, SettingOf(box).name, CheckValue(box));
+}
+
+}  // namespace tarvik::window

@@ -1,0 +1,291 @@
+#include "window/window_controls.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QPalette>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/ui.h"
+#include "window/pictures.h"
+#include "window/window_layout.h"
+#include "window/window_texts.h"
+
+namespace tarvik::window {
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect PixelRect(const ControlPlace& place) {
+  int left = PixelsOf(place.left);
+  int top = PixelsOf(place.top);
+  return QRect(left, top, PixelsOf(place.left + place.width) - left,
+               PixelsOf(place.top + place.height) - top);
+}
+
+// The named families first, then close ones that Linux desktops have.
+QFont FontOf(FontKind kind) {
+  QFont font;
+  switch (kind) {
+    case FontKind::kDefault:
+    case FontKind::kBold:
+      font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                        "Nimbus Sans", "DejaVu Sans"});
+      font.setStyleHint(QFont::SansSerif);
+      font.setPointSizeF(8.25);
+      // MS Sans Serif is narrow: a stand-in of its size would not fit the captions into
+      // their controls, so it comes one size smaller.
+      if (!QFontInfo(font).family().contains("MS Sans Serif")) font.setPointSizeF(7.5);
+      font.setBold(kind == FontKind::kBold);
+      break;
+    case FontKind::kLogo:
+      font.setFamilies({"Book Antiqua", "Palatino Linotype", "URW Palladio L", "P052",
+                        "TeX Gyre Pagella", "Palatino", "DejaVu Serif"});
+      font.setStyleHint(QFont::Serif);
+      font.setPointSizeF(48);
+      font.setBold(true);
+      break;
+    case FontKind::kInfo:
+      font.setFamilies({"MS Reference Sans Serif", "Verdana", "DejaVu Sans"});
+      font.setStyleHint(QFont::SansSerif);
+      font.setPointSizeF(8.25);
+      break;
+  }
+  return font;
+}
+
+// A colour given for a control holds in every state, so that the status line and the lists
+// stay readable while the window is busy.
+void ApplyColours(QWidget& control, const ControlLook& look) {
+  QPalette palette = control.palette();
+  if (look.background) {
+    QColor colour = QColor::fromRgb(*look.background);
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) {
+      palette.setColor(role, colour);
+    }
+  }
+  if (look.foreground) {
+    QColor colour = QColor::fromRgb(*look.foreground);
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      palette.setColor(role, colour);
+    }
+  }
+  control.setPalette(palette);
+}
+
+Qt::Alignment AlignmentOf(Alignment alignment) {
+  switch (alignment) {
+    case Alignment::kRight:
+      return Qt::AlignRight | Qt::AlignTop;
+    case Alignment::kCentre:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case Alignment::kLeft:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+void ApplyText(QWidget& control, const ControlLook& look) {
+  QString text = ToQString(look.text);
+  if (auto* label = qobject_cast<QLabel*>(&control)) {
+    label->setText(text);
+    label->setAlignment(AlignmentOf(look.alignment));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+    button->setText(text);
+  } else if (auto* frame = qobject_cast<QGroupBox*>(&control)) {
+    frame->setTitle(text);
+  } else if (auto* box = qobject_cast<QLineEdit*>(&control)) {
+    box->setText(text);
+  }
+}
+
+class Builder {
+ public:
+  explicit Builder(QWidget& window) : window_(window) {}
+
+  // Creates the named control in its container, at its place, with its look.
+  template <class Control>
+  Control* Make(std::string_view name) {
+    const ControlPlace& place = PlaceOf(name);
+    auto* control = new Control(ContainerOf(place.container));
+    control->setObjectName(ToQString(name));
+    control->setGeometry(PixelRect(place));
+    if (const ControlLook* look = LookOf(name)) {
+      if (look->font != FontKind::kDefault) control->setFont(FontOf(look->font));
+      ApplyColours(*control, *look);
+      ApplyText(*control, *look);
+    }
+    return control;
+  }
+
+  void SetFrames(QGroupBox* settings, QGroupBox* attributes) {
+    if (settings) frame_settings_ = settings;
+    if (attributes) frame_attributes_ = attributes;
+  }
+
+ private:
+  QWidget* ContainerOf(Container container) const {
+    switch (container) {
+      case Container::kFrameSettings:
+        return frame_settings_;
+      case Container::kFrameAttributes:
+        return frame_attributes_;
+      case Container::kWindow:
+        break;
+    }
+    return &window_;
+  }
+
+  QWidget& window_;
+  QGroupBox* frame_settings_ = nullptr;
+  QGroupBox* frame_attributes_ = nullptr;
+};
+
+void SetUpWindow(QWidget& window) {
+  window.setObjectName("Form1");
+  window.setWindowTitle(ToQString(kWindowCaption));
+  window.setWindowIcon(WindowIcon());
+  window.setFont(FontOf(FontKind::kDefault));
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, QColor::fromRgb(kWindowBlue));
+  window.setPalette(palette);
+  window.setAutoFillBackground(true);
+  // A fixed single border with the close button only.
+  window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
+}
+
+void SetUpSettingsFrame(Builder& make, Controls& c) {
+  c.FrameSettings = make.Make<QGroupBox>("FrameSettings");
+  make.SetFrames(c.FrameSettings, nullptr);
+  c.CheckShowProgressCurrent = make.Make<CheckBoxControl>("CheckShowProgressCurrent");
+  c.CheckBackup = make.Make<CheckBoxControl>("CheckBackup");
+  c.CheckBackup->SetValue(kChecked);
+  c.CheckUpdateDataFile = make.Make<CheckBoxControl>("CheckUpdateDataFile");
+  c.CheckUpdateDataFile->SetValue(kChecked);
+  for (int index = 3; index >= 0; --index) {
+    std::string name = "OptionAttributes(" + std::to_string(index) + ")";
+    c.OptionAttributes[index] = make.Make<QRadioButton>(name);
+  }
+  c.OptionAttributes[0]->setEnabled(false);
+  c.OptionAttributes[1]->setEnabled(false);
+  c.OptionAttributes[2]->setChecked(true);
+  c.OptionAttributes[2]->setToolTip(ToQString(kOptionTooltip2));
+  c.OptionAttributes[3]->setEnabled(false);
+  c.OptionAttributes[3]->setToolTip(ToQString(kOptionTooltip3));
+  c.CheckAlwaysOnTop = make.Make<CheckBoxControl>("CheckAlwaysOnTop");
+}
+
+void SetUpButtons(Builder& make, Controls& c) {
+  c.btnExit = make.Make<ColourButton>("btnExit");
+  c.btnAbout = make.Make<ColourButton>("btnAbout");
+  c.btnHelp = make.Make<ColourButton>("btnHelp");
+  c.btnInsert = make.Make<ColourButton>("btnInsert");
+  c.btnExtract = make.Make<ColourButton>("btnExtract");
+}
+
+void SetUpAttributesFrame(Builder& make, Controls& c) {
+  c.FrameAttributes = make.Make<QGroupBox>("FrameAttributes");
+  make.SetFrames(nullptr, c.FrameAttributes);
+  c.TextInputAttributes = make.Make<QLineEdit>("TextInputAttributes");
+  c.TextInputAttributes->setMaxLength(5);
+  c.TextInputAttributes->hide();
+  c.ComboVersion = make.Make<QComboBox>("ComboVersion");
+  c.ComboPlatform = make.Make<QComboBox>("ComboPlatform");
+  c.ComboLanguage = make.Make<QComboBox>("ComboLanguage");
+  c.LabelInformation = make.Make<QLabel>("LabelInformation");
+  c.LabelInformation->setWordWrap(true);
+  c.LabelInformationLabel = make.Make<QLabel>("LabelInformationLabel");
+  c.LabelAttributesString = make.Make<ClickableLabel>("LabelAttributesString");
+  c.LabelAttributesStringLabel = make.Make<QLabel>("LabelAttributesStringLabel");
+  c.LabelPlatform = make.Make<QLabel>("LabelPlatform");
+  c.LabelLanguage = make.Make<QLabel>("LabelLanguage");
+  c.LabelVersion = make.Make<QLabel>("LabelVersion");
+}
+
+QProgressBar* MakeProgressBar(Builder& make, std::string_view name) {
+  auto* bar = make.Make<QProgressBar>(name);
+  bar->setRange(0, kProgressSteps);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  return bar;
+}
+
+void SetUpLowerRows(QWidget& window, Builder& make, Controls& c) {
+  c.CD1 = new QFileDialog(&window);
+  c.CD1->setObjectName("CD1");
+  c.btnBrowse = make.Make<ColourButton>("btnBrowse");
+  c.btnBrowse->SetPicture(BrowsePicture(c.btnBrowse->palette().color(QPalette::Button)));
+  c.ProgressAll = MakeProgressBar(make, "ProgressAll");
+  c.TextFilename = make.Make<QLineEdit>("TextFilename");
+  c.ProgressCurrent = MakeProgressBar(make, "ProgressCurrent");
+  c.LabelInfo = make.Make<QLabel>("LabelInfo");
+}
+
+void SetUpTopBand(Builder& make, Controls& c) {
+  c.Image1 = make.Make<QLabel>("Image1");
+  c.Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
+  c.Image1->setLineWidth(1);
+  c.Image1->setAlignment(Qt::AlignCenter);
+  c.Image1->setPixmap(QPixmap::fromImage(Image1Picture()));
+  c.Logo = make.Make<QLabel>("Logo");
+  c.About = make.Make<QLabel>("About");
+  c.About->setWordWrap(true);
+  c.About->hide();
+  c.Help = make.Make<QLabel>("Help");
+  c.Help->setWordWrap(true);
+  c.Help->hide();
+}
+
+// Tab order as designed; every control that takes the focus takes it on click too.
+void SetTabOrder(QWidget& window) {
+  std::vector<const ControlPlace*> stops;
+  for (const ControlPlace& place : kControlPlaces) {
+    if (place.tab != kNoTabStop) stops.push_back(&place);
+  }
+  std::sort(stops.begin(), stops.end(),
+            [](const ControlPlace* a, const ControlPlace* b) { return a->tab < b->tab; });
+  QWidget* previous = nullptr;
+  for (const ControlPlace* place : stops) {
+    auto* control = window.findChild<QWidget*>(ToQString(place->name));
+    control->setFocusPolicy(Qt::StrongFocus);
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+}  // namespace
+
+Controls BuildControls(QWidget& window) {
+  SetUpWindow(window);
+  Builder make(window);
+  Controls c;
+  SetUpSettingsFrame(make, c);
+  SetUpButtons(make, c);
+  SetUpAttributesFrame(make, c);
+  SetUpLowerRows(window, make, c);
+  SetUpTopBand(make, c);
+  SetTabOrder(window);
+  return c;
+}
+
+void SetTopTwips(QWidget& control, float top) { control.move(control.x(), PixelsOf(top)); }
+
+float TopTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.y())); }
+
+float HeightTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.height())); }
+
+void SetOuterHeightTwips(QWidget& window, float outer_height) {
+  int client_height = PixelsOf(outer_height - kFrameTopTwips - kFrameBottomTwips);
+  window.setFixedSize(PixelsOf(kClientWidthTwips), client_height);
+}
+
+float OuterHeightTwips(const QWidget& window) {
+  return static_cast<float>(TwipsOf(window.height()) + kFrameTopTwips + kFrameBottomTwips);
+}
+
+}  // namespace tarvik::window

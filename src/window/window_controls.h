@@ -1,0 +1,71 @@
+#pragma once
+// The window's controls, under the names the window's handlers use, built from the layout
+// tables with their places, texts, colours, fonts, initial states and tab order.
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QWidget>
+#include <array>
+
+#include "window/widgets.h"
+
+namespace tarvik::window {
+
+struct Controls {
+  QGroupBox* FrameSettings = nullptr;
+  CheckBoxControl* CheckShowProgressCurrent = nullptr;
+  CheckBoxControl* CheckBackup = nullptr;
+  CheckBoxControl* CheckUpdateDataFile = nullptr;
+  std::array<QRadioButton*, 4> OptionAttributes{};
+  CheckBoxControl* CheckAlwaysOnTop = nullptr;
+  ColourButton* btnExit = nullptr;
+  ColourButton* btnAbout = nullptr;
+  ColourButton* btnHelp = nullptr;
+  ColourButton* btnInsert = nullptr;
+  ColourButton* btnExtract = nullptr;
+  QGroupBox* FrameAttributes = nullptr;
+  QLineEdit* TextInputAttributes = nullptr;
+  QComboBox* ComboVersion = nullptr;
+  QComboBox* ComboPlatform = nullptr;
+  QComboBox* ComboLanguage = nullptr;
+  QLabel* LabelInformation = nullptr;
+  QLabel* LabelInformationLabel = nullptr;
+  ClickableLabel* LabelAttributesString = nullptr;
+  QLabel* LabelAttributesStringLabel = nullptr;
+  QLabel* LabelPlatform = nullptr;
+  QLabel* LabelLanguage = nullptr;
+  QLabel* LabelVersion = nullptr;
+  QFileDialog* CD1 = nullptr;
+  ColourButton* btnBrowse = nullptr;
+  QProgressBar* ProgressAll = nullptr;
+  QLineEdit* TextFilename = nullptr;
+  QProgressBar* ProgressCurrent = nullptr;
+  QLabel* LabelInfo = nullptr;
+  QLabel* Image1 = nullptr;
+  QLabel* Logo = nullptr;
+  QLabel* About = nullptr;
+  QLabel* Help = nullptr;
+};
+
+// The steps of a QProgressBar onto which a bar's Min..Max is mapped.
+inline constexpr int kProgressSteps = 10000;
+
+// Sets the window's caption, icon, colours and font, and creates every control on it.
+Controls BuildControls(QWidget& window);
+
+// Moves a control to `top` twips from its container's top; its left, width and height stay.
+void SetTopTwips(QWidget& control, float top);
+float TopTwips(const QWidget& control);
+float HeightTwips(const QWidget& control);
+
+// Sets the window's client area so that its outer height, title bar and borders counted as
+// the design's frame, is `outer_height` twips; the width stays as designed.
+void SetOuterHeightTwips(QWidget& window, float outer_height);
+float OuterHeightTwips(const QWidget& window);
+
+}  // namespace tarvik::window

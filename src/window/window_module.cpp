@@ -1,0 +1,8 @@
+// The window as a module of its own, which the program loads only when it opens the window,
+// so that the command line starts without loading Qt.
+
+#include "window/run_window.h"
+
+extern "C" __attribute__((visibility("default"))) int TarvikRunWindow(int argc, char** argv) {
+  return tarvik::window::RunWindow(argc, argv);
+}

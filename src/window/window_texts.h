@@ -1,0 +1,39 @@
+#pragma once
+// The window's own texts: its caption, the Help and About texts, the update mode's captions
+// and tooltips, the option buttons' tooltips and the file-open dialog's title and filter.
+
+#include <string>
+#include <string_view>
+
+namespace tarvik::window {
+
+inline constexpr std::string_view kWindowCaption =
+    " Tarvik data files extractor and inserter v.0.9.1 - Wendlemar";
+
+// Lines of the Help and About texts are joined by the platform's line break.
+inline constexpr std::string_view kLineBreak = "\n";
+
+std::string HelpText();
+// Lines 1 and 2 come from the window caption: its leading blank dropped, " - " becoming a
+// line break and "by ", and a full stop behind.
+std::string AboutText(std::string_view caption);
+
+// What the update mode shows, by the value of "Update existing master data file".
+struct UpdateModeLook {
+  std::string_view insert_caption;
+  bool backup_visible;
+  std::string_view update_tooltip;
+};
+UpdateModeLook UpdateModeFor(int update_value);
+
+inline constexpr std::string_view kOptionTooltip2 =
+    "The file queen.jas will get the attributes of the master data file and reverse, "
+    "depending on which file you create";
+inline constexpr std::string_view kOptionTooltip3 =
+    "Update the attributes of queen.jas or the master data file with the ones on the left";
+
+inline constexpr std::string_view kDialogTitle = "Select ScummVM master data file";
+// One entry described as All files, matching every file.
+inline constexpr std::string_view kDialogFilter = "All files (*)";
+
+}  // namespace tarvik::window

@@ -1,0 +1,134 @@
+#include "attributes/panel.h"
+
+#include <gtest/gtest.h>
+
+#include "attributes/description.h"
+#include "settings/settings.h"
+#include "support/recording_ui.h"
+
+namespace tarvik {
+namespace {
+
+using testing::RecordingUi;
+
+// The panel at its start: "PC CD-Rom", "English", "Full game" selected and "CEM10" committed.
+class PanelTest : public ::testing::Test {
+ protected:
+  PanelTest() {
+    ui.lists = {ListSelection{1, "PC CD-Rom"}, ListSelection{1, "English"},
+                ListSelection{1, "Full game"}};
+    ui.on_attributes_caption_changed = [this] { ShowAttributesDescription(ui, state); };
+    state.AttributesString = "CEM10";
+    ui.SetAttributesCaption("CEM10");
+  }
+
+  // The commit of `typed`, as the editor runs it: the text into the label, then the rest.
+  void Commit(const std::string& typed) {
+    ui.SetAttributesCaption(typed);
+    CommitAttributesCaption(ui, state);
+  }
+
+  RecordingUi ui;
+  OperationState state;
+};
+
+struct CommitCase {
+  const char* name;
+  std::string typed;
+  std::string committed;
+  std::string description;
+};
+
+class CommitTest : public PanelTest, public ::testing::WithParamInterface<CommitCase> {};
+
+TEST_P(CommitTest, TakesFiveCharactersAndRecomposesAnyOtherLength) {
+  const CommitCase& row = GetParam();
+  Commit(row.typed);
+  EXPECT_EQ(state.AttributesString, row.committed);
+  EXPECT_EQ(ui.attributes_caption, row.committed);
+  EXPECT_EQ(state.InformationString, row.description);
+  EXPECT_EQ(ui.information_caption, row.description);
+  // The lists never move to match a typed string.
+  EXPECT_EQ(ui.lists[0].index, 1);
+
+  // A second commit right after the first (Enter, then the loss of focus) changes nothing.
+  Commit(ui.attributes_caption);
+  EXPECT_EQ(state.AttributesString, row.committed);
+  EXPECT_EQ(ui.information_caption, row.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, CommitTest,
+    ::testing::Values(CommitCase{"Known", "PFM10", "PFM10", "Official French translation (Floppy)"},
+                      CommitCase{"LowerCase", "cem10", "cem10", "Invalid platform byte"},
+                      CommitCase{"Amiga", "aEM10", "aEM10", "-"},
+                      CommitCase{"FiveGreekLetters", "P\u03b3\u03bb\u03ce\u03c3",
+                                 "P\u03b3\u03bb\u03ce\u03c3", "-"},
+                      CommitCase{"FourCharacters", "CEM1", "CEM10", "Original game (CD-Rom)"},
+                      CommitCase{"Empty", "", "CEM10", "Original game (CD-Rom)"},
+                      CommitCase{"SixCharacters", "PFM100", "CEM10", "Original game (CD-Rom)"},
+                      CommitCase{"FiveBytesFourCharacters", "P\u03b3EM", "CEM10",
+                                 "Original game (CD-Rom)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelTest, DescriptionFollowsOnlyTheCommittedString) {
+  ui.SetAttributesCaption("PFM1");
+  ui.SetAttributesCaption("PFM10");
+  EXPECT_EQ(ui.information_caption, "Original game (CD-Rom)");
+  CommitAttributesCaption(ui, state);
+  EXPECT_EQ(ui.information_caption, "Official French translation (Floppy)");
+}
+
+TEST(CharacterCountTest, CountsCharactersNotBytes) {
+  EXPECT_EQ(CharacterCount(""), 0u);
+  EXPECT_EQ(CharacterCount("CEM10"), 5u);
+  EXPECT_EQ(CharacterCount("\u03b3\u03bb\u03ce"), 3u);
+  EXPECT_EQ(CharacterCount("a\U0001F600b"), 3u);
+}
+
+struct OptionCase {
+  const char* name;
+  int selected;
+  std::string stored;
+};
+
+class OptionStoreTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionStoreTest, StoresTheSelectedNumber) {
+  RecordingUi ui;
+  ui.selected_option = GetParam().selected;
+  MemorySettingsStore store;
+  store.values["Attributes option"] = "7";
+  StoreAttributesOption(ui, store);
+  EXPECT_EQ(store.values.at("Attributes option"), GetParam().stored);
+  EXPECT_EQ(store.log, (std::vector<std::string>{"delete Attributes option",
+                                                 "write Attributes option=" + GetParam().stored}));
+}
+
+// Buttons 0, 1 and 2 are tested in order and 3 is what remains, so no selection at all
+// counts as 3.
+INSTANTIATE_TEST_SUITE_P(Panel, OptionStoreTest,
+                         ::testing::Values(OptionCase{"First", 0, "0"},
+                                           OptionCase{"Second", 1, "1"},
+                                           OptionCase{"Third", 2, "2"},
+                                           OptionCase{"NewAttributes", 3, "3"},
+                                           OptionCase{"NoneSelected", -1, "3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OptionStoreFailureTest, FailuresAreIgnored) {
+  RecordingUi ui;
+  ui.selected_option = 0;
+  MemorySettingsStore store;
+  store.values["Attributes option"] = "2";
+  store.fail_deletes = true;
+  StoreAttributesOption(ui, store);
+  EXPECT_EQ(store.values.at("Attributes option"), "0");  // a failed delete doesn't stop the write
+  store.fail_deletes = false;
+  store.fail_writes = true;
+  ui.selected_option = 1;
+  StoreAttributesOption(ui, store);
+  EXPECT_FALSE(store.values.contains("Attributes option"));  // deleted, then the write failed
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,367 @@
+// The window's behaviours, driven through its controls: the progress layout, the info
+// panels, the file-name box and its store, Browse, the attributes editor, the options and
+// the topmost switch.
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "window/widgets.h"
+#include "window/window_layout.h"
+#include "window_fixture.h"
+
+using namespace tarvik;
+using namespace tarvik::window;
+using namespace tarvik::window::testing;
+using tarvik::testing::ToBytes;
+using tarvik::testing::WriteBytes;
+
+namespace {
+
+constexpr int kHalfPixel = kTwipsPerPixel / 2;
+
+bool NearTwips(const QWidget& control, int top) {
+  return std::abs(TopTwips(control) - top) <= kHalfPixel;
+}
+
+QLabel& Status(WindowUnderTest& ui) { return *ui.Find<QLabel>("LabelInfo"); }
+
+// Picks `path` in the file-open dialog, or cancels it when `path` is empty.
+void AnswerFileDialog(const QString& path, QString* title = nullptr) {
+  AnswerNextDialog([path, title](QWidget& dialog) {
+    auto& files = dynamic_cast<QFileDialog&>(dialog);
+    if (title) *title = files.windowTitle();
+    if (path.isEmpty()) {
+      files.reject();
+      return;
+    }
+    // Typed into the dialog's file-name box, as a user may; then Open.
+    auto* typed = files.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(typed);
+    typed->setText(path);
+    static_cast<QDialog&>(files).accept();
+  });
+}
+
+}  // namespace
+
+class WindowBehaviourTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ProgressLayoutTallAndShort();
+  void AboutEmptiesTheStatusLineAndHelpDoesNot();
+  void FocusOnTheFileNameBoxShowsTheLogo();
+  void AnyKeyInTheFileNameBoxEmptiesTheStatusLine();
+  void TypingAPathStoresEveryExistingFileOnTheWay();
+  void TextsThatNameNoFileStoreNothing_data();
+  void TextsThatNameNoFileStoreNothing();
+  void BrowseChooseThenCancelKeepsTheChoice();
+  void BrowseCancelAtFirstUseEmptiesTheBox();
+  void EditorOpensOverTheLabel();
+  void EditorCommitsOnEnter();
+  void EditorCommitsWhenTheFocusMoves();
+  void EditorTakesAnyFiveCharacters();
+  void ListSelectionReplacesACommittedString();
+  void OptionClickStoresItsNumber();
+  void CheckBoxClicksStoreTheirValues();
+  void TopmostSwitchKeepsThePlace();
+  void ExitClosesTheWindow();
+};
+
+void WindowBehaviourTest::ProgressLayoutTallAndShort() {
+  WindowUnderTest ui;
+  auto* show_progress = ui.Find<CheckBoxControl>("CheckShowProgressCurrent");
+  auto* all = ui.Find<QProgressBar>("ProgressAll");
+  auto* current = ui.Find<QProgressBar>("ProgressCurrent");
+  const char* buttons[] = {"btnExtract", "btnInsert", "btnHelp", "btnAbout", "btnExit"};
+  struct Layout {
+    int value;
+    bool current_visible;
+    int all_top, buttons_top, status_top, outer_height;
+  };
+  const Layout layouts[] = {{1, true, 4440, 4710, 5300, 5880}, {0, false, 4200, 4470, 5060, 5640}};
+  for (const Layout& layout : layouts) {
+    Click(*show_progress);
+    QCOMPARE(show_progress->Value(), layout.value);
+    QCOMPARE(current->isVisible(), layout.current_visible);
+    QVERIFY(NearTwips(*current, 4200));
+    QVERIFY(NearTwips(*all, layout.all_top));
+    for (const char* button : buttons)
+      QVERIFY2(NearTwips(*ui.Find<QWidget>(button), layout.buttons_top), button);
+    QVERIFY(NearTwips(Status(ui), layout.status_top));
+    QCOMPARE(OuterHeightTwips(ui.window()), static_cast<float>(layout.outer_height));
+    QCOMPARE(ui.store().values.at("Show progress per file"), std::to_string(layout.value));
+  }
+}
+
+void WindowBehaviourTest::AboutEmptiesTheStatusLineAndHelpDoesNot() {
+  WindowUnderTest ui;
+  auto panels = [&ui] {
+    return QString("%1%2%3")
+        .arg(ui.Find<QLabel>("Logo")->isVisible())
+        .arg(ui.Find<QLabel>("About")->isVisible())
+        .arg(ui.Find<QLabel>("Help")->isVisible());
+  };
+  ui.window().ShowStatus("Data files are extracted", "");
+  Click(*ui.Find<QPushButton>("btnHelp"));
+  QCOMPARE(panels(), QString("001"));
+  QCOMPARE(Status(ui).text(), QString("Data files are extracted"));
+  Click(*ui.Find<QPushButton>("btnAbout"));
+  QCOMPARE(panels(), QString("010"));
+  QCOMPARE(Status(ui).text(), QString());
+}
+
+void WindowBehaviourTest::FocusOnTheFileNameBoxShowsTheLogo() {
+  WindowUnderTest ui;
+  Click(*ui.Find<QPushButton>("btnHelp"));
+  QVERIFY(ui.Find<QLabel>("Help")->isVisible());
+  Click(*ui.Find<QLineEdit>("TextFilename"));
+  QVERIFY(ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(!ui.Find<QLabel>("Help")->isVisible());
+}
+
+void WindowBehaviourTest::AnyKeyInTheFileNameBoxEmptiesTheStatusLine() {
+  WindowUnderTest ui;
+  auto* box = ui.Find<QLineEdit>("TextFilename");
+  Click(*box);
+  for (Qt::Key key : {Qt::Key_Left, Qt::Key_A, Qt::Key_Shift}) {
+    ui.window().ShowStatus("The file can't be read", "/x: no such file");
+    QTest::keyClick(box, key);
+    QCOMPARE(Status(ui).text(), QString());
+    QCOMPARE(Status(ui).toolTip(), QString());
+  }
+}
+
+// With QUEEN.1 and QUEEN.1C side by side, typing the path of QUEEN.1C stores QUEEN.1 on the
+// way, then QUEEN.1C; each as typed.
+void WindowBehaviourTest::TypingAPathStoresEveryExistingFileOnTheWay() {
+  TempDir masters;
+  WriteBytes(masters / "QUEEN.1", ToBytes("QTBL"));
+  WriteBytes(masters / "QUEEN.1C", ToBytes("QTBL"));
+  WindowUnderTest ui;
+  auto* box = ui.Find<QLineEdit>("TextFilename");
+  Click(*box);
+  QTest::keyClicks(box, QString::fromStdString((masters / "QUEEN.1C").string()));
+
+  std::vector<std::string> names;
+  for (const std::string& entry : ui.log()) {
+    if (entry.rfind("write Last filename=", 0) == 0) names.push_back(entry.substr(20));
+  }
+  QCOMPARE(names, (std::vector<std::string>{"QUEEN.1", "QUEEN.1C"}));
+  QCOMPARE(ui.store().values.at("Last directory"), masters.path().string());
+  // The status line is not touched by the store; the box's keys empty it.
+  QCOMPARE(Status(ui).text(), QString());
+}
+
+void WindowBehaviourTest::TextsThatNameNoFileStoreNothing_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("ending in the separator") << "$DIR/";
+  QTest::newRow("without a separator") << "QUEEN.1C";
+  QTest::newRow("two characters") << "/Q";
+  QTest::newRow("a missing file") << "$DIR/QUEEN.2";
+  QTest::newRow("a directory") << "$DIR/JAS";
+  QTest::newRow("a hidden file") << "$DIR/.QUEEN";
+}
+
+void WindowBehaviourTest::TextsThatNameNoFileStoreNothing() {
+  QFETCH(QString, text);
+  TempDir masters;
+  WriteBytes(masters / ".QUEEN", ToBytes("QTBL"));
+  std::filesystem::create_directory(masters / "JAS");
+  WindowUnderTest ui;
+  ui.Find<QLineEdit>("TextFilename")->setText(text.replace("$DIR", masters.path().c_str()));
+  QVERIFY(!ui.store().values.contains("Last directory"));
+  QVERIFY(!ui.store().values.contains("Last filename"));
+}
+
+void WindowBehaviourTest::BrowseChooseThenCancelKeepsTheChoice() {
+  TempDir masters;
+  WriteBytes(masters / "QUEEN.1C", ToBytes("QTBL"));
+  std::string chosen = (masters / "QUEEN.1C").string();
+  WindowUnderTest ui;
+  auto* box = ui.Find<QLineEdit>("TextFilename");
+  ui.window().ShowStatus("Data files are extracted", "");
+  Click(*ui.Find<QPushButton>("btnHelp"));
+
+  QString title;
+  AnswerFileDialog(QString::fromStdString(chosen), &title);
+  Click(*ui.Find<QPushButton>("btnBrowse"));
+  QCOMPARE(title, QString("Select ScummVM master data file"));
+  QCOMPARE(box->text().toStdString(), chosen);
+  QCOMPARE(ui.store().values.at("Last filename"), std::string("QUEEN.1C"));
+  QVERIFY(ui.Find<QLabel>("Logo")->isVisible());
+  QCOMPARE(Status(ui).text(), QString());
+  QCOMPARE(ui.window().focusWidget(), box);
+  auto* dialog = ui.Find<QFileDialog>("CD1");
+  QCOMPARE(dialog->nameFilters(), QStringList({"All files (*)"}));
+
+  box->setText("/somewhere/else.1c");
+  AnswerFileDialog("");
+  Click(*ui.Find<QPushButton>("btnBrowse"));
+  QCOMPARE(box->text().toStdString(), chosen);
+  // The dialog opened in the stored directory.
+  QCOMPARE(dialog->directory().absolutePath().toStdString(), masters.path().string());
+}
+
+void WindowBehaviourTest::BrowseCancelAtFirstUseEmptiesTheBox() {
+  TempDir masters;
+  WriteBytes(masters / "QUEEN.1C", ToBytes("QTBL"));
+  WindowUnderTest ui(
+      StoredValues{{"Last directory", masters.path().string()}, {"Last filename", "QUEEN.1C"}});
+  QVERIFY(!ui.Find<QLineEdit>("TextFilename")->text().isEmpty());
+  std::size_t writes_before = ui.log().size();
+  AnswerFileDialog("");
+  Click(*ui.Find<QPushButton>("btnBrowse"));
+  QCOMPARE(ui.Find<QLineEdit>("TextFilename")->text(), QString());
+  for (std::size_t i = writes_before; i < ui.log().size(); ++i) {
+    QVERIFY2(ui.log()[i].rfind("read ", 0) == 0, ui.log()[i].c_str());
+  }
+}
+
+void WindowBehaviourTest::EditorOpensOverTheLabel() {
+  WindowUnderTest ui;
+  auto* label = ui.Find<QLabel>("LabelAttributesString");
+  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  Click(*label);
+  QVERIFY(editor->isVisible());
+  QCOMPARE(editor->pos(), label->pos());
+  QCOMPARE(editor->size(), QSize(128, 19));  // its own size: 1920 x 285 twips
+  QCOMPARE(editor->text(), QString("CEM10"));
+  QCOMPARE(editor->cursorPosition(), 5);
+  QCOMPARE(QApplication::focusWidget(), editor);
+  // It takes at most five characters.
+  QTest::keyClicks(editor, "XY");
+  QCOMPARE(editor->text(), QString("CEM10"));
+}
+
+void WindowBehaviourTest::EditorCommitsOnEnter() {
+  WindowUnderTest ui;
+  auto* label = ui.Find<QLabel>("LabelAttributesString");
+  auto* information = ui.Find<QLabel>("LabelInformation");
+  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  QTest::mouseDClick(label, Qt::LeftButton);
+  QVERIFY(editor->isVisible());
+  editor->selectAll();
+  // While typing, the label follows each key and the description stays.
+  QTest::keyClicks(editor, "PFM1");
+  QCOMPARE(label->text(), QString("PFM1"));
+  QCOMPARE(information->text(), QString("Original game (CD-Rom)"));
+  QTest::keyClicks(editor, "0");
+  QCOMPARE(information->text(), QString("Original game (CD-Rom)"));
+
+  QTest::keyClick(editor, Qt::Key_Return);
+  QVERIFY(!editor->isVisible());
+  QCOMPARE(ui.window().state().AttributesString, std::string("PFM10"));
+  QCOMPARE(information->text(), QString("Official French translation (Floppy)"));
+  // The lists keep their selections.
+  QCOMPARE(ui.Find<QComboBox>("ComboPlatform")->currentText(), QString("PC CD-Rom"));
+}
+
+// Four characters left, or none, and a click elsewhere: the typed text goes and the string
+// is composed from the lists again, before the clicked control acts.
+void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
+  WindowUnderTest ui;
+  auto* label = ui.Find<QLabel>("LabelAttributesString");
+  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  auto* elsewhere = ui.Find<QWidget>("btnHelp");
+  for (bool emptied : {false, true}) {
+    TypeAttributes(ui, "PFM10");
+    QCOMPARE(ui.window().state().AttributesString, std::string("PFM10"));
+
+    Click(*label);
+    if (emptied) editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(label->text(), QString(emptied ? "" : "PFM1"));
+    Click(*elsewhere);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(label->text(), QString("CEM10"));
+    QCOMPARE(ui.window().state().AttributesString, std::string("CEM10"));
+    QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (CD-Rom)"));
+    QVERIFY(ui.Find<QLabel>("Help")->isVisible());
+  }
+}
+
+void WindowBehaviourTest::EditorTakesAnyFiveCharacters() {
+  WindowUnderTest ui;
+  TypeAttributes(ui, "cem10");
+  QCOMPARE(ui.window().state().AttributesString, std::string("cem10"));
+  QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Invalid platform byte"));
+  // Five letters of a script beyond ASCII count as five characters.
+  TypeAttributes(ui, QString::fromUtf8("Pγλώσ"));
+  QCOMPARE(ui.window().state().AttributesString, std::string("Pγλώσ"));
+  QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("-"));
+}
+
+void WindowBehaviourTest::ListSelectionReplacesACommittedString() {
+  WindowUnderTest ui;
+  TypeAttributes(ui, "PRint");
+  auto* platform = ui.Find<QComboBox>("ComboPlatform");
+  platform->setCurrentIndex(2);
+  QCOMPARE(ui.window().state().AttributesString, std::string("PEM10"));
+  QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (Floppy)"));
+  // The user's choice of the entry already selected composes afresh too.
+  TypeAttributes(ui, "PRint");
+  emit platform->activated(2);
+  QCOMPARE(ui.window().state().AttributesString, std::string("PEM10"));
+}
+
+// With option 3 stored, the click on option 2 stores 2, and option 3 can't be chosen again.
+void WindowBehaviourTest::OptionClickStoresItsNumber() {
+  WindowUnderTest ui(StoredValues{{"Attributes option", "3"}});
+  QVERIFY(ui.Find<QRadioButton>("OptionAttributes(3)")->isChecked());
+  Click(*ui.Find<QRadioButton>("OptionAttributes(2)"));
+  QVERIFY(!ui.Find<QRadioButton>("OptionAttributes(3)")->isChecked());
+  QCOMPARE(ui.store().values.at("Attributes option"), std::string("2"));
+  Click(*ui.Find<QRadioButton>("OptionAttributes(3)"));
+  QVERIFY(ui.Find<QRadioButton>("OptionAttributes(2)")->isChecked());
+  // A failing store leaves the selection on screen.
+  ui.store().fail_writes = true;
+  ui.store().fail_deletes = true;
+  ui.Find<QRadioButton>("OptionAttributes(0)")->setChecked(true);
+  QVERIFY(ui.window().OptionSelected(0));
+  QCOMPARE(ui.store().values.at("Attributes option"), std::string("2"));
+}
+
+void WindowBehaviourTest::CheckBoxClicksStoreTheirValues() {
+  WindowUnderTest ui(StoredValues{{"Backup", "2"}});
+  auto* backup = ui.Find<CheckBoxControl>("CheckBackup");
+  QCOMPARE(backup->Value(), 2);
+  // A click never leads to the dimmed state: from it to checked, then unchecked, checked.
+  for (int expected : {1, 0, 1}) {
+    Click(*backup);
+    QCOMPARE(backup->Value(), expected);
+    QCOMPARE(ui.store().values.at("Backup"), std::to_string(expected));
+  }
+}
+
+void WindowBehaviourTest::TopmostSwitchKeepsThePlace() {
+  WindowUnderTest ui;
+  QPoint place = ui.window().pos();
+  QSize size = ui.window().size();
+  auto* on_top = ui.Find<CheckBoxControl>("CheckAlwaysOnTop");
+  for (bool topmost : {true, false}) {
+    Click(*on_top);
+    QCOMPARE(ui.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint), topmost);
+    QVERIFY(ui.window().isVisible());
+    QCOMPARE(ui.window().pos(), place);
+    QCOMPARE(ui.window().size(), size);
+    QCOMPARE(ui.store().values.at("Always on top"), std::string(topmost ? "1" : "0"));
+    QCOMPARE(ui.window().focusWidget(), on_top);
+  }
+}
+
+void WindowBehaviourTest::ExitClosesTheWindow() {
+  WindowUnderTest ui;
+  std::size_t log_size = ui.log().size();
+  Click(*ui.Find<QPushButton>("btnExit"));
+  QVERIFY(!ui.window().isVisible());
+  QCOMPARE(ui.log().size(), log_size);  // nothing is stored at exit
+}
+
+TARVIK_WINDOW_TEST_MAIN(WindowBehaviourTest)
+#include "window_behaviour_test.moc"

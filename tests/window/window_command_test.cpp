@@ -1,0 +1,284 @@
+// Extract and Create/Update run from their buttons on a small master data file: the status
+// line and the bars repaint while the command runs, the window is busy meanwhile, and a
+// failure shows its message with the cause as the status line's tooltip.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "window/widgets.h"
+#include "window_fixture.h"
+
+using namespace tarvik;
+using namespace tarvik::window;
+using namespace tarvik::window::testing;
+using tarvik::testing::FilesBelow;
+using tarvik::testing::MasterFixture;
+using tarvik::testing::ReadBytes;
+using tarvik::testing::WriteBytes;
+
+namespace {
+
+// Three records; the second one large enough for several per-file advances.
+MasterFixture SmallMaster() {
+  MasterFixture master;
+  master.records = {
+      {"QUEEN.JAS", "jas data"}, {"020001P2.SB", std::string(9000, 's')}, {"ROOMDATA", "rooms"}};
+  return master;
+}
+
+// What the screen showed while a command ran (the window disabled): every text the status
+// line painted, once per change, and every value the overall bar painted.
+class PaintLog : public QObject {
+ public:
+  PaintLog(QLabel& status, QProgressBar& all, QWidget& window)
+      : status_(status), all_(all), window_(window) {
+    status.installEventFilter(this);
+    all.installEventFilter(this);
+  }
+  QStringList statuses;
+  QList<int> all_values;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || window_.isEnabled()) return false;
+    if (watched == &status_ && (statuses.isEmpty() || statuses.last() != status_.text())) {
+      statuses << status_.text();
+    }
+    if (watched == &all_) all_values << all_.value();
+    return false;
+  }
+
+ private:
+  QLabel& status_;
+  QProgressBar& all_;
+  QWidget& window_;
+};
+
+// The window paints every change at once unless told otherwise, so that the tests see each.
+struct CommandUi {
+  explicit CommandUi(StoredValues stored = {}) : ui(std::move(stored)) {
+    ui.window().SetPaintInterval({});
+    master = masters / "QUEEN.1C";
+    WriteBytes(master, SmallMaster().Build());
+    ui.Find<QLineEdit>("TextFilename")->setText(QString::fromStdString(master.string()));
+  }
+  QLabel& Status() { return *ui.Find<QLabel>("LabelInfo"); }
+  void Press(const char* button) { Click(*ui.Find<QPushButton>(button)); }
+  bool Idle() { return ui.window().isEnabled() && QApplication::overrideCursor() == nullptr; }
+
+  TempDir masters;
+  std::filesystem::path master;
+  WindowUnderTest ui;
+};
+
+const std::vector<std::string> kExtractedTree = {"DATA/ROOMDATA", "JAS/QUEEN.JAS",
+                                                 "SB/020001P2.SB"};
+
+}  // namespace
+
+class WindowCommandTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ExtractFromTheButton_data();
+  void ExtractFromTheButton();
+  void ChangesFasterThanFramesArePaintedTogether();
+  void ExtractOfAMissingFile();
+  void ExtractOfABrokenFileShowsTheCause();
+  void ExtractAsksAboutUnknownAttributes();
+  void ExtractSeesTheStringTypedBeforeTheClick();
+  void CreateAndUpdateFromTheButton();
+};
+
+void WindowCommandTest::ExtractFromTheButton_data() {
+  QTest::addColumn<QString>("show_progress");
+  QTest::newRow("per-file progress off") << "0";
+  QTest::newRow("per-file progress on") << "1";
+}
+
+void WindowCommandTest::ExtractFromTheButton() {
+  QFETCH(QString, show_progress);
+  CommandUi run(StoredValues{{"Show progress per file", show_progress.toStdString()}});
+  auto* all = run.ui.Find<QProgressBar>("ProgressAll");
+  auto* current = run.ui.Find<QProgressBar>("ProgressCurrent");
+  PaintLog painted(run.Status(), *all, run.ui.window());
+  QList<int> current_values;
+  connect(current, &QProgressBar::valueChanged, [&](int value) { current_values << value; });
+  run.Press("btnHelp");
+
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+  QCOMPARE(run.Status().toolTip(), QString());
+  QCOMPARE(FilesBelow(run.ui.tree().path()), kExtractedTree);
+  QCOMPARE(ReadBytes(run.ui.tree() / "SB" / "020001P2.SB").size(), 9000u);
+  QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(run.Idle());
+
+  // Every message showed while the command ran, and the overall bar grew record by record.
+  QCOMPARE(painted.statuses, QStringList({"", "Checking file structure...",
+                                          "Extracting QUEEN.JAS...", "Extracting 020001P2.SB...",
+                                          "Extracting ROOMDATA...", "Data files are extracted"}));
+  QVERIFY(std::is_sorted(painted.all_values.begin(), painted.all_values.end() - 1));
+  QVERIFY(painted.all_values.contains(kProgressSteps));  // all three records
+  // The bars' final values: Max the record count, Value back at Min.
+  ProgressBar& all_model = run.ui.window().Progress(Bar::kAll);
+  QCOMPARE(all_model.Max(), 3.0f);
+  QCOMPARE(all_model.Value(), all_model.Min());
+  QCOMPARE(all->value(), 0);
+  // The per-file bar moved only with per-file progress, and ends empty.
+  QCOMPARE(current_values.isEmpty(), show_progress == "0");
+  QCOMPARE(current->value(), 0);
+}
+
+// With changes coming faster than the paint interval, the screen shows the state at the
+// start and the end of the command; the bars' views follow their models at each paint.
+void WindowCommandTest::ChangesFasterThanFramesArePaintedTogether() {
+  CommandUi run(StoredValues{{"Show progress per file", "1"}});
+  run.ui.window().SetPaintInterval(std::chrono::hours(1));
+  auto* all = run.ui.Find<QProgressBar>("ProgressAll");
+  PaintLog painted(run.Status(), *all, run.ui.window());
+  run.Press("btnExtract");
+  QCOMPARE(painted.statuses, QStringList({"", "Data files are extracted"}));
+  QCOMPARE(painted.all_values.last(), 0);
+  QCOMPARE(all->value(), 0);
+  QVERIFY(run.Idle());
+
+  // A change that waits for its paint gets it when the event loop runs again.
+  run.ui.window().Progress(Bar::kAll).SetValue(1.5f);
+  QTRY_COMPARE(all->value(), kProgressSteps / 2);
+}
+
+void WindowCommandTest::ExtractOfAMissingFile() {
+  CommandUi run;
+  std::string missing = (run.masters / "QUEEN.2").string();
+  run.ui.Find<QLineEdit>("TextFilename")->setText(QString::fromStdString(missing));
+  run.Press("btnAbout");
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("The file doesn't exist."));
+  QVERIFY(run.Status().toolTip().contains(QString::fromStdString(missing)));
+  QVERIFY(run.ui.Find<QLabel>("About")->isVisible());  // the panel shown before stays
+  QVERIFY(FilesBelow(run.ui.tree().path()).empty());
+  QVERIFY(run.Idle());
+}
+
+void WindowCommandTest::ExtractOfABrokenFileShowsTheCause() {
+  CommandUi run;
+  MasterFixture broken = SmallMaster();
+  broken.identifier = "QTBX";
+  WriteBytes(run.master, broken.Build());
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("The file can't be read"));
+  QVERIFY(run.Status().toolTip().contains(QString::fromStdString(run.master.string())));
+  QVERIFY(run.Idle());
+  // A key in the file-name box empties the status line, and its tooltip goes with it.
+  QTest::keyClick(run.ui.Find<QLineEdit>("TextFilename"), Qt::Key_End);
+  QCOMPARE(run.Status().toolTip(), QString());
+}
+
+// With option 3 stored, a string outside the known list asks first; while the question is
+// open the window is busy. Cancel leaves everything as before, OK extracts.
+void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
+  CommandUi run(StoredValues{{"Attributes option", "3"}});
+  run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
+  run.ui.window().ShowStatus("before", "");
+  for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+    QString title;
+    QString text;
+    bool busy_meanwhile = false;
+    bool icon = true;
+    QList<QMessageBox::StandardButton> buttons;
+    AnswerNextDialog([&](QWidget& dialog) {
+      auto& box = dynamic_cast<QMessageBox&>(dialog);
+      title = box.windowTitle();
+      text = box.text();
+      icon = box.icon() != QMessageBox::NoIcon;
+      for (QAbstractButton* button : box.buttons()) buttons << box.standardButton(button);
+      busy_meanwhile = !run.ui.window().isEnabled() && box.isEnabled();
+      box.button(answer)->click();
+    });
+    run.Press("btnExtract");
+    QCOMPARE(title, QString("Warning"));
+    QVERIFY(!icon);
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons.contains(QMessageBox::Ok) && buttons.contains(QMessageBox::Cancel));
+    QVERIFY(
+        text.startsWith("This combination of attributes is not officially supported by "
+                        "ScummVM.\nAre you sure"));
+    QVERIFY(text.contains("Platform:\t  Amiga"));
+    QVERIFY(busy_meanwhile);
+    QVERIFY(run.Idle());
+    if (answer == QMessageBox::Cancel) {
+      QCOMPARE(run.Status().text(), QString("before"));
+      QVERIFY(FilesBelow(run.ui.tree().path()).empty());
+    } else {
+      QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+      QCOMPARE(FilesBelow(run.ui.tree().path()), kExtractedTree);
+    }
+  }
+  // After a click on option 2 the question is no longer asked.
+  Click(*run.ui.Find<QWidget>("OptionAttributes(2)"));
+  std::filesystem::remove_all(run.ui.tree() / "JAS");
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+}
+
+// The editor's commit runs when the click on Extract takes its focus, so the check sees the
+// typed string: "PSM10" is described but not in the known list.
+void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
+  CommandUi run(StoredValues{{"Attributes option", "3"}});
+  TypeAttributes(run.ui, "PSM10", false);
+  bool asked = false;
+  AnswerNextDialog([&](QWidget& dialog) {
+    asked = true;
+    dynamic_cast<QMessageBox&>(dialog).button(QMessageBox::Cancel)->click();
+  });
+  run.Press("btnExtract");
+  QVERIFY(asked);
+  QCOMPARE(run.ui.window().state().AttributesString, std::string("PSM10"));
+  QCOMPARE(run.ui.Find<QLabel>("LabelInformation")->text(),
+           QString("Official Spanish translation (Floppy)"));
+}
+
+void WindowCommandTest::CreateAndUpdateFromTheButton() {
+  CommandUi run(StoredValues{{"Update existing master data file", "0"}});
+  tarvik::testing::Bytes original = ReadBytes(run.master);
+  run.Press("btnExtract");
+  QCOMPARE(run.ui.Find<QPushButton>("btnInsert")->text(), QString("Create new master data file"));
+  PaintLog painted(run.Status(), *run.ui.Find<QProgressBar>("ProgressAll"), run.ui.window());
+  run.Press("btnAbout");
+
+  run.Press("btnInsert");
+  QCOMPARE(run.Status().text(), QString("The new master data file is created"));
+  QCOMPARE(ReadBytes(run.master.string() + ".NEW"), original);
+  QVERIFY(painted.statuses.contains("Inserting 020001P2.SB..."));
+  QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
+  QCOMPARE(run.ui.window().Progress(Bar::kAll).Value(), run.ui.window().Progress(Bar::kAll).Min());
+  QVERIFY(run.Idle());
+
+  // Update mode, with the backup kept.
+  Click(*run.ui.Find<QWidget>("CheckUpdateDataFile"));
+  QCOMPARE(run.ui.Find<QPushButton>("btnInsert")->text(),
+           QString("Update existing master data file"));
+  WriteBytes(run.ui.tree() / "DATA" / "ROOMDATA", tarvik::testing::ToBytes("more rooms"));
+  run.Press("btnInsert");
+  QCOMPARE(run.Status().text(), QString("The master data file is updated"));
+  QCOMPARE(ReadBytes(run.master.string() + ".BAK"), original);
+  QCOMPARE(ReadBytes(run.master).size(), original.size() + 5);
+  QVERIFY(run.Idle());
+
+  // A missing tree file fails with the cause as the tooltip; the master keeps its bytes.
+  tarvik::testing::Bytes updated = ReadBytes(run.master);
+  std::filesystem::remove(run.ui.tree() / "JAS" / "QUEEN.JAS");
+  run.Press("btnInsert");
+  QCOMPARE(run.Status().text(), QString("The file can't be read"));
+  QVERIFY(run.Status().toolTip().contains("QUEEN.JAS"));
+  QCOMPARE(ReadBytes(run.master), updated);
+  QVERIFY(run.Idle());
+}
+
+TARVIK_WINDOW_TEST_MAIN(WindowCommandTest)
+#include "window_command_test.moc"

@@ -1,0 +1,305 @@
+// The window as it opens: every control's place, texts, colours, fonts, states, pictures
+// and tab order.
+
+#include "window/window_layout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "window_fixture.h"
+
+using namespace tarvik;
+using namespace tarvik::window;
+using namespace tarvik::window::testing;
+
+class WindowLayoutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void PlacesAsDesigned_data();
+  void PlacesAsDesigned();
+  void TextsAndColoursAsDesigned_data();
+  void TextsAndColoursAsDesigned();
+  void NamedFontsOrCloseStandIns();
+  void InitialStates();
+  void FixedSizeWindowWithoutMinimizeOrMaximize();
+  void CentredOnTheScreen();
+  void PicturesOfTheirSizes();
+  void TabMovesThroughTheControlsInOrder();
+};
+
+// The window's design, written out again here to catch a slip in the window's own table. The
+// tall layout ("Show progress per file" stored as 1) is the design's.
+void WindowLayoutTest::PlacesAsDesigned_data() {
+  QTest::addColumn<int>("left");
+  QTest::addColumn<int>("top");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<int>("height");
+  struct Row {
+    const char* name;
+    int left, top, width, height;
+  };
+  const Row rows[] = {
+      {"FrameSettings", 3530, 1620, 3390, 2160},
+      {"CheckShowProgressCurrent", 180, 1160, 3015, 255},
+      {"CheckBackup", 180, 1600, 2055, 255},
+      {"CheckUpdateDataFile", 180, 1380, 2535, 255},
+      {"OptionAttributes(3)", 180, 930, 2655, 195},
+      {"OptionAttributes(2)", 180, 720, 2535, 195},
+      {"OptionAttributes(1)", 180, 510, 2655, 195},
+      {"OptionAttributes(0)", 180, 300, 2775, 195},
+      {"CheckAlwaysOnTop", 180, 1830, 1340, 255},
+      {"btnExit", 5820, 4710, 1100, 600},
+      {"btnAbout", 4740, 4710, 1100, 600},
+      {"btnHelp", 3660, 4710, 1100, 600},
+      {"btnInsert", 1860, 4710, 1815, 600},
+      {"btnExtract", 60, 4710, 1815, 600},
+      {"FrameAttributes", 60, 1620, 3390, 2160},
+      {"TextInputAttributes", 120, 1920, 1920, 285},
+      {"ComboVersion", 1280, 970, 1920, 315},
+      {"ComboPlatform", 1280, 280, 1920, 315},
+      {"ComboLanguage", 1280, 630, 1920, 315},
+      {"LabelInformation", 1275, 1660, 2055, 420},
+      {"LabelInformationLabel", 60, 1660, 1155, 255},
+      {"LabelAttributesString", 1280, 1360, 1700, 255},
+      {"LabelAttributesStringLabel", 60, 1360, 1155, 255},
+      {"LabelPlatform", 60, 340, 1155, 255},
+      {"LabelLanguage", 60, 680, 1155, 255},
+      {"LabelVersion", 60, 1020, 1155, 255},
+      {"btnBrowse", 60, 3855, 340, 300},
+      {"ProgressAll", 60, 4440, 6855, 195},
+      {"TextFilename", 465, 3855, 6450, 290},
+      {"ProgressCurrent", 60, 4200, 6855, 195},
+      {"LabelInfo", 120, 5300, 6375, 240},
+      {"Image1", 60, 60, 1830, 1530},
+      {"Logo", 1800, 240, 5175, 1215},
+      {"About", 2160, 180, 4575, 1380},
+      {"Help", 2160, 180, 4575, 1380},
+  };
+  for (const Row& row : rows) {
+    QTest::newRow(row.name) << row.left << row.top << row.width << row.height;
+  }
+}
+
+void WindowLayoutTest::PlacesAsDesigned() {
+  QFETCH(int, left);
+  QFETCH(int, top);
+  QFETCH(int, width);
+  QFETCH(int, height);
+  WindowUnderTest ui(StoredValues{{"Show progress per file", "1"}});
+  auto* control = ui.Find<QWidget>(QTest::currentDataTag());
+  // Within half a pixel of the design, edges rounded to whole pixels.
+  constexpr int kHalfPixel = kTwipsPerPixel / 2;
+  QRect place = control->geometry();
+  QVERIFY(std::abs(place.left() * kTwipsPerPixel - left) <= kHalfPixel);
+  QVERIFY(std::abs(place.top() * kTwipsPerPixel - top) <= kHalfPixel);
+  QVERIFY(std::abs((place.left() + place.width()) * kTwipsPerPixel - (left + width)) <= kHalfPixel);
+  QVERIFY(std::abs((place.top() + place.height()) * kTwipsPerPixel - (top + height)) <= kHalfPixel);
+}
+
+void WindowLayoutTest::TextsAndColoursAsDesigned_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QColor>("background");
+  QTest::addColumn<QColor>("foreground");
+  const QColor window_blue(0x80, 0x80, 0xFF);
+  const QColor light_blue(0xC0, 0xC0, 0xFF);
+  const QColor none;
+  struct Row {
+    const char* name;
+    const char* text;
+    QColor background;
+    QColor foreground;
+  };
+  const Row rows[] = {
+      {"FrameSettings", "Settings", window_blue, none},
+      {"CheckShowProgressCurrent", "Show progress per file (slower)", window_blue, none},
+      {"CheckBackup", "Backup master data file", window_blue, none},
+      {"CheckUpdateDataFile", "Update existing master data file", window_blue, none},
+      {"OptionAttributes(3)", "Use new attributes from left pane", window_blue, none},
+      {"OptionAttributes(2)", "Attributes depend on operation", window_blue, none},
+      {"OptionAttributes(1)", "Get attributes from file queen.jas", window_blue, none},
+      {"OptionAttributes(0)", "Get attributes from master data file", window_blue, none},
+      {"CheckAlwaysOnTop", "Always on top", window_blue, none},
+      {"btnExit", "Exit", light_blue, none},
+      {"btnAbout", "About", light_blue, none},
+      {"btnHelp", "Help", light_blue, none},
+      {"btnExtract", "Extract data files from master file", light_blue, none},
+      {"FrameAttributes", "New attributes", window_blue, none},
+      {"ComboVersion", "Full game", light_blue, Qt::black},
+      {"ComboPlatform", "PC CD-Rom", light_blue, Qt::black},
+      {"ComboLanguage", "English", light_blue, Qt::black},
+      {"LabelInformationLabel", "Information:", window_blue, none},
+      {"LabelAttributesString", "CEM10", window_blue, none},
+      {"LabelAttributesStringLabel", "Attributes string:", window_blue, none},
+      {"LabelPlatform", "Platform:", window_blue, none},
+      {"LabelLanguage", "Language:", window_blue, none},
+      {"LabelVersion", "Version:", window_blue, none},
+      {"TextFilename", "", light_blue, QColor(0x00, 0x00, 0x40)},
+      {"LabelInfo", "", window_blue, Qt::black},
+      {"Logo", "TARVIK", window_blue, light_blue},
+  };
+  for (const Row& row : rows) {
+    QTest::newRow(row.name) << QString(row.text) << row.background << row.foreground;
+  }
+}
+
+QString TextOf(QWidget& control) {
+  if (auto* label = qobject_cast<QLabel*>(&control)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(&control)) return button->text();
+  if (auto* frame = qobject_cast<QGroupBox*>(&control)) return frame->title();
+  if (auto* box = qobject_cast<QLineEdit*>(&control)) return box->text();
+  if (auto* list = qobject_cast<QComboBox*>(&control)) return list->currentText();
+  return {};
+}
+
+// The colour that shows behind and in front of a control of its kind.
+QPalette::ColorRole BackgroundRole(QWidget& control) {
+  if (qobject_cast<QPushButton*>(&control) || qobject_cast<QComboBox*>(&control)) {
+    return QPalette::Button;
+  }
+  if (qobject_cast<QLineEdit*>(&control)) return QPalette::Base;
+  return QPalette::Window;
+}
+
+QPalette::ColorRole ForegroundRole(QWidget& control) {
+  if (qobject_cast<QComboBox*>(&control)) return QPalette::ButtonText;
+  if (qobject_cast<QLineEdit*>(&control)) return QPalette::Text;
+  return QPalette::WindowText;
+}
+
+void WindowLayoutTest::TextsAndColoursAsDesigned() {
+  QFETCH(QString, text);
+  QFETCH(QColor, background);
+  QFETCH(QColor, foreground);
+  WindowUnderTest ui;
+  QWidget& control = *ui.Find<QWidget>(QTest::currentDataTag());
+  QCOMPARE(TextOf(control), text);
+  QCOMPARE(control.palette().color(BackgroundRole(control)), background);
+  if (foreground.isValid()) {
+    QCOMPARE(control.palette().color(ForegroundRole(control)), foreground);
+    // A given colour holds while the window is busy as well.
+    QCOMPARE(control.palette().color(QPalette::Disabled, ForegroundRole(control)), foreground);
+  }
+}
+
+// The named family where the machine has it; otherwise a stand-in of the same kind.
+void WindowLayoutTest::NamedFontsOrCloseStandIns() {
+  WindowUnderTest ui;
+  QFont logo = ui.Find<QLabel>("Logo")->font();
+  QCOMPARE(logo.families().value(0), QString("Book Antiqua"));
+  QCOMPARE(logo.pointSizeF(), 48.0);
+  QVERIFY(logo.bold());
+  for (const char* name : {"btnExtract", "btnExit", "LabelAttributesString", "LabelInformation",
+                           "TextInputAttributes"}) {
+    QFont font = ui.Find<QWidget>(name)->font();
+    QCOMPARE(font.families().value(0), QString("MS Sans Serif"));
+    QVERIFY2(font.bold(), name);
+  }
+  for (const char* name : {"About", "Help"}) {
+    QFont font = ui.Find<QWidget>(name)->font();
+    QCOMPARE(font.families().value(0), QString("MS Reference Sans Serif"));
+    QCOMPARE(font.pointSizeF(), 8.25);
+    QVERIFY(!font.bold());
+  }
+  QFontInfo resolved(logo);
+  QVERIFY2(resolved.bold() || resolved.weight() >= QFont::DemiBold, qPrintable(resolved.family()));
+}
+
+void WindowLayoutTest::InitialStates() {
+  WindowUnderTest ui;
+  QVERIFY(ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(!ui.Find<QLabel>("About")->isVisible());
+  QVERIFY(!ui.Find<QLabel>("Help")->isVisible());
+  QVERIFY(ui.Find<QLabel>("LabelInfo")->text().isEmpty());
+  QVERIFY(!ui.Find<QLineEdit>("TextInputAttributes")->isVisible());
+  QCOMPARE(ui.Find<QLineEdit>("TextInputAttributes")->maxLength(), 5);
+  QCOMPARE(ui.Find<QLineEdit>("TextFilename")->maxLength(), 32767);
+  QVERIFY(ui.Find<QComboBox>("ComboPlatform")->isEditable() == false);
+
+  const char* disabled[] = {"OptionAttributes(0)", "OptionAttributes(1)", "OptionAttributes(3)"};
+  for (const char* name : disabled) QVERIFY2(!ui.Find<QWidget>(name)->isEnabled(), name);
+  QVERIFY(ui.Find<QRadioButton>("OptionAttributes(2)")->isChecked());
+  QCOMPARE(ui.Find<QWidget>("OptionAttributes(2)")->toolTip(),
+           QString("The file queen.jas will get the attributes of the master data file and "
+                   "reverse, depending on which file you create"));
+  QCOMPARE(ui.Find<QWidget>("OptionAttributes(3)")->toolTip(),
+           QString("Update the attributes of queen.jas or the master data file with the ones on "
+                   "the left"));
+  QCOMPARE(ui.Find<QProgressBar>("ProgressAll")->value(), 0);
+  QCOMPARE(ui.window().Progress(Bar::kAll).Min(), 0.0001f);
+  QCOMPARE(ui.window().Progress(Bar::kAll).Max(), 100.0f);
+  QCOMPARE(QApplication::focusWidget(), ui.Find<QWidget>("btnBrowse"));
+}
+
+void WindowLayoutTest::FixedSizeWindowWithoutMinimizeOrMaximize() {
+  WindowUnderTest ui;
+  MainWindow& window = ui.window();
+  QCOMPARE(window.objectName(), QString("Form1"));
+  QCOMPARE(window.windowTitle(),
+           QString(" Tarvik data files extractor and inserter v.0.9.1 - Wendlemar"));
+  Qt::WindowFlags flags = window.windowFlags();
+  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+  QCOMPARE(window.minimumSize(), window.maximumSize());
+  QCOMPARE(window.width() * kTwipsPerPixel, 6990);
+}
+
+void WindowLayoutTest::CentredOnTheScreen() {
+  WindowUnderTest ui;
+  QRect screen = ui.window().screen()->availableGeometry();
+  QPoint centre = ui.window().geometry().center();
+  // The outer frame counts: the client area sits a title bar's height below the middle.
+  QVERIFY(std::abs(centre.x() - screen.center().x()) <= 4);
+  QVERIFY(std::abs(centre.y() - screen.center().y()) <= 14);
+}
+
+void WindowLayoutTest::PicturesOfTheirSizes() {
+  WindowUnderTest ui;
+  QList<QSize> icon_sizes = ui.window().windowIcon().availableSizes();
+  QVERIFY(icon_sizes.contains(QSize(32, 32)));
+  QVERIFY(icon_sizes.contains(QSize(16, 16)));
+  QImage icon = ui.window().windowIcon().pixmap(32, 32).toImage();
+  QVERIFY(icon.hasAlphaChannel());
+
+  auto* image = ui.Find<QLabel>("Image1");
+  QCOMPARE(image->pixmap().size(), QSize(120, 100));
+  QCOMPARE(image->size(), QSize(122, 102));  // one pixel of border on each side
+  QCOMPARE(image->lineWidth(), 1);
+
+  // The Browse button shows its picture and no text.
+  auto* browse = ui.Find<QPushButton>("btnBrowse");
+  QVERIFY(browse->text().isEmpty());
+  QImage face = browse->grab().toImage();
+  QColor middle = face.pixelColor(face.rect().center());
+  QVERIFY2(middle != browse->palette().color(QPalette::Button), "the folder shows");
+}
+
+// Tab from the start: the file-name box, the three lists, the selected option, the four
+// check boxes, the five buttons; hidden and disabled controls passed over.
+void WindowLayoutTest::TabMovesThroughTheControlsInOrder() {
+  WindowUnderTest ui;
+  QStringList visited;
+  for (int step = 0; step < 13; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(visited, QStringList({"TextFilename", "ComboPlatform", "ComboLanguage", "ComboVersion",
+                                 "OptionAttributes(2)", "CheckShowProgressCurrent",
+                                 "CheckUpdateDataFile", "CheckBackup", "CheckAlwaysOnTop",
+                                 "btnExtract", "btnInsert", "btnHelp", "btnAbout"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget()->objectName(), QString("btnExit"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget()->objectName(), QString("btnBrowse"));
+}
+
+TARVIK_WINDOW_TEST_MAIN(WindowLayoutTest)
+#include "window_layout_test.moc"
