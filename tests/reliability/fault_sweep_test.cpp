@@ -71,12 +71,10 @@ class RebuildFaults : public ::testing::TestWithParam<RebuildRow> {};
 TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceeds) {
   const RebuildRow& row = GetParam();
   Bytes master = ValidMaster(row.master);
-
-  MasterSite counted(master);
-  Bytes rebuilt = PrepareRebuild(counted, row.earlier_backup);
-  RecordingUi counted_ui;
-  std::uint64_t path_check_calls = PathCheckCalls(counted);
-  std::uint64_t calls = CountCalls([&] { ASSERT_TRUE(counted.Rebuild(counted_ui, row.mode)); });
+  CountedRebuild counted = CountRebuild(row);
+  const Bytes& rebuilt = counted.rebuilt;
+  std::uint64_t calls = counted.calls;
+  std::uint64_t path_check_calls = PathCheckCalls(MasterSite(master));
   ASSERT_GT(calls, path_check_calls);
 
   int passed_over = 0;

@@ -45,10 +45,10 @@ class EndedBeforeEveryCall : public ::testing::TestWithParam<RebuildRow> {};
 TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
   const RebuildRow& row = GetParam();
   Bytes master = ValidMaster(row.master);
-  MasterSite counted(master);
-  Bytes rebuilt = PrepareRebuild(counted, row.earlier_backup);
-  RecordingUi counted_ui;
-  std::uint64_t calls = CountCalls([&] { ASSERT_TRUE(counted.Rebuild(counted_ui, row.mode)); });
+  CountedRebuild counted = CountRebuild(row);
+  const Bytes& rebuilt = counted.rebuilt;
+  std::uint64_t calls = counted.calls;
+  ASSERT_GT(calls, 0u);
 
   std::vector<std::string> problems;
   for (std::uint64_t call = 1; call <= calls; ++call) {

@@ -3,6 +3,7 @@
 #include "core/fault_injection.h"
 #include "format/master_path.h"
 #include "format/messages.h"
+#include "fuzz/seed_corpus.h"
 
 namespace tarvik::testing {
 
@@ -85,6 +86,15 @@ std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_
     if (backup != site.master() && backup != kEarlierBackup) return "a .BAK of other bytes";
   }
   return {};
+}
+
+CountedRebuild CountRebuild(const RebuildRow& row) {
+  MasterSite site(ValidMaster(row.master));
+  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup);
+  RecordingUi ui;
+  bool succeeded = false;
+  std::uint64_t calls = CountCalls([&] { succeeded = site.Rebuild(ui, row.mode).ok(); });
+  return {rebuilt, succeeded ? calls : 0};
 }
 
 std::vector<RebuildRow> RebuildRows() {

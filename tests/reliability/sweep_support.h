@@ -47,6 +47,14 @@ struct RebuildRow {
   bool earlier_backup;
 };
 
+// A rebuild of a row's master data file, prepared and run once without faults: what it
+// writes and how many file-layer calls it makes (none when it failed).
+struct CountedRebuild {
+  Bytes rebuilt;
+  std::uint64_t calls;
+};
+CountedRebuild CountRebuild(const RebuildRow& row);
+
 // The rebuilds that the fault and kill sweeps run: create and update, with and without per-file
 // progress and backup.
 std::vector<RebuildRow> RebuildRows();
