@@ -18,6 +18,9 @@ struct Error {
   std::string Describe() const;
 };
 
+// The error with `path` as the file concerned, unless it names one already.
+Error WithPath(Error error, const std::string& path);
+
 // An error from the current errno of the operating system.
 Error SystemError(std::string path);
 Error SystemError(std::string path, int error_number);

@@ -8,11 +8,6 @@
 namespace tarvik {
 namespace {
 
-Error WithPath(Error error, const std::string& path) {
-  if (error.path.empty()) error.path = path;
-  return error;
-}
-
 // An entry's data must lie inside the master data file and end at a position that a signed
 // 32-bit value holds. Checked before the entry's file is created.
 Status CheckDataRange(const OperationState& state, std::uint64_t data_length,

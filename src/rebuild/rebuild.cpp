@@ -17,11 +17,6 @@
 namespace tarvik {
 namespace {
 
-Error WithPath(Error error, const std::string& path) {
-  if (error.path.empty()) error.path = path;
-  return error;
-}
-
 void ResetRunningValues(OperationState& state) {
   state.HeaderID.clear();
   state.NumberOfFiles = 0;
