@@ -5,6 +5,9 @@ TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs.
 TARVIK_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
+# What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
+# sanitizers' runtimes are in libclang-rt-14-dev).
+TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 tarvik_install_missing() {
   local missing=()

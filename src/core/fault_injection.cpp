@@ -8,20 +8,24 @@ namespace {
 thread_local FaultPlan* installed_plan = nullptr;
 
 constexpr std::array<std::string_view, 11> kFileOpNames = {
-    "open", "read", "write", "flush", "rename", "link", "remove", "close", "make directory",
-    "stat", "list"};
+    "open",   "read",  "write",          "flush", "rename", "link",
+    "remove", "close", "make directory", "stat",  "list"};
 
 }  // namespace
 
 std::string_view FileOpName(FileOp op) { return kFileOpNames.at(static_cast<std::size_t>(op)); }
 
-bool FailAtCall::ShouldFail(FileOp /*op*/) {
+bool FailAtCall::ShouldFail(FileOp op) {
   ++calls_;
-  return calls_ == failing_call_ || (sticky_ && calls_ > failing_call_);
+  bool fails = calls_ == failing_call_ || (sticky_ && calls_ > failing_call_);
+  if (fails && !failed_op_) failed_op_ = op;
+  return fails;
 }
 
 void SetFaultPlan(FaultPlan* plan) { installed_plan = plan; }
 
-bool InjectedFault(FileOp op) { return installed_plan != nullptr && installed_plan->ShouldFail(op); }
+bool InjectedFault(FileOp op) {
+  return installed_plan != nullptr && installed_plan->ShouldFail(op);
+}
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 // that tests can make the Nth operation fail, once or from then on.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tarvik {
@@ -38,11 +39,14 @@ class FailAtCall : public FaultPlan {
       : failing_call_(failing_call), sticky_(sticky) {}
   bool ShouldFail(FileOp op) override;
   std::uint64_t calls() const { return calls_; }
+  // The kind of the operation it failed first, if it failed one.
+  std::optional<FileOp> failed_op() const { return failed_op_; }
 
  private:
   std::uint64_t failing_call_;
   bool sticky_;
   std::uint64_t calls_ = 0;
+  std::optional<FileOp> failed_op_;
 };
 
 // Installs a plan for the current thread (nullptr: no faults). Tests only.

@@ -48,14 +48,14 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
     if (!current.SetMax(static_cast<float>(state.Size))) {
       return Error{output_path.string(), "the progress bar refused the entry's size"};
     }
-    std::uint64_t shown = 0;
-    observer = [&current, &shown](std::uint64_t copied) {
+    // The observer keeps its own count: it runs after this block has ended.
+    observer = [&current, shown = std::uint64_t{0}](std::uint64_t copied) mutable {
       AdvanceByMultiples(current, shown, copied, kExtractionProgressStep);
       shown = copied;
     };
   }
-  TARVIK_TRY(CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output, size,
-                       observer));
+  TARVIK_TRY(
+      CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output, size, observer));
   if (show_progress) current.SetValue(current.Min());
   TARVIK_TRY(output.Close());
 

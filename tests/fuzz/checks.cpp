@@ -1,0 +1,264 @@
+#include "fuzz/checks.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "cli/command_line.h"
+#include "core/operation_state.h"
+#include "format/extract_command.h"
+#include "format/master_file.h"
+#include "format/messages.h"
+#include "format/table_reader.h"
+#include "rebuild/rebuild.h"
+
+namespace tarvik::testing {
+namespace {
+
+// The table decoded from the buffer alone; nothing when the reader must refuse it.
+std::optional<MasterTable> DecodeBuffer(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kHeaderSize) return std::nullopt;
+  auto header = DecodeHeader(bytes.first<kHeaderSize>());
+  if (!header) return std::nullopt;
+  auto count = static_cast<std::uint64_t>(header->file_count);
+  if (bytes.size() < DataAreaOffset(count)) return std::nullopt;
+  MasterTable table{*header, {}};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    table.records.push_back(DecodeRecord(bytes.subspan(DataAreaOffset(i)).first<kRecordSize>()));
+  }
+  return table;
+}
+
+bool SameRecord(const TableRecord& a, const TableRecord& b) {
+  return a.name == b.name && a.bundle_byte == b.bundle_byte && a.offset == b.offset &&
+         a.size == b.size;
+}
+
+std::string CompareTables(const MasterTable& read, const MasterTable& decoded) {
+  if (read.header.identifier != decoded.header.identifier ||
+      read.header.header_bytes != decoded.header.header_bytes ||
+      read.header.file_count != decoded.header.file_count) {
+    return "the header read from the file differs from the one in the buffer";
+  }
+  if (!std::equal(read.records.begin(), read.records.end(), decoded.records.begin(),
+                  decoded.records.end(), SameRecord)) {
+    return "the records read from the file differ from those in the buffer";
+  }
+  return {};
+}
+
+std::string CheckListCommand(const fs::path& file, const std::optional<MasterTable>& decoded) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int exit_status = RunCommandLine({"list", file.string()}, {out, err, file.parent_path()});
+  if (exit_status != (decoded ? kExitSuccess : kExitFailure)) {
+    return "list ended with " + std::to_string(exit_status) + ": " + err.str();
+  }
+  if (!decoded && !err.str().starts_with(kMessageFileCantBeRead)) return "list said " + err.str();
+  return {};
+}
+
+std::string Describe(const Status& outcome) {
+  return outcome ? "success" : "failure (" + outcome.error().Describe() + ")";
+}
+
+// Extracting a rebuilt master data file gives the tree it was built from, when the extraction
+// takes each of its records.
+std::string CheckRoundTrip(const Bytes& rebuilt, std::span<const std::uint8_t> master,
+                           const TreeFiles& tree) {
+  auto count = static_cast<std::uint64_t>(DecodeHeader(master.first<kHeaderSize>())->file_count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (master[DataAreaOffset(i) + kBundleByteOffset] != kBundleByte) return {};
+  }
+  MasterSite again(rebuilt);
+  RecordingUi ui;
+  Status extracted = again.Extract(ui);
+  if (!extracted) return "the rebuilt master data file does not extract: " + Describe(extracted);
+  return ReadTreeFiles(again.tree()) == tree ? "" : "the rebuilt file extracts to another tree";
+}
+
+// Every entry below `folder` (relative path), with what it is.
+std::map<std::string, fs::file_type> EntriesBelow(const fs::path& folder) {
+  std::map<std::string, fs::file_type> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    entries[fs::relative(entry.path(), folder).string()] = entry.symlink_status().type();
+  }
+  return entries;
+}
+
+bool IsPrefix(const Bytes& part, const Bytes& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// Whether `found` is the tree of an extraction that stopped halfway: after some of the
+// writes, with the first bytes of the next one, or none of them.
+bool StoppedHalfway(const std::map<std::string, Bytes>& found,
+                    const std::vector<ExpectedExtraction::Write>& writes) {
+  std::map<std::string, Bytes> done;
+  for (const auto& [path, bytes] : writes) {
+    if (found == done) return true;
+    auto written = found.find(path);
+    if (written != found.end() && IsPrefix(written->second, bytes)) {
+      auto halfway = done;
+      halfway[path] = written->second;
+      if (found == halfway) return true;
+    }
+    done[path] = bytes;
+  }
+  return found == done;
+}
+
+std::string ListFiles(const std::map<std::string, Bytes>& files) {
+  std::string text;
+  for (const auto& [name, bytes] : files)
+    text += " " + name + "(" + std::to_string(bytes.size()) + ")";
+  return text.empty() ? " nothing" : text;
+}
+
+}  // namespace
+
+std::string CheckDecoding(std::span<const std::uint8_t> bytes, const fs::path& scratch_file) {
+  WriteBytes(scratch_file, Bytes(bytes.begin(), bytes.end()));
+  auto read = ReadMasterTable(scratch_file);
+  auto decoded = DecodeBuffer(bytes);
+  if (read.ok() != decoded.has_value()) {
+    return std::string("the table reader ") + (read ? "took" : "refused") +
+           " a file that the decoders " + (decoded ? "take" : "refuse") +
+           (read ? "" : ": " + read.error().Describe());
+  }
+  if (!read && (read.error().path.empty() || read.error().reason.empty())) {
+    return "a refusal without its cause";
+  }
+  if (read) {
+    if (auto difference = CompareTables(*read, *decoded); !difference.empty()) return difference;
+  }
+  return CheckListCommand(scratch_file, decoded);
+}
+
+MasterSite::MasterSite(std::span<const std::uint8_t> master)
+    : work_(base_ / "work"), master_(master.begin(), master.end()) {
+  fs::create_directories(tree());
+  WriteBytes(master_path(), master_);
+}
+
+void MasterSite::RestoreMaster() const { WriteBytes(master_path(), master_); }
+
+Status MasterSite::Extract(RecordingUi& ui, bool show_progress) const {
+  ui.master_path = master_path().string();
+  ui.program_directory = tree();
+  ui.SetCheck(CheckBox::kShowProgressCurrent, show_progress ? kChecked : kUnchecked);
+  OperationState state;
+  return ExtractCommand(ui, state);
+}
+
+std::string MasterSite::CheckNothingElseWritten() const {
+  const std::set<std::string> beside_tree = {
+      "work", "work/" + master_path().filename().string(), "work/" + new_path().filename().string(),
+      "work/" + temp_path().filename().string(), "work/" + backup_path().filename().string()};
+  for (const auto& [name, type] : EntriesBelow(base_.path())) {
+    bool in_tree = name == "work/tree" || name.starts_with("work/tree/");
+    if (!in_tree && !beside_tree.contains(name))
+      return "something was written outside the tree: " + name;
+    if (type != fs::file_type::regular && type != fs::file_type::directory) {
+      return "something that is neither a file nor a folder: " + name;
+    }
+  }
+  return {};
+}
+
+std::string MasterSite::CheckTree(const ExpectedExtraction& expected, bool partial) const {
+  if (auto problem = CheckNothingElseWritten(); !problem.empty()) return problem;
+  TreeFiles found = ReadTreeFiles(tree());
+  if (partial ? StoppedHalfway(found, expected.writes) : found == expected.files) return {};
+  return "the tree holds" + ListFiles(found) + " instead of" + ListFiles(expected.files);
+}
+
+std::string MasterSite::CheckMasterKept(bool empty_may_go) const {
+  if (!fs::exists(master_path())) {
+    return master_.empty() && empty_may_go ? "" : "the master data file is gone";
+  }
+  if (master_.empty() && empty_may_go) return "the empty master data file was left";
+  return ReadBytes(master_path()) == master_ ? "" : "the master data file was changed";
+}
+
+Status MasterSite::Rebuild(RecordingUi& ui, RebuildMode mode) const {
+  ui.master_path = master_path().string();
+  ui.program_directory = tree();
+  ui.SetCheck(CheckBox::kUpdateDataFile, mode.update ? kChecked : kUnchecked);
+  ui.SetCheck(CheckBox::kBackup, mode.backup ? kChecked : kUnchecked);
+  ui.SetCheck(CheckBox::kShowProgressCurrent, mode.show_progress ? kChecked : kUnchecked);
+  OperationState state;
+  return RebuildCommand(ui, state);
+}
+
+std::string CheckOutcomeShown(const Status& outcome, RecordingUi& ui,
+                              std::string_view success_message) {
+  std::string_view expected = outcome ? success_message : kMessageFileCantBeRead;
+  if (ui.status != expected) return "status \"" + ui.status + "\" after " + Describe(outcome);
+  if (!outcome && ui.cause != outcome.error().Describe()) return "the cause is not shown";
+  if (ui.busy) return "the busy state was not left";
+  const ProgressBar& all = ui.Progress(Bar::kAll);
+  // Back at Min; a bar whose Max (0 for an empty table) lies below Min stands at Max.
+  if (all.Value() != std::min(all.Min(), all.Max())) return "ProgressAll is not back at Min";
+  return {};
+}
+
+std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_progress) {
+  MasterSite site(master);
+  RecordingUi ui;
+  Status outcome = site.Extract(ui, show_progress);
+  ExpectedExtraction expected = PredictExtraction(master);
+  if (outcome.ok() != expected.succeeds) {
+    return "the extraction ended in " + Describe(outcome) + " where it should " +
+           (expected.succeeds ? "succeed" : "fail");
+  }
+  return FirstProblem({CheckOutcomeShown(outcome, ui, kMessageDataFilesExtracted),
+                       site.CheckTree(expected), site.CheckMasterKept(true)});
+}
+
+std::string FirstProblem(std::initializer_list<std::string> problems) {
+  for (const std::string& problem : problems) {
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
+
+std::string CheckRebuild(std::span<const std::uint8_t> master) {
+  MasterSite site(master);
+  RecordingUi extraction_ui;
+  (void)site.Extract(extraction_ui);
+  site.RestoreMaster();  // an empty one went with the failed extraction
+  TreeFiles tree = ReadTreeFiles(site.tree());
+  std::optional<Bytes> expected = PredictRebuild(master, tree);
+
+  RecordingUi ui;
+  Status created = site.Rebuild(ui, {});
+  if (created.ok() != expected.has_value()) {
+    return "the rebuild ended in " + Describe(created) + " where it should " +
+           (expected ? "succeed" : "fail");
+  }
+  bool empty_new_file = fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
+  std::string problem =
+      FirstProblem({CheckOutcomeShown(created, ui, kMessageNewMasterCreated),
+                    site.CheckMasterKept(true), site.CheckNothingElseWritten(),
+                    ReadTreeFiles(site.tree()) == tree ? "" : "the rebuild changed the tree",
+                    empty_new_file ? "an empty .NEW was left" : ""});
+  if (!problem.empty() || !created) return problem;
+  if (ReadBytes(site.new_path()) != *expected) return "the new master data file is not as laid out";
+  if (!ReadMasterTable(site.new_path())) return "the new master data file cannot be read again";
+
+  RecordingUi update_ui;
+  Status updated = site.Rebuild(update_ui, {.update = true, .backup = true, .show_progress = true});
+  problem = FirstProblem({CheckOutcomeShown(updated, update_ui, kMessageMasterUpdated),
+                          fs::exists(site.temp_path()) ? "the update left its .TEMP" : ""});
+  if (!problem.empty()) return problem;
+  if (ReadBytes(site.master_path()) != *expected) {
+    return "the updated master data file is not as laid out";
+  }
+  if (ReadBytes(site.backup_path()) != site.master()) {
+    return "the backup is not the old master data file";
+  }
+  return CheckRoundTrip(*expected, master, tree);
+}
+
+}  // namespace tarvik::testing

@@ -1,0 +1,62 @@
+#include "fuzz/rebuild_model.h"
+
+#include "core/tree_index.h"
+#include "format/master_file.h"
+#include "rebuild/table_rewrite.h"
+
+namespace tarvik::testing {
+namespace {
+
+// The tree file that a record's name finds, looked up ignoring case, an exact match first.
+const Bytes* FindTreeFile(const TreeFiles& tree, const std::string& name) {
+  auto filetype = FiletypeOf(name);
+  if (!filetype || !CheckTreeName(name)) return nullptr;
+  std::string path = filetype->empty() ? name : *filetype + "/" + name;
+  if (auto exact = tree.find(path); exact != tree.end()) return &exact->second;
+  for (const auto& [stored, bytes] : tree) {
+    if (FoldCase(stored) == FoldCase(path)) return &bytes;
+  }
+  return nullptr;
+}
+
+void PutBigEndian32(Bytes& out, std::uint64_t value) {
+  std::array<std::uint8_t, 4> bytes{};
+  WriteBigEndian32(static_cast<std::uint32_t>(value), bytes);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TreeFiles ReadTreeFiles(const fs::path& tree) {
+  TreeFiles files;
+  for (const std::string& file : FilesBelow(tree)) files[file] = ReadBytes(tree / file);
+  return files;
+}
+
+std::optional<Bytes> PredictRebuild(std::span<const std::uint8_t> master, const TreeFiles& tree) {
+  if (master.size() < kHeaderSize) return std::nullopt;
+  auto header = DecodeHeader(master.first<kHeaderSize>());
+  if (!header) return std::nullopt;
+  auto count = static_cast<std::uint64_t>(header->file_count);
+  if (master.size() < DataAreaOffset(count)) return std::nullopt;
+
+  Bytes rebuilt(master.begin(), master.begin() + kHeaderSize);
+  Bytes data;
+  std::uint64_t offset = DataAreaOffset(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto record = master.subspan(DataAreaOffset(i)).first<kRecordSize>();
+    const Bytes* file = FindTreeFile(tree, DecodeRecord(record).name);
+    if (file == nullptr || offset > kLargestTableValue || file->size() > kLargestTableValue) {
+      return std::nullopt;
+    }
+    rebuilt.insert(rebuilt.end(), record.begin(), record.begin() + kOffsetFieldOffset);
+    PutBigEndian32(rebuilt, offset);
+    PutBigEndian32(rebuilt, file->size());
+    data.insert(data.end(), file->begin(), file->end());
+    offset += file->size();
+  }
+  rebuilt.insert(rebuilt.end(), data.begin(), data.end());
+  return rebuilt;
+}
+
+}  // namespace tarvik::testing

@@ -1,0 +1,28 @@
+#pragma once
+// Small master data files built in code: the seed corpus of the fuzz harnesses and the
+// starting points of the corruption sweeps.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace tarvik::testing {
+
+struct NamedMaster {
+  std::string name;
+  Bytes bytes;
+};
+
+// Master data files that extract and rebuild without a failure, with their data right behind
+// the table in table order, as the rebuild lays it out.
+std::vector<NamedMaster> ValidMasters();
+
+// The one of ValidMasters with this name.
+Bytes ValidMaster(std::string_view name);
+
+// ValidMasters, and a few that are refused in different places.
+std::vector<NamedMaster> SeedMasters();
+
+}  // namespace tarvik::testing

@@ -1,0 +1,29 @@
+#pragma once
+// Runs a piece of a test in a child process of its own, for what must not touch the test
+// program itself: a file size limit, or giving up the rights of the superuser.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::testing {
+
+// Runs `body` in a forked child and answers the text it returned, or a description of how
+// the child ended when it did not return.
+std::string RunInChild(const std::function<std::string()>& body);
+
+// In a child: gives up the superuser's rights for those of "nobody", so that permissions
+// hold. Answers false when that cannot be done. An ordinary user keeps its rights.
+bool DropSuperuserRights();
+
+// Starts the program `path` with `args`, its output thrown away.
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args);
+// Waits for a started program to end; answers its wait status.
+int WaitForProgram(pid_t pid);
+// The wait status of a started program that has ended, or nothing while it runs.
+std::optional<int> EndedProgram(pid_t pid);
+
+}  // namespace tarvik::testing

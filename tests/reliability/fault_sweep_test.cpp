@@ -1,0 +1,126 @@
+// Every file-layer call of a command made to fail, once and from then on. The command either
+// reports its one failure message with the cause, the master data file keeping its bytes and
+// no .BAK other than the old master data file, nothing outside the tree, or (where a failure
+// may be passed over) succeeds with the right result. Either way the next run succeeds.
+
+#include <gtest/gtest.h>
+
+#include "core/fault_injection.h"
+#include "fuzz/seed_corpus.h"
+#include "reliability/sweep_support.h"
+
+namespace tarvik::testing {
+namespace {
+
+struct ExtractionRow {
+  std::string name;
+  std::string master;  // one of ValidMasters
+  bool show_progress;
+};
+
+const ExtractionRow kExtractionRows[] = {
+    {"OneEntry", "one-entry", false},
+    {"EveryKindOfName", "every-kind-of-name", false},
+    {"NamesAlikeButForCase", "names-alike-but-for-case", false},
+    {"PerFileProgress", "per-file-progress", true},
+};
+
+class ExtractionFaults : public ::testing::TestWithParam<ExtractionRow> {};
+
+TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
+  const ExtractionRow& row = GetParam();
+  Bytes master = ValidMaster(row.master);
+  ExpectedExtraction expected = PredictExtraction(master);
+  ASSERT_TRUE(expected.succeeds);
+
+  MasterSite counted(master);
+  RecordingUi counted_ui;
+  std::uint64_t path_check_calls = PathCheckCalls(counted);
+  std::uint64_t calls =
+      CountCalls([&] { ASSERT_TRUE(counted.Extract(counted_ui, row.show_progress)); });
+  ASSERT_GT(calls, path_check_calls);
+
+  auto problems = Sweep(calls, [&](const FaultPoint& point) {
+    MasterSite site(master);
+    RecordingUi ui;
+    FailAtCall plan(point.call, point.sticky);
+    Status outcome;
+    {
+      ScopedFaultPlan installed(plan);
+      outcome = site.Extract(ui, row.show_progress);
+    }
+    if (outcome) return std::string("the extraction succeeded");
+    std::string problem =
+        FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
+                      site.CheckMasterKept(false), site.CheckTree(expected, true)});
+    if (!problem.empty()) return problem;
+    RecordingUi rerun_ui;
+    Status rerun = site.Extract(rerun_ui, row.show_progress);
+    if (!rerun) return "the next run failed: " + rerun.error().Describe();
+    return site.CheckTree(expected);
+  });
+  EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " calls swept";
+  RecordProperty("calls_swept", static_cast<int>(calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionFaults, ::testing::ValuesIn(kExtractionRows),
+                         [](const auto& info) { return info.param.name; });
+
+class RebuildFaults : public ::testing::TestWithParam<RebuildRow> {};
+
+TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceeds) {
+  const RebuildRow& row = GetParam();
+  Bytes master = ValidMaster(row.master);
+  CountedRebuild counted = CountRebuild(row);
+  const Bytes& rebuilt = counted.rebuilt;
+  std::uint64_t calls = counted.calls;
+  std::uint64_t path_check_calls = PathCheckCalls(MasterSite(master));
+  ASSERT_GT(calls, path_check_calls);
+
+  int passed_over = 0;
+  auto problems = Sweep(calls, [&](const FaultPoint& point) {
+    MasterSite site(master);
+    PrepareRebuild(site, row.earlier_backup);
+    TreeFiles tree = ReadTreeFiles(site.tree());
+    RecordingUi ui;
+    FailAtCall plan(point.call, point.sticky);
+    Status outcome;
+    {
+      ScopedFaultPlan installed(plan);
+      outcome = site.Rebuild(ui, row.mode);
+    }
+    std::string problem;
+    if (outcome) {
+      ++passed_over;
+      problem = CheckRebuilt(site, row.mode, rebuilt, master);
+    } else {
+      // Only a failing flush of the folder, the very last call, comes after the new master
+      // data file has its name; the cause then says so.
+      bool after_the_replacement =
+          row.mode.update && point.call == calls && plan.failed_op() == FileOp::kFlush;
+      bool empty_new_file =
+          !point.sticky && fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
+      problem = FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
+                              CheckOldKept(site, rebuilt, after_the_replacement),
+                              empty_new_file ? "an empty .NEW was left" : ""});
+    }
+    problem = FirstProblem({problem, site.CheckNothingElseWritten(),
+                            ReadTreeFiles(site.tree()) == tree ? "" : "the tree changed"});
+    if (!problem.empty()) return problem;
+
+    Bytes master_before = ReadBytes(site.master_path());
+    RecordingUi rerun_ui;
+    Status rerun = site.Rebuild(rerun_ui, row.mode);
+    if (!rerun) return "the next run failed: " + rerun.error().Describe();
+    return CheckRebuilt(site, row.mode, rebuilt, master_before);
+  });
+  EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " calls swept";
+  RecordProperty("calls_swept", static_cast<int>(calls));
+  RecordProperty("failures_passed_over", passed_over);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildFaults, ::testing::ValuesIn(RebuildRows()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tarvik::testing

@@ -1,0 +1,113 @@
+#include "reliability/sweep_support.h"
+
+#include "core/fault_injection.h"
+#include "format/master_path.h"
+#include "format/messages.h"
+#include "fuzz/seed_corpus.h"
+
+namespace tarvik::testing {
+
+std::uint64_t CountCalls(const std::function<void()>& run) {
+  FailAtCall counter(0);
+  ScopedFaultPlan installed(counter);
+  run();
+  return counter.calls();
+}
+
+std::uint64_t PathCheckCalls(const MasterSite& site) {
+  return CountCalls([&] { CheckMasterPath(site.master_path().string()); });
+}
+
+std::vector<std::string> Sweep(std::uint64_t calls,
+                               const std::function<std::string(const FaultPoint&)>& check) {
+  std::vector<std::string> problems;
+  for (std::uint64_t call = 1; call <= calls; ++call) {
+    for (bool sticky : {false, true}) {
+      std::string problem = check({call, sticky});
+      if (!problem.empty()) {
+        problems.push_back("call " + std::to_string(call) + (sticky ? " on" : "") + ": " + problem);
+      }
+    }
+  }
+  return problems;
+}
+
+std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool in_path_check) {
+  std::string_view message = in_path_check ? kMessageFileDoesntExist : kMessageFileCantBeRead;
+  if (ui.status != message) return "status \"" + ui.status + "\"";
+  if (ui.cause != outcome.error().Describe()) return "the cause is not shown";
+  if (ui.busy) return "the busy state was not left";
+  return {};
+}
+
+Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup) {
+  RecordingUi ui;
+  if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
+  std::vector<std::string> files = FilesBelow(site.tree());
+  if (!files.empty()) {
+    Bytes first = ReadBytes(site.tree() / files.front());
+    first.push_back('+');
+    WriteBytes(site.tree() / files.front(), first);
+  }
+  if (earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
+  auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()));
+  if (!rebuilt) throw std::runtime_error("the site's tree does not rebuild");
+  return *rebuilt;
+}
+
+std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& rebuilt,
+                         const Bytes& master_before) {
+  if (!mode.update) {
+    if (!fs::exists(site.new_path()) || ReadBytes(site.new_path()) != rebuilt) {
+      return "the new file is not the rebuilt master data file";
+    }
+    return site.CheckMasterKept(false);
+  }
+  if (ReadBytes(site.master_path()) != rebuilt) return "the master data file was not replaced";
+  if (fs::exists(site.temp_path())) return "the .TEMP was left";
+  if (mode.backup && ReadBytes(site.backup_path()) != master_before) {
+    return "the backup is not the master data file as it was";
+  }
+  if (!mode.backup && fs::exists(site.backup_path()) &&
+      ReadBytes(site.backup_path()) != kEarlierBackup) {
+    return "an update without backup changed the .BAK";
+  }
+  return {};
+}
+
+std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_be_new) {
+  if (!fs::exists(site.master_path())) return "the master data file is gone";
+  Bytes master = ReadBytes(site.master_path());
+  if (master != site.master() && !(may_be_new && master == rebuilt)) {
+    return "the master data file holds " + std::to_string(master.size()) + " bytes of neither";
+  }
+  if (fs::exists(site.backup_path())) {
+    Bytes backup = ReadBytes(site.backup_path());
+    if (backup != site.master() && backup != kEarlierBackup) return "a .BAK of other bytes";
+  }
+  return {};
+}
+
+CountedRebuild CountRebuild(const RebuildRow& row) {
+  MasterSite site(ValidMaster(row.master));
+  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup);
+  RecordingUi ui;
+  bool succeeded = false;
+  std::uint64_t calls = CountCalls([&] { succeeded = site.Rebuild(ui, row.mode).ok(); });
+  return {rebuilt, succeeded ? calls : 0};
+}
+
+std::vector<RebuildRow> RebuildRows() {
+  return {
+      {"Create", "every-kind-of-name", {}, false},
+      {"CreateWithPerFileProgress", "per-file-progress", {.show_progress = true}, false},
+      {"UpdateWithBackup", "every-kind-of-name", {.update = true, .backup = true}, false},
+      {"UpdateWithBackupOverAnEarlierOne",
+       "names-alike-but-for-case",
+       {.update = true, .backup = true, .show_progress = true},
+       true},
+      {"UpdateWithoutBackup", "one-entry", {.update = true, .backup = false}, true},
+  };
+}
+
+}  // namespace tarvik::testing

@@ -1,0 +1,72 @@
+#pragma once
+// What the fault, kill and environment sweeps share: counting and sweeping file-layer calls,
+// a site made ready for a rebuild, and the checks of what a rebuild left behind.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/checks.h"
+
+namespace tarvik::testing {
+
+// The number of file-layer calls that `run` makes when nothing fails.
+std::uint64_t CountCalls(const std::function<void()>& run);
+
+// The calls that the master path check of a command makes before anything else.
+std::uint64_t PathCheckCalls(const MasterSite& site);
+
+struct FaultPoint {
+  std::uint64_t call;  // 1-based
+  bool sticky;         // this call and every later one fail
+};
+
+// Runs `check` for every call from 1 to `calls`, once and sticky, and gathers what it
+// answers, each with the fault that caused it.
+std::vector<std::string> Sweep(std::uint64_t calls,
+                               const std::function<std::string(const FaultPoint&)>& check);
+
+// The status line and cause of a command that failed; a failure inside the path check makes
+// the command answer that the file does not exist.
+std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool in_path_check);
+
+// Extracts the site's master data file and lengthens its first tree file, so that a rebuild
+// writes another file; with `earlier_backup` a .BAK from an earlier update lies beside it.
+// Answers what the rebuild must write.
+Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup);
+
+inline const Bytes kEarlierBackup = ToBytes("an earlier backup");
+
+// A rebuild swept over: which master data file, in which mode, over an earlier backup or not.
+struct RebuildRow {
+  std::string name;
+  std::string master;  // one of ValidMasters
+  RebuildMode mode;
+  bool earlier_backup;
+};
+
+// A rebuild of a row's master data file, prepared and run once without faults: what it
+// writes and how many file-layer calls it makes (none when it failed).
+struct CountedRebuild {
+  Bytes rebuilt;
+  std::uint64_t calls;
+};
+CountedRebuild CountRebuild(const RebuildRow& row);
+
+// The rebuilds that the fault and kill sweeps run: create and update, with and without per-file
+// progress and backup.
+std::vector<RebuildRow> RebuildRows();
+
+// What a rebuild that succeeded must have left: the new file (or the master data file replaced,
+// with `master_before` as its backup when one is kept) holding `rebuilt`, and no .TEMP.
+std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& rebuilt,
+                         const Bytes& master_before);
+
+// What a rebuild that failed, or was ended from outside, may have left: the master data
+// file with its old bytes (with `may_be_new`, the rebuilt ones), a .BAK that is the old
+// master data file or the earlier backup.
+std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_be_new);
+
+}  // namespace tarvik::testing
