@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,17 +12,19 @@
 #include <thread>
 
 #include "rebuild/tree_fixture.h"
+#include "support/child_process.h"
 #include "support/fixtures.h"
-
-extern char** environ;
 
 namespace tarvik {
 namespace {
 
 using testing::Bytes;
+using testing::EndedProgram;
 using testing::FixtureRecord;
 using testing::MasterFixture;
+using testing::StartProgram;
 using testing::TempDir;
+using testing::WaitForProgram;
 using testing::WriteBytes;
 using Clock = std::chrono::steady_clock;
 
@@ -71,35 +72,14 @@ class InterruptedUpdate : public ::testing::Test {
 
   // Starts "tarvik create MASTER --tree TREE --update", its output thrown away.
   pid_t StartUpdate() {
-    std::vector<std::string> args = {TARVIK_EXECUTABLE,        "create",  Master(), "--tree",
-                                     (work / "tree").string(), "--update"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int error = posix_spawn(&pid, TARVIK_EXECUTABLE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " TARVIK_EXECUTABLE);
-    return pid;
+    return StartProgram(TARVIK_EXECUTABLE,
+                        {"create", Master(), "--tree", (work / "tree").string(), "--update"});
   }
-
-  static int WaitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-  }
-
-  static bool HasEnded(pid_t pid, int& status) { return ::waitpid(pid, &status, WNOHANG) == pid; }
 
   // Runs an update to its end and answers how long it took.
   Clock::duration RunToTheEnd() {
     auto start = Clock::now();
-    int status = WaitFor(StartUpdate());
+    int status = WaitForProgram(StartUpdate());
     auto taken = Clock::now() - start;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(ReadWhole(Master()) == new_master);
@@ -132,21 +112,20 @@ TEST_F(InterruptedUpdate, LeavesTheMasterOldOrNewAndASecondRunFinishes) {
                                  : "after " + std::to_string(point.after.count()) + " ticks");
     RestoreOldMaster();
     pid_t pid = StartUpdate();
-    int status = 0;
     bool ended = false;
     if (point.temp_size == 0) {
       std::this_thread::sleep_for(point.after);
     } else {
       auto deadline = Clock::now() + std::chrono::seconds(10);
       std::error_code missing;
-      while (!(ended = HasEnded(pid, status)) && Clock::now() < deadline &&
+      while (!(ended = EndedProgram(pid).has_value()) && Clock::now() < deadline &&
              !(fs::file_size(Temp(), missing) >= point.temp_size && !missing)) {
       }
     }
     if (!ended) {
       killed_while_writing += fs::exists(Temp()) ? 1 : 0;
       ::kill(pid, SIGKILL);
-      WaitFor(pid);
+      WaitForProgram(pid);
     }
 
     Bytes master = ReadWhole(Master());

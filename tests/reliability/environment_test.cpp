@@ -11,7 +11,7 @@
 #include "format/messages.h"
 #include "fuzz/checks.h"
 #include "fuzz/seed_corpus.h"
-#include "reliability/child_process.h"
+#include "support/child_process.h"
 #include "reliability/sweep_support.h"
 
 namespace tarvik::testing {

@@ -18,7 +18,7 @@
 
 #include "core/fault_injection.h"
 #include "fuzz/seed_corpus.h"
-#include "reliability/child_process.h"
+#include "support/child_process.h"
 #include "reliability/sweep_support.h"
 
 namespace tarvik::testing {
