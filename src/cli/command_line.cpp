@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/terminal_ui.h"
+#include "core/file_io.h"
 #include "core/operation_state.h"
 #include "format/extract_command.h"
 #include "format/messages.h"
@@ -80,8 +81,7 @@ int Report(const CommandLineContext& context, const TerminalUi& ui, const Status
 
 std::filesystem::path TreeOf(const ParsedArguments& parsed, const CommandLineContext& context) {
   auto tree = parsed.options.find("--tree");
-  return tree == parsed.options.end() ? context.program_directory
-                                      : std::filesystem::path(tree->second);
+  return tree == parsed.options.end() ? context.program_directory : PathFromText(tree->second);
 }
 
 int RunExtract(const std::vector<std::string>& args, const CommandLineContext& context) {
@@ -116,7 +116,7 @@ int RunCreate(const std::vector<std::string>& args, const CommandLineContext& co
 int RunList(const std::vector<std::string>& args, const CommandLineContext& context) {
   auto parsed = Parse(args, {});
   if (!parsed || parsed->operands.size() != 1) return UsageError(context, "list needs MASTER");
-  auto table = ReadMasterTable(parsed->operands[0]);
+  auto table = ReadMasterTable(PathFromText(parsed->operands[0]));
   if (!table) {
     context.err << kMessageFileCantBeRead << "\n" << table.error().Describe() << "\n";
     return kExitFailure;
@@ -128,7 +128,8 @@ int RunList(const std::vector<std::string>& args, const CommandLineContext& cont
   return kExitSuccess;
 }
 
-using CommandRunner = std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
+using CommandRunner =
+    std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
 
 const std::map<std::string, CommandRunner>& Commands() {
   static const std::map<std::string, CommandRunner> commands = {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/fault_injection.h"
+#include "core/file_io_shared.h"
 
 namespace tarvik {
 namespace {
@@ -23,10 +24,6 @@ Error OperationError(const fs::path& path, FileOp op, int error_number) {
 Error InjectedError(const fs::path& path, FileOp op) { return OperationError(path, op, EIO); }
 
 Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
-
-Error EndOfFileError(const fs::path& path) {
-  return Error{path.string(), "the file ends before the data it should hold"};
-}
 
 Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
   if (result != 0) {
@@ -94,9 +91,7 @@ Result<File> File::Open(const fs::path& path, int flags) {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
-}
+Result<File> File::Create(const fs::path& path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
@@ -124,15 +119,6 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return SystemErrorOf(path_, FileOp::kRead);
   }
-}
-
-Status File::ReadExact(std::span<std::uint8_t> buffer) {
-  while (!buffer.empty()) {
-    TARVIK_ASSIGN(count, ReadSome(buffer));
-    if (count == 0) return EndOfFileError(path_);
-    buffer = buffer.subspan(count);
-  }
-  return {};
 }
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
@@ -172,7 +158,8 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
   while (copied < length) {
     if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
     if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    std::size_t block =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
     ssize_t moved = -1;
     if (kernel_copy) {
       auto offset = static_cast<off_t>(from_offset + copied);
@@ -182,44 +169,17 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
     }
     if (!kernel_copy) {
       buffer.resize(kCopyBlockSize);
-      moved = ::pread(from.descriptor_, buffer.data(), block,
-                      static_cast<off_t>(from_offset + copied));
+      moved =
+          ::pread(from.descriptor_, buffer.data(), block, static_cast<off_t>(from_offset + copied));
       if (moved < 0 && errno == EINTR) continue;
       if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
+      TARVIK_TRY(
+          WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
     }
     if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
     if (moved == 0) return EndOfFileError(from.path_);
     copied += static_cast<std::uint64_t>(moved);
     if (observer) observer(copied);
-  }
-  return {};
-}
-
-Status CopyWholeFile(const fs::path& from, const fs::path& to) {
-  TARVIK_ASSIGN(source, File::OpenForReading(from));
-  TARVIK_ASSIGN(length, source.Length());
-  TARVIK_ASSIGN(copy, File::Create(to));
-  TARVIK_TRY(CopyRange(source, 0, copy, length));
-  TARVIK_TRY(copy.Sync());
-  return copy.Close();
-}
-
-SequentialReader::SequentialReader(File& file, std::size_t buffer_size)
-    : file_(file), buffer_(buffer_size) {}
-
-Status SequentialReader::ReadExact(std::span<std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    if (begin_ == end_) {
-      TARVIK_ASSIGN(count, file_.ReadSome(buffer_));
-      if (count == 0) return EndOfFileError(file_.path());
-      begin_ = 0;
-      end_ = count;
-    }
-    std::size_t take = std::min(bytes.size(), end_ - begin_);
-    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_), take, bytes.begin());
-    begin_ += take;
-    bytes = bytes.subspan(take);
   }
   return {};
 }
@@ -237,6 +197,17 @@ Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
   int result = ::lstat(path.c_str(), &info);
   return InfoFromStat(result, info, path);
 }
+
+std::optional<std::string> ListedOrdinaryFileName(const fs::path& path) {
+  constexpr char kHiddenNamePrefix = '.';
+  std::string name = path.filename().string();
+  if (name.empty() || name.front() == kHiddenNamePrefix) return std::nullopt;
+  auto info = StatEntry(path);
+  if (!info.ok() || info->kind != EntryKind::kRegularFile) return std::nullopt;
+  return name;
+}
+
+bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);

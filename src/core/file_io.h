@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -15,6 +17,12 @@
 namespace tarvik {
 
 namespace fs = std::filesystem;
+
+// The path that a text in UTF-8 names. Paths are kept as UTF-8 text by the tool (names from a
+// listing, typed paths, arguments); this is the one way from such a text to a path, on every
+// platform. A path's text is TextOfPath.
+fs::path PathFromText(std::string_view text);
+std::string TextOfPath(const fs::path& path);
 
 // Data is moved in blocks of this size (or by the kernel's copy call in pieces of it).
 inline constexpr std::size_t kCopyBlockSize = 1 << 20;
@@ -35,8 +43,15 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
+#ifdef _WIN32
+  using Handle = std::intptr_t;  // the system's HANDLE
+#else
+  using Handle = int;  // a file descriptor
+#endif
+  static constexpr Handle kNoHandle = -1;
+
   const fs::path& path() const { return path_; }
-  bool is_open() const { return descriptor_ >= 0; }
+  bool is_open() const { return descriptor_ != kNoHandle; }
 
   // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
@@ -52,14 +67,14 @@ class File {
   Status Close();
 
  private:
-  File(int descriptor, fs::path path, std::uint64_t length)
+  File(Handle descriptor, fs::path path, std::uint64_t length)
       : descriptor_(descriptor), path_(std::move(path)), length_when_opened_(length) {}
   static Result<File> Open(const fs::path& path, int flags);
 
   friend Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                           const CopyObserver& observer);
 
-  int descriptor_ = -1;
+  Handle descriptor_ = kNoHandle;
   fs::path path_;
   std::uint64_t length_when_opened_ = 0;
 };
@@ -98,6 +113,16 @@ struct EntryInfo {
 Result<EntryInfo> StatEntry(const fs::path& path);
 // Like StatEntry, but a symbolic link is not followed and counts as kOther.
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path);
+
+// The stored name of the ordinary file that a listing of `path`, as given, finds: a file that
+// is not a directory and not hidden or system, or nothing. On Windows the listing gives the
+// name as stored (its case, its long form) and matches a path with wildcards as a pattern;
+// on Linux a regular file (a link to one counts) whose name does not begin with "." is
+// listed under the name the path gives.
+std::optional<std::string> ListedOrdinaryFileName(const fs::path& path);
+// Whether two names of files name the same file in one folder of this platform's file
+// system: exactly on Linux, without regard to case on Windows.
+bool SameFileName(std::string_view a, std::string_view b);
 
 // Names in a directory, without "." and "..".
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory);

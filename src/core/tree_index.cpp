@@ -43,7 +43,7 @@ Result<std::string> TreeIndex::StoredName(const fs::path& directory, std::string
 
 Result<fs::path> TreeIndex::FindEntry(const fs::path& directory, std::string_view name) {
   TARVIK_ASSIGN(stored, StoredName(directory, name));
-  return directory / (stored.empty() ? std::string(name) : stored);
+  return directory / PathFromText(stored.empty() ? name : std::string_view(stored));
 }
 
 Result<fs::path> TreeIndex::FindTypeDirectory(std::string_view filetype) {
@@ -54,8 +54,8 @@ Result<fs::path> TreeIndex::FindTypeDirectory(std::string_view filetype) {
 Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   if (filetype.empty()) return root_;
   TARVIK_ASSIGN(stored, StoredName(root_, filetype));
-  if (!stored.empty()) return root_ / stored;
-  fs::path directory = root_ / std::string(filetype);
+  if (!stored.empty()) return root_ / PathFromText(stored);
+  fs::path directory = root_ / PathFromText(filetype);
   TARVIK_TRY(MakeDirectory(directory));
   NoteCreated(root_, filetype);
   listings_.emplace(directory.string(), Listing{});
@@ -65,8 +65,8 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
 Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std::string_view name) {
   // A name that stands exactly as given is the exact match, which comes first.
   fs::path exact = root_;
-  if (!filetype.empty()) exact /= filetype;
-  exact /= name;
+  if (!filetype.empty()) exact /= PathFromText(filetype);
+  exact /= PathFromText(name);
   TARVIK_ASSIGN(exact_info, StatEntry(exact));
   if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
   TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));

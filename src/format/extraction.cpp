@@ -39,7 +39,7 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
   TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
   TARVIK_ASSIGN(output, File::Create(output_path));
-  source.tree.NoteCreated(directory, output_path.filename().string());
+  source.tree.NoteCreated(directory, TextOfPath(output_path.filename()));
 
   auto size = static_cast<std::uint64_t>(state.Size);
   ProgressBar& current = ui.Progress(Bar::kCurrent);
@@ -67,8 +67,8 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
 // Steps 3 to 6 of the extraction: opens the file twice, decodes the header and extracts
 // every record. The files close when this returns.
 Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path) {
-  TARVIK_ASSIGN(table_file, File::OpenForReading(master_path));
-  TARVIK_ASSIGN(data_file, File::OpenForReading(master_path));
+  TARVIK_ASSIGN(table_file, File::OpenForReading(PathFromText(master_path)));
+  TARVIK_ASSIGN(data_file, File::OpenForReading(PathFromText(master_path)));
   SequentialReader table(table_file);
 
   auto header = ReadHeader(table);

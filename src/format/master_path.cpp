@@ -9,27 +9,24 @@ namespace tarvik {
 namespace {
 
 constexpr std::size_t kShortestJudgedPath = 3;
-constexpr char kHiddenNamePrefix = '.';
 
 std::string_view NamePart(std::string_view path) {
-  return path.substr(path.rfind(kPathSeparator) + 1);
+  return path.substr(path.find_last_of(kPathSeparators) + 1);
 }
 
 }  // namespace
 
 bool ListsAsOrdinaryFile(std::string_view path) {
   std::string_view name = NamePart(path);
-  if (name.empty() || name.front() == kHiddenNamePrefix) return false;
-  auto info = StatEntry(std::string(path));
-  return info.ok() && info->kind == EntryKind::kRegularFile;
+  if (name.empty()) return false;
+  std::optional<std::string> listed = ListedOrdinaryFileName(PathFromText(path));
+  return listed && SameFileName(*listed, name);
 }
 
 PathCheck CheckMasterPath(std::string_view path) {
   if (path.size() < kShortestJudgedPath) return PathCheck::kSkipped;
-  if (path.back() == kPathSeparator) return PathCheck::kSkipped;
-  if (path.find(kPathSeparator) == std::string_view::npos) return PathCheck::kSkipped;
-  // The file system here stores names as given and tells case apart, so the listing of
-  // the path finds a file exactly when the path names one.
+  if (kPathSeparators.find(path.back()) != std::string_view::npos) return PathCheck::kSkipped;
+  if (path.find_first_of(kPathSeparators) == std::string_view::npos) return PathCheck::kSkipped;
   return ListsAsOrdinaryFile(path) ? PathCheck::kFound : PathCheck::kMissing;
 }
 
@@ -43,7 +40,7 @@ Status EndIfMasterMissing(Ui& ui, const std::string& path) {
 
 void DeleteIfEmpty(std::string_view path) {
   if (path.empty() || !ListsAsOrdinaryFile(path)) return;
-  std::string file(path);
+  fs::path file = PathFromText(path);
   auto info = StatEntryNoFollow(file);
   if (info.ok() && info->kind == EntryKind::kRegularFile && info->length == 0) {
     (void)RemoveFile(file);

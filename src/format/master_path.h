@@ -12,12 +12,19 @@ namespace tarvik {
 
 enum class PathCheck { kSkipped, kFound, kMissing };
 
-// The platform's path separator.
+// The platform's path separator, and every character that separates names in a path.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
 inline constexpr char kPathSeparator = '/';
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
 
-// kSkipped for a path of 2 characters or fewer, one that ends in the separator or has none;
-// kFound when the listing of the path finds an ordinary file (not a directory, not hidden)
-// of its name; kMissing otherwise, also when the listing fails. Never opens the file.
+// kSkipped for a path of 2 characters or fewer, one that ends in a separator or has none;
+// kFound when the listing of the path finds an ordinary file (not a directory, not hidden
+// or system) under its name part; kMissing otherwise, also when the listing fails. Never
+// opens the file.
 PathCheck CheckMasterPath(std::string_view path);
 
 // The start of the Extract and Create commands: a path that the check answers kMissing ends
@@ -25,8 +32,7 @@ PathCheck CheckMasterPath(std::string_view path);
 // the cause. Any other answer lets the command go on.
 Status EndIfMasterMissing(Ui& ui, const std::string& path);
 
-// Whether a listing of `path` finds an ordinary file there: a regular file (a link to one
-// counts) whose name does not begin with "." (hidden on this platform).
+// Whether a listing of `path` finds an ordinary file under the path's name part.
 bool ListsAsOrdinaryFile(std::string_view path);
 
 // Deletes the file at `path` when it lists as an ordinary file and is empty; a master data

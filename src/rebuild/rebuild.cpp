@@ -29,7 +29,7 @@ void ResetRunningValues(OperationState& state) {
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
-                         std::vector<std::string>& tree_files) {
+                         std::vector<fs::path>& tree_files) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   state.HeaderID = header.identifier;
   state.NumberOfFiles = header.file_count;
@@ -50,7 +50,7 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 // The append pass: every record's tree file, in the order of the table just written, with
 // the length that table gives it.
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
-                       const std::vector<std::string>& tree_files, File& new_file) {
+                       const std::vector<fs::path>& tree_files, File& new_file) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
   for (int index = 0; index < state.NumberOfFiles; ++index) {
     auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
@@ -70,16 +70,17 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
 // Writes NewDatafile whole: header, table, data. In update mode it is flushed to the disk
 // before it is closed. The files close when this returns.
 Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master, bool update) {
-  TARVIK_ASSIGN(old_file, File::OpenForReading(master));
-  (void)RemoveFile(state.NewDatafile);  // an older one; a failure here is not one of the command
-  TARVIK_ASSIGN(new_file, File::Create(state.NewDatafile));
+  TARVIK_ASSIGN(old_file, File::OpenForReading(PathFromText(master)));
+  fs::path new_datafile = PathFromText(state.NewDatafile);
+  (void)RemoveFile(new_datafile);  // an older one; a failure here is not one of the command
+  TARVIK_ASSIGN(new_file, File::Create(new_datafile));
 
   // Header and table are laid down in memory and written in one piece, also when the table
   // pass fails, so that the new file holds what was copied up to the failure.
   SequentialReader old_reader(old_file);
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
-  std::vector<std::string> tree_files;
+  std::vector<fs::path> tree_files;
   Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files);
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);
@@ -113,7 +114,8 @@ Status RebuildCommand(Ui& ui, OperationState& state) {
 
   Status outcome = WriteNewDatafile(ui, state, master, update);
   if (outcome && update) {
-    outcome = ReplaceMasterFile(master, state.NewDatafile, master + std::string(kBackupSuffix),
+    outcome = ReplaceMasterFile(PathFromText(master), PathFromText(state.NewDatafile),
+                                PathFromText(master + std::string(kBackupSuffix)),
                                 ui.CheckValue(CheckBox::kBackup) == kChecked);
   }
   if (outcome) {

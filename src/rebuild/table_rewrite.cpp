@@ -125,7 +125,7 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   TARVIK_TRY(CheckTreeName(state.Filename));
   TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
-  rewrite.tree_files.push_back(found.path.native());
+  rewrite.tree_files.push_back(found.path);
   state.Size = static_cast<double>(length);
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);

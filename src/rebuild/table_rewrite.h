@@ -38,7 +38,7 @@ struct TableRewrite {
   SequentialReader& old_table;
   std::vector<std::uint8_t>& new_table;
   TreeIndex& tree;
-  std::vector<std::string>& tree_files;
+  std::vector<std::filesystem::path>& tree_files;
 };
 
 // Copies the next 21-byte record from the old table to the new one, the name and bundle byte

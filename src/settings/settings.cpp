@@ -63,7 +63,7 @@ std::optional<std::string> ReadMasterPath(SettingsStore& store) {
 }
 
 void StoreMasterPath(SettingsStore& store, std::string_view path) {
-  std::size_t separator = path.rfind(kPathSeparator);
+  std::size_t separator = path.find_last_of(kPathSeparators);
   if (separator == std::string_view::npos) return;
   store.Delete(kSettingLastDirectory);
   store.Delete(kSettingLastFilename);

@@ -1,0 +1,25 @@
+# Cross-builds the command line for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads
+# variant, package g++-mingw-w64-x86-64-posix). The C and C++ runtimes are linked in, so
+# tarvik.exe and the test programs run without any DLL of the compiler beside them.
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(tarvik_mingw_prefix x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${tarvik_mingw_prefix}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${tarvik_mingw_prefix}-g++-posix)
+set(CMAKE_RC_COMPILER ${tarvik_mingw_prefix}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${tarvik_mingw_prefix})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Tests and other programs the build runs go through Wine.
+find_program(TARVIK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+if(TARVIK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARVIK_WINE})
+endif()

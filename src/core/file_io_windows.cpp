@@ -1,0 +1,362 @@
+// The file layer on Windows: the same interface as on Linux over the wide-character calls of
+// the system. Paths reach the system as UTF-16 (the native form of a path here); names and
+// reasons come back as UTF-8. Each difference from the Linux layer is one small function.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/fault_injection.h"
+#include "core/file_io.h"
+#include "core/file_io_shared.h"
+
+namespace tarvik {
+namespace {
+
+// Every open file lets other programs read, write, rename and delete it, as files on Linux
+// do: a rebuild may then give the master data file a new name while it is open.
+constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::string Utf8FromUtf16(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+  return text;
+}
+
+std::string PathText(const fs::path& path) { return Utf8FromUtf16(path.native()); }
+
+// The system's own text for an error code, without its closing line break.
+std::string SystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string message = length > 0 ? Utf8FromUtf16({buffer, length}) : std::string();
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+Error OperationError(const fs::path& path, FileOp op, DWORD code) {
+  return Error{PathText(path), std::string(FileOpName(op)) + " failed: " + SystemMessage(code) +
+                                   " (system error " + std::to_string(code) + ")"};
+}
+
+// The failure that an injected fault stands for: an input/output error of the disk.
+Error InjectedError(const fs::path& path, FileOp op) {
+  return OperationError(path, op, ERROR_IO_DEVICE);
+}
+
+Error SystemErrorOf(const fs::path& path, FileOp op) {
+  return OperationError(path, op, ::GetLastError());
+}
+
+HANDLE AsHandle(File::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+File::Handle FromHandle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? File::kNoHandle : reinterpret_cast<File::Handle>(handle);
+}
+
+// Opens `path` for the given access. `how` is the creation disposition (OPEN_EXISTING,
+// CREATE_ALWAYS, CREATE_NEW); `flags` adds FILE_FLAG_* values.
+HANDLE OpenHandle(const fs::path& path, DWORD access, DWORD how, DWORD flags = 0) {
+  return ::CreateFileW(path.c_str(), access, kShareEverything, nullptr, how,
+                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// Opens what stands at `path` only to look at it: a directory too, never a device's data,
+// and with `follow` false a reparse point (a link, a junction) itself instead of its target.
+HANDLE OpenForLooking(const fs::path& path, bool follow) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return OpenHandle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, flags);
+}
+
+bool IsMissingError(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+         code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH;
+}
+
+EntryKind KindOf(HANDLE handle, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::kOther;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
+  return ::GetFileType(handle) == FILE_TYPE_DISK ? EntryKind::kRegularFile : EntryKind::kOther;
+}
+
+// What stands at `path`. A character device (NUL, CON) has no file information and counts
+// as kOther, as a device does on Linux.
+Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  HANDLE handle = OpenForLooking(path, follow);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    if (IsMissingError(code)) return EntryInfo{};
+    return OperationError(path, FileOp::kStat, code);
+  }
+  EntryInfo entry;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    entry.kind = EntryKind::kOther;
+  } else if (::GetFileInformationByHandle(handle, &info)) {
+    entry.kind = KindOf(handle, info.dwFileAttributes);
+    entry.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  } else {
+    Error error = SystemErrorOf(path, FileOp::kStat);
+    ::CloseHandle(handle);
+    return error;
+  }
+  ::CloseHandle(handle);
+  return entry;
+}
+
+Status WriteAllTo(HANDLE handle, const std::uint8_t* bytes, std::size_t count,
+                  const fs::path& path) {
+  while (count > 0) {
+    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, kCopyBlockSize));
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes, piece, &written, nullptr)) {
+      return SystemErrorOf(path, FileOp::kWrite);
+    }
+    bytes += written;
+    count -= written;
+  }
+  return {};
+}
+
+// Reads at an explicit offset. On a handle opened for plain (not overlapped) use this moves
+// the file pointer, which the caller puts back.
+bool ReadAt(HANDLE handle, std::uint64_t offset, std::uint8_t* buffer, DWORD count, DWORD& read) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (::ReadFile(handle, buffer, count, &read, &position)) return true;
+  if (::GetLastError() == ERROR_HANDLE_EOF) {
+    read = 0;
+    return true;
+  }
+  return false;
+}
+
+std::optional<LARGE_INTEGER> FilePointer(HANDLE handle) {
+  LARGE_INTEGER zero{}, position{};
+  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return std::nullopt;
+  return position;
+}
+
+// Hidden and system files are no ordinary files for a listing of ordinary files.
+bool IsOrdinaryFile(const WIN32_FIND_DATAW& found) {
+  constexpr DWORD kNotOrdinary =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return (found.dwFileAttributes & kNotOrdinary) == 0;
+}
+
+bool IsDotEntry(std::wstring_view name) { return name == L"." || name == L".."; }
+
+}  // namespace
+
+Result<File> File::Open(const fs::path& path, int how) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  bool reading = how == OPEN_EXISTING;
+  HANDLE handle = OpenHandle(path, reading ? GENERIC_READ : GENERIC_WRITE, static_cast<DWORD>(how));
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    // The system refuses to open a directory as a file with "access denied"; say what it is.
+    auto info = LookAt(path, true);
+    if (info.ok() && info->kind == EntryKind::kDirectory) code = ERROR_DIRECTORY_NOT_SUPPORTED;
+    return OperationError(path, FileOp::kOpen, code);
+  }
+  LARGE_INTEGER length{};
+  if (reading && !::GetFileSizeEx(handle, &length)) {
+    Error error = SystemErrorOf(path, FileOp::kStat);
+    ::CloseHandle(handle);
+    return error;
+  }
+  return File(FromHandle(handle), path, static_cast<std::uint64_t>(length.QuadPart));
+}
+
+Result<File> File::OpenForReading(const fs::path& path) { return Open(path, OPEN_EXISTING); }
+
+Result<File> File::Create(const fs::path& path) { return Open(path, CREATE_ALWAYS); }
+
+File::File(File&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
+      path_(std::move(other.path_)),
+      length_when_opened_(other.length_when_opened_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ != kNoHandle) ::CloseHandle(AsHandle(descriptor_));
+    descriptor_ = std::exchange(other.descriptor_, kNoHandle);
+    path_ = std::move(other.path_);
+    length_when_opened_ = other.length_when_opened_;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (descriptor_ != kNoHandle) ::CloseHandle(AsHandle(descriptor_));
+}
+
+Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
+  if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+  DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
+  DWORD read = 0;
+  if (!::ReadFile(AsHandle(descriptor_), buffer.data(), count, &read, nullptr)) {
+    return SystemErrorOf(path_, FileOp::kRead);
+  }
+  return static_cast<std::size_t>(read);
+}
+
+Status File::WriteAll(std::span<const std::uint8_t> bytes) {
+  if (InjectedFault(FileOp::kWrite)) return InjectedError(path_, FileOp::kWrite);
+  return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path_);
+}
+
+Result<std::uint64_t> File::Length() {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path_, FileOp::kStat);
+  LARGE_INTEGER length{};
+  if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) return SystemErrorOf(path_, FileOp::kStat);
+  return static_cast<std::uint64_t>(length.QuadPart);
+}
+
+Status File::Sync() {
+  if (InjectedFault(FileOp::kFlush)) return InjectedError(path_, FileOp::kFlush);
+  if (!::FlushFileBuffers(AsHandle(descriptor_))) return SystemErrorOf(path_, FileOp::kFlush);
+  return {};
+}
+
+Status File::Close() {
+  if (descriptor_ == kNoHandle) return {};
+  HANDLE handle = AsHandle(std::exchange(descriptor_, kNoHandle));
+  if (InjectedFault(FileOp::kClose)) {
+    ::CloseHandle(handle);
+    return InjectedError(path_, FileOp::kClose);
+  }
+  if (!::CloseHandle(handle)) return SystemErrorOf(path_, FileOp::kClose);
+  return {};
+}
+
+Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                 const CopyObserver& observer) {
+  HANDLE source = AsHandle(from.descriptor_);
+  std::optional<LARGE_INTEGER> read_position = FilePointer(source);
+  if (!read_position) return SystemErrorOf(from.path_, FileOp::kRead);
+  std::vector<std::uint8_t> buffer;
+  std::uint64_t copied = 0;
+  Status status;
+  while (status.ok() && copied < length) {
+    if (InjectedFault(FileOp::kRead)) {
+      status = InjectedError(from.path_, FileOp::kRead);
+      break;
+    }
+    if (InjectedFault(FileOp::kWrite)) {
+      status = InjectedError(to.path_, FileOp::kWrite);
+      break;
+    }
+    auto block = static_cast<DWORD>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    buffer.resize(kCopyBlockSize);
+    DWORD moved = 0;
+    if (!ReadAt(source, from_offset + copied, buffer.data(), block, moved)) {
+      status = SystemErrorOf(from.path_, FileOp::kRead);
+    } else if (moved == 0) {
+      status = EndOfFileError(from.path_);
+    } else {
+      status = WriteAllTo(AsHandle(to.descriptor_), buffer.data(), moved, to.path_);
+      copied += moved;
+      if (status.ok() && observer) observer(copied);
+    }
+  }
+  ::SetFilePointerEx(source, *read_position, nullptr, FILE_BEGIN);
+  return status;
+}
+
+Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
+
+Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
+
+std::optional<std::string> ListedOrdinaryFileName(const fs::path& path) {
+  if (InjectedFault(FileOp::kList)) return std::nullopt;
+  WIN32_FIND_DATAW found{};
+  HANDLE listing =
+      ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::string> name;
+  do {
+    if (IsOrdinaryFile(found)) name = Utf8FromUtf16(found.cFileName);
+  } while (!name && ::FindNextFileW(listing, &found));
+  ::FindClose(listing);
+  return name;
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  std::wstring wide_a = PathFromText(a).native();
+  std::wstring wide_b = PathFromText(b).native();
+  return ::CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
+
+Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
+  if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
+  WIN32_FIND_DATAW found{};
+  fs::path pattern = directory / L"*";
+  HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                      FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) return SystemErrorOf(directory, FileOp::kList);
+  std::vector<std::string> names;
+  do {
+    if (!IsDotEntry(found.cFileName)) names.push_back(Utf8FromUtf16(found.cFileName));
+  } while (::FindNextFileW(listing, &found));
+  DWORD code = ::GetLastError();
+  ::FindClose(listing);
+  if (code != ERROR_NO_MORE_FILES) return OperationError(directory, FileOp::kList, code);
+  return names;
+}
+
+Status MakeDirectory(const fs::path& path) {
+  if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
+  if (!::CreateDirectoryW(path.c_str(), nullptr)) {
+    return SystemErrorOf(path, FileOp::kMakeDirectory);
+  }
+  return {};
+}
+
+Status RemoveFile(const fs::path& path) {
+  if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
+  if (!::DeleteFileW(path.c_str())) return SystemErrorOf(path, FileOp::kRemove);
+  return {};
+}
+
+// Replaces `to` in one step; the new name is on the disk when this returns.
+Status RenameFile(const fs::path& from, const fs::path& to) {
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (!::MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return SystemErrorOf(from, FileOp::kRename);
+  }
+  return {};
+}
+
+Status LinkFile(const fs::path& existing, const fs::path& link) {
+  if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
+  if (!::CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {
+    return SystemErrorOf(link, FileOp::kLink);
+  }
+  return {};
+}
+
+// A folder on Windows is not flushed by itself: the rename that changes a name in it writes
+// through to the disk (RenameFile). The fault-injection point stays, as on Linux.
+Status SyncDirectory(const fs::path& directory) {
+  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory, FileOp::kFlush);
+  return {};
+}
+
+}  // namespace tarvik
