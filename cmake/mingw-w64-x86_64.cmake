@@ -18,8 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Tests and other programs the build runs go through Wine.
-find_program(TARVIK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+# Tests and other programs the build runs go through Wine, in a Wine prefix (the Windows
+# drive C: with its user folders and temporary folder) inside the build folder.
+find_program(TARVIK_WINE NAMES wine64 PATHS /usr/lib/wine)
 if(TARVIK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARVIK_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+                                    "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"
+                                    ${TARVIK_WINE})
 endif()

@@ -20,6 +20,8 @@ namespace {
 // do: a rebuild may then give the master data file a new name while it is open.
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+constexpr char kOpenedDirectory[] = "open failed: Is a directory";
+
 std::string Utf8FromUtf16(std::wstring_view wide) {
   if (wide.empty()) return {};
   int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
@@ -167,11 +169,11 @@ Result<File> File::Open(const fs::path& path, int how) {
   bool reading = how == OPEN_EXISTING;
   HANDLE handle = OpenHandle(path, reading ? GENERIC_READ : GENERIC_WRITE, static_cast<DWORD>(how));
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD code = ::GetLastError();
+    Error error = SystemErrorOf(path, FileOp::kOpen);
     // The system refuses to open a directory as a file with "access denied"; say what it is.
     auto info = LookAt(path, true);
-    if (info.ok() && info->kind == EntryKind::kDirectory) code = ERROR_DIRECTORY_NOT_SUPPORTED;
-    return OperationError(path, FileOp::kOpen, code);
+    if (info.ok() && info->kind == EntryKind::kDirectory) error.reason = kOpenedDirectory;
+    return error;
   }
   LARGE_INTEGER length{};
   if (reading && !::GetFileSizeEx(handle, &length)) {
@@ -283,7 +285,8 @@ Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
 
 std::optional<std::string> ListedOrdinaryFileName(const fs::path& path) {
-  if (InjectedFault(FileOp::kList)) return std::nullopt;
+  // It looks at one path, as StatEntry does on Linux, and passes the same point.
+  if (InjectedFault(FileOp::kStat)) return std::nullopt;
   WIN32_FIND_DATAW found{};
   HANDLE listing =
       ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);

@@ -66,6 +66,43 @@ std::optional<std::string> FiletypeOf(std::string_view filename) {
   return std::string(filename.substr(filename.size() - taken));
 }
 
+#ifdef _WIN32
+namespace {
+
+// Names that Windows opens as a device wherever they stand, also with an extension.
+constexpr std::string_view kWindowsDeviceNames[] = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+    "CONIN$", "CONOUT$"};
+
+// Whether Windows takes `filename` for a device: its part before the first dot, without
+// trailing spaces, is a device name in any case.
+bool IsWindowsDeviceName(std::string_view filename) {
+  std::string_view base = filename.substr(0, filename.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string upper(base);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return std::find(std::begin(kWindowsDeviceNames), std::end(kWindowsDeviceNames), upper) !=
+         std::end(kWindowsDeviceNames);
+}
+
+// What Windows reads into a name besides the separators: a drive ("C:X") or a stream of
+// another file ("A.JAS:more"), and a device.
+Status CheckWindowsTreeName(std::string_view filename) {
+  if (filename.find(':') != std::string_view::npos) {
+    return Error{std::string(filename), "a name with \":\" would name a drive or a stream"};
+  }
+  if (IsWindowsDeviceName(filename)) {
+    return Error{std::string(filename), "this name is a device on Windows"};
+  }
+  return {};
+}
+
+}  // namespace
+#endif
+
 Status CheckTreeName(std::string_view filename) {
   if (filename == "." || filename == "..") {
     return Error{std::string(filename), "this name would leave the extracted tree"};
@@ -73,7 +110,11 @@ Status CheckTreeName(std::string_view filename) {
   if (filename.find_first_of("\\/") != std::string_view::npos) {
     return Error{std::string(filename), "a name with \"\\\" or \"/\" would leave its folder"};
   }
+#ifdef _WIN32
+  return CheckWindowsTreeName(filename);
+#else
   return {};
+#endif
 }
 
 }  // namespace tarvik

@@ -70,7 +70,8 @@ TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes);
 // characters without a dot among them, or an empty name.
 std::optional<std::string> FiletypeOf(std::string_view filename);
 
-// A name that the tree can hold: not "." or "..", without "\" or "/". Fails otherwise.
+// A name that the tree can hold: not "." or "..", without "\" or "/"; on Windows also
+// without ":" and not a device's name (NUL, CON.JAS). Fails otherwise.
 Status CheckTreeName(std::string_view filename);
 
 }  // namespace tarvik

@@ -108,7 +108,8 @@ TEST_F(CommandLineTest, CreateReportsTheMessageAndTheCauseOnFailure) {
   ASSERT_EQ(Run({"create", Master(), "--tree", tree, "--update"}), kExitFailure);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(),
-            "The file can't be read\n" + tree + "/JAS/QUEEN.JAS: the extracted file is missing\n");
+            "The file can't be read\n" + (fs::path(tree) / "JAS" / "QUEEN.JAS").string() +
+                ": the extracted file is missing\n");
   EXPECT_EQ(ReadText(Master()), master);
 
   ASSERT_EQ(Run({"create", (work / "MISSING.1C").string()}), kExitFailure);

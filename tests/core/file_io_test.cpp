@@ -54,7 +54,7 @@ TEST(File, OpeningForReadingNeverCreatesAndRefusesADirectory) {
   TempDir dir;
   auto missing = File::OpenForReading(dir / "missing");
   ASSERT_FALSE(missing.ok());
-  EXPECT_NE(missing.error().reason.find("No such file"), std::string::npos);
+  EXPECT_NE(missing.error().reason.find(testing::kReasonNoSuchFile), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "missing"));
   EXPECT_FALSE(File::OpenForReading(dir.path()).ok());
 }
@@ -93,7 +93,7 @@ TEST(FaultInjection, FailsTheChosenCallAsAnInputOutputError) {
   Bytes buffer(4);
   Status read = file->ReadExact(buffer);  // call 2 fails
   ASSERT_FALSE(read);
-  EXPECT_NE(read.error().reason.find("Input/output error"), std::string::npos);
+  EXPECT_NE(read.error().reason.find(testing::kReasonInputOutput), std::string::npos);
   EXPECT_TRUE(file->ReadExact(buffer));  // once only
   EXPECT_EQ(plan.calls(), 3u);
 }

@@ -16,14 +16,17 @@ TEST(TreeIndex, FindsEntriesIgnoringCaseWithTheExactNameFirst) {
   fs::create_directory(tree / "jas");
   WriteBytes(tree / "jas" / "queen.jas", {});
   WriteBytes(tree / "jas" / "Other.JAS", {});
-  WriteBytes(tree / "jas" / "OTHER.JAS", {});
+  // Where the file system tells case apart, the exact name comes before another case.
+  bool case_apart = testing::TellsCaseApart(tree.path());
+  if (case_apart) WriteBytes(tree / "jas" / "OTHER.JAS", {});
   TreeIndex index(tree.path());
 
   auto directory = index.FindTypeDirectory("JAS");
   ASSERT_TRUE(directory.ok());
   EXPECT_EQ(*directory, tree / "jas");
   EXPECT_EQ(*index.FindEntry(*directory, "QUEEN.JAS"), tree / "jas" / "queen.jas");
-  EXPECT_EQ(*index.FindEntry(*directory, "OTHER.JAS"), tree / "jas" / "OTHER.JAS");
+  EXPECT_EQ(*index.FindEntry(*directory, "OTHER.JAS"),
+            tree / "jas" / (case_apart ? "OTHER.JAS" : "Other.JAS"));
   EXPECT_EQ(*index.FindEntry(*directory, "NEW.JAS"), tree / "jas" / "NEW.JAS");
 }
 
@@ -80,12 +83,15 @@ TEST(TreeIndex, FindsExistingFilesByTheirExactNameWithoutAListing) {
     EXPECT_EQ(exact->info.kind, EntryKind::kRegularFile);
     EXPECT_EQ(exact->info.length, 3u);
     EXPECT_EQ(index.FindExisting("", "ROOM.")->path, tree / "ROOM.");
-    // Another case needs the listing.
-    EXPECT_FALSE(index.FindExisting("SB", "SPEECH.SB").ok());
+    // Another case needs the listing where the file system tells case apart; elsewhere the
+    // system finds the file under the name given.
+    if (testing::TellsCaseApart(tree.path())) {
+      EXPECT_FALSE(index.FindExisting("SB", "SPEECH.SB").ok());
+    }
   }
   auto other_case = index.FindExisting("SB", "SPEECH.SB");
   ASSERT_TRUE(other_case.ok());
-  EXPECT_EQ(other_case->path, tree / "sb" / "Speech.sb");
+  EXPECT_TRUE(fs::equivalent(other_case->path, tree / "sb" / "Speech.sb"));
   EXPECT_EQ(other_case->info.length, 5u);
   auto missing = index.FindExisting("SB", "NONE.SB");
   ASSERT_TRUE(missing.ok());

@@ -53,7 +53,12 @@ TEST_F(ExtractionTest, WritesEveryRecordIntoItsTypeFolder) {
   fixture.records = {{"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}, {"E.SB", ""}};
   ASSERT_TRUE(Extract(fixture));
 
-  EXPECT_EQ(FilesBelow(Tree()), (Strings{"DATA/ROOMDATA", "JAS/QUEEN.JAS", "ROOM.", "SB/E.SB"}));
+#ifdef _WIN32
+  const std::string room = "ROOM";  // Windows drops the trailing dot, on writing and reading
+#else
+  const std::string room = "ROOM.";
+#endif
+  EXPECT_EQ(FilesBelow(Tree()), (Strings{"DATA/ROOMDATA", "JAS/QUEEN.JAS", room, "SB/E.SB"}));
   EXPECT_EQ(ReadText(Tree() / "JAS" / "QUEEN.JAS"), "jas data");
   EXPECT_EQ(ReadText(Tree() / "ROOM."), "root");
   EXPECT_EQ(fs::file_size(Tree() / "SB" / "E.SB"), 0u);
@@ -130,6 +135,7 @@ TEST_F(ExtractionTest, ProgressPerFileIsReadOnlyWhenTicked) {
 }
 
 TEST_F(ExtractionTest, ExtractsTheLargestTable) {
+  TARVIK_SKIP_MANY_FILES_UNDER_WINE();
   ASSERT_TRUE(Extract(testing::LargestTable()));
   EXPECT_EQ(ui.status, "Data files are extracted");
   EXPECT_EQ(FilesBelow(Tree()).size(), 32767u);
@@ -174,12 +180,34 @@ const FailureCase kFailures[] = {
     {"DataPastPosition2147483647",
      [] { return WithRecords({{"A.JAS", "", 1, 2147483640u, 8}}).Build(); }, {}},
     {"SizeOf4294967295", [] { return WithRecords({{"A.JAS", "", 1, 36, 4294967295u}}).Build(); }, {}},
+#ifdef _WIN32
+    // Names that Windows reads as a drive, a stream of another file or a device.
+    {"DriveRelativeName", [] { return WithRecords({{"C:X.BAT", "evil"}}).Build(); }, {}},
+    {"StreamName", [] { return WithRecords({{"A.JAS", "a"}, {"A.JAS:evil", "evil"}}).Build(); },
+     {"JAS/A.JAS"}},
+    {"DeviceName", [] { return WithRecords({{"NUL.JAS", "evil"}}).Build(); }, {}},
+    {"ConsoleName", [] { return WithRecords({{"con.sb", "evil"}}).Build(); }, {}},
+#endif
+};
+
+// Makes `folder` the current folder while it lives, so that a file written to a relative
+// place would show up in it.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~CurrentFolder() { fs::current_path(before_); }
+
+ private:
+  fs::path before_;
 };
 
 class ExtractionFailure : public ExtractionTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ExtractionFailure, EndsWithTheOneMessageAndWritesNothingOutsideTheTree) {
   Bytes master = GetParam().master();
+  CurrentFolder current(work.path());
   Status outcome = Extract(master);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(ui.status, "The file can't be read");
@@ -207,7 +235,7 @@ TEST_F(ExtractionTest, AMissingMasterDataFileFailsWithItsCause) {
   ASSERT_FALSE(ExtractAll(ui, state));
   EXPECT_EQ(ui.status, "The file can't be read");
   EXPECT_NE(ui.cause.find("NOWHERE.1C"), std::string::npos);
-  EXPECT_NE(ui.cause.find("No such file"), std::string::npos);
+  EXPECT_NE(ui.cause.find(testing::kReasonNoSuchFile), std::string::npos);
 }
 
 TEST_F(ExtractionTest, APlainFileNamedLikeTheTypeFails) {

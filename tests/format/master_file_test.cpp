@@ -101,12 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(CheckTreeName, RefusesNamesThatLeaveTheirFolder) {
-  for (std::string bad : {".", "..", "..\\X.BAT", "../X.BAT", "A/B.JAS"}) {
-    EXPECT_FALSE(CheckTreeName(bad)) << bad;
-  }
-  for (std::string good : {"QUEEN.JAS", "...", ".JAS", "ROOM."}) {
-    EXPECT_TRUE(CheckTreeName(good)) << good;
-  }
+  std::vector<std::string> bad = {".", "..", "..\\X.BAT", "../X.BAT", "A/B.JAS"};
+  std::vector<std::string> good = {"QUEEN.JAS", "...", ".JAS", "ROOM.", "CONSOLE.JAS", "NULL"};
+  // Names that Windows reads as a drive, a stream of another file or a device.
+  std::vector<std::string> windows_only = {"C:X.BAT", "A.JAS:more", "NUL", "nul.jas", "CON",
+                                           "COM1.SB", "LPT9", "AUX .JAS", "CONOUT$"};
+#ifdef _WIN32
+  bad.insert(bad.end(), windows_only.begin(), windows_only.end());
+#else
+  good.insert(good.end(), windows_only.begin(), windows_only.end());
+#endif
+  for (const std::string& name : bad) EXPECT_FALSE(CheckTreeName(name)) << name;
+  for (const std::string& name : good) EXPECT_TRUE(CheckTreeName(name)) << name;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::string CheckRoundTrip(const Bytes& rebuilt, std::span<const std::uint8_t> m
 std::map<std::string, fs::file_type> EntriesBelow(const fs::path& folder) {
   std::map<std::string, fs::file_type> entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    entries[fs::relative(entry.path(), folder).string()] = entry.symlink_status().type();
+    entries[fs::relative(entry.path(), folder).generic_string()] = entry.symlink_status().type();
   }
   return entries;
 }

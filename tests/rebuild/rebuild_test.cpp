@@ -119,6 +119,7 @@ TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
 }
 
 TEST_F(RebuildTest, RebuildsTheLargestTable) {
+  TARVIK_SKIP_MANY_FILES_UNDER_WINE();
   Prepare(testing::LargestTable());
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ReadBytes(New()), old_master);
@@ -410,7 +411,7 @@ TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
       {"Grown", [](const fs::path& p) { WriteBytes(p, testing::ToBytes("rooms and more")); },
        "changed"},
       {"Shrunk", [](const fs::path& p) { WriteBytes(p, testing::ToBytes("r")); }, "changed"},
-      {"Gone", [](const fs::path& p) { fs::remove(p); }, "No such file"},
+      {"Gone", [](const fs::path& p) { fs::remove(p); }, testing::kReasonNoSuchFile},
   };
   for (const Change& change : changes) {
     for (int mode : {kCreate, kUpdate}) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include "format/master_path.h"
+
 namespace tarvik {
 namespace {
 
@@ -131,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredNumberCase{"Empty", "", std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<StoredNumberCase>& info) { return info.param.name; });
 
+// The path in the platform's separator: "/" written here stands for it.
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
+
 TEST(ReadMasterPath, NeedsBothValues) {
   struct Row {
     std::optional<std::string> directory;
@@ -138,9 +147,9 @@ TEST(ReadMasterPath, NeedsBothValues) {
     std::optional<std::string> path;
   };
   for (const Row& row :
-       {Row{"/home/me/games", "QUEEN.1C", "/home/me/games/QUEEN.1C"},
-        Row{"C:", "QUEEN.1C", "C:/QUEEN.1C"}, Row{"", "QUEEN.1C", "/QUEEN.1C"},
-        Row{"/games", std::nullopt, std::nullopt}, Row{std::nullopt, "QUEEN.1C", std::nullopt},
+       {Row{Native("/home/me/games"), "QUEEN.1C", Native("/home/me/games/QUEEN.1C")},
+        Row{"C:", "QUEEN.1C", Native("C:/QUEEN.1C")}, Row{"", "QUEEN.1C", Native("/QUEEN.1C")},
+        Row{Native("/games"), std::nullopt, std::nullopt}, Row{std::nullopt, "QUEEN.1C", std::nullopt},
         Row{std::nullopt, std::nullopt, std::nullopt}}) {
     MemorySettingsStore store;
     if (row.directory) store.values["Last directory"] = *row.directory;
@@ -152,29 +161,40 @@ TEST(ReadMasterPath, NeedsBothValues) {
 
 TEST(StoreMasterPath, SplitsAtTheLastSeparatorInFourSteps) {
   MemorySettingsStore store;
-  store.values = {{"Last directory", "/old"}};
-  StoreMasterPath(store, "/home/me/my games/QUEEN.1C");
+  store.values = {{"Last directory", Native("/old")}};
+  StoreMasterPath(store, Native("/home/me/my games/QUEEN.1C"));
   EXPECT_EQ(store.log,
             (Strings{"delete Last directory", "delete Last filename",
-                     "write Last directory=/home/me/my games", "write Last filename=QUEEN.1C"}));
-  EXPECT_EQ(ReadMasterPath(store), "/home/me/my games/QUEEN.1C");
+                     Native("write Last directory=/home/me/my games"), "write Last filename=QUEEN.1C"}));
+  EXPECT_EQ(ReadMasterPath(store), Native("/home/me/my games/QUEEN.1C"));
 
-  StoreMasterPath(store, "/QUEEN.1C");
+  StoreMasterPath(store, Native("/QUEEN.1C"));
   EXPECT_EQ(store.values.at("Last directory"), "");
-  EXPECT_EQ(ReadMasterPath(store), "/QUEEN.1C");
+  EXPECT_EQ(ReadMasterPath(store), Native("/QUEEN.1C"));
 }
 
 TEST(StoreMasterPath, IgnoresFailuresAndSkipsAPathWithoutSeparator) {
   MemorySettingsStore store;
   store.fail_deletes = true;
-  StoreMasterPath(store, "/games/QUEEN.1");
-  EXPECT_EQ(ReadMasterPath(store), "/games/QUEEN.1");
+  StoreMasterPath(store, Native("/games/QUEEN.1"));
+  EXPECT_EQ(ReadMasterPath(store), Native("/games/QUEEN.1"));
 
   store.log.clear();
   StoreMasterPath(store, "QUEEN.1C");
   EXPECT_TRUE(store.log.empty());
-  EXPECT_EQ(ReadMasterPath(store), "/games/QUEEN.1");
+  EXPECT_EQ(ReadMasterPath(store), Native("/games/QUEEN.1"));
 }
+
+#ifdef _WIN32
+TEST(StoreMasterPath, SplitsAtEitherSeparatorOnWindows) {
+  MemorySettingsStore store;
+  StoreMasterPath(store, "C:\\games/QUEEN.1C");
+  EXPECT_EQ(store.values.at("Last directory"), "C:\\games");
+  EXPECT_EQ(store.values.at("Last filename"), "QUEEN.1C");
+  StoreMasterPath(store, "D:/games\\QUEEN.1C");
+  EXPECT_EQ(store.values.at("Last directory"), "D:/games");
+}
+#endif
 
 }  // namespace
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -11,8 +12,13 @@
 #include <stdexcept>
 
 extern char** environ;
+#else
+#include <stdexcept>
+#endif
 
 namespace tarvik::testing {
+
+#ifndef _WIN32
 
 std::string RunInChild(const std::function<std::string()>& body) {
   int pipe_ends[2];
@@ -85,5 +91,23 @@ std::optional<int> EndedProgram(pid_t pid) {
   if (::waitpid(pid, &status, WNOHANG) == pid) return status;
   return std::nullopt;
 }
+
+#else
+
+// Windows has neither fork nor these rights; the tests that need them skip themselves there
+// (TARVIK_SKIP_WITHOUT_POSIX_PROCESSES), so reaching these is a fault of the test.
+std::string RunInChild(const std::function<std::string()>&) {
+  throw std::logic_error("RunInChild needs fork");
+}
+bool DropSuperuserRights() { throw std::logic_error("DropSuperuserRights needs POSIX users"); }
+pid_t StartProgram(const std::string&, const std::vector<std::string>&) {
+  throw std::logic_error("StartProgram needs POSIX processes");
+}
+int WaitForProgram(pid_t) { throw std::logic_error("WaitForProgram needs POSIX processes"); }
+std::optional<int> EndedProgram(pid_t) {
+  throw std::logic_error("EndedProgram needs POSIX processes");
+}
+
+#endif
 
 }  // namespace tarvik::testing

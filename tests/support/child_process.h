@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+// Tests that fork, send signals or start programs with these POSIX calls skip themselves on
+// Windows, saying why.
+#ifdef _WIN32
+#define TARVIK_SKIP_WITHOUT_POSIX_PROCESSES() \
+  GTEST_SKIP() << "needs fork, signals and POSIX process control, which Windows lacks"
+#else
+#define TARVIK_SKIP_WITHOUT_POSIX_PROCESSES() static_cast<void>(0)
+#endif
+
 namespace tarvik::testing {
 
 // Runs `body` in a forked child and answers the text it returned, or a description of how

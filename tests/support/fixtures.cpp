@@ -1,10 +1,15 @@
 #include "support/fixtures.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace tarvik::testing {
@@ -70,10 +75,23 @@ std::string ReadText(const fs::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A name no other folder in the temporary folder has: created exclusively, tried again on a
+// clash.
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tarvik-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  constexpr int kAttempts = 100;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tarvik-test-%016llx",
+                  static_cast<unsigned long long>(random()));
+    fs::path candidate = fs::temp_directory_path() / name;
+    if (fs::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh temporary folder could be made");
 }
 
 TempDir::~TempDir() {
@@ -82,10 +100,27 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+bool TellsCaseApart(const fs::path& folder) {
+  fs::path probe = folder / "case-probe";
+  WriteBytes(probe, {});
+  bool apart = !fs::exists(folder / "CASE-PROBE");
+  fs::remove(probe);
+  return apart;
+}
+
+bool RunningUnderWine() {
+#ifdef _WIN32
+  HMODULE system_library = ::GetModuleHandleW(L"ntdll.dll");
+  return system_library != nullptr && ::GetProcAddress(system_library, "wine_get_version");
+#else
+  return false;
+#endif
+}
+
 std::vector<std::string> FilesBelow(const fs::path& root) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).string());
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).generic_string());
   }
   std::sort(files.begin(), files.end());
   return files;

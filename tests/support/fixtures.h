@@ -13,6 +13,28 @@ namespace fs = std::filesystem;
 
 namespace tarvik::testing {
 
+// Words in the system's reason for a file that is not there, and for an input/output error.
+#ifdef _WIN32
+inline constexpr char kReasonNoSuchFile[] = "(system error 2)";
+inline constexpr char kReasonInputOutput[] = "(system error 1117)";
+#else
+inline constexpr char kReasonNoSuchFile[] = "No such file";
+inline constexpr char kReasonInputOutput[] = "Input/output error";
+#endif
+
+// Whether the file system of `folder` tells names apart that differ only in case.
+bool TellsCaseApart(const fs::path& folder);
+
+// Whether the test runs under Wine, which is not Windows in speed.
+bool RunningUnderWine();
+
+// Tests of tens of thousands of files skip themselves under Wine, where each new name is
+// looked up in its folder without regard to case, one by one, and a run takes many minutes.
+#define TARVIK_SKIP_MANY_FILES_UNDER_WINE()                                                 \
+  if (::tarvik::testing::RunningUnderWine())                                                 \
+  GTEST_SKIP() << "tens of thousands of files take many minutes under Wine; this runs on " \
+                  "Linux and on Windows itself"
+
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& text);
