@@ -13,6 +13,12 @@
 #include "core/file_io_shared.h"
 
 namespace tarvik {
+namespace {}  // namespace
+
+// A path here is its bytes as they are: no conversion.
+fs::path PathFromText(std::string_view text) { return fs::path(text); }
+std::string TextOfPath(const fs::path& path) { return path.string(); }
+
 namespace {
 
 Error OperationError(const fs::path& path, FileOp op, int error_number) {

@@ -7,15 +7,6 @@
 
 namespace tarvik {
 
-fs::path PathFromText(std::string_view text) {
-  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string TextOfPath(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 Error EndOfFileError(const fs::path& path) {
   return Error{TextOfPath(path), "the file ends before the data it should hold"};
 }

@@ -32,6 +32,17 @@ std::string Utf8FromUtf16(std::wstring_view wide) {
   return text;
 }
 
+// Bytes that are not UTF-8 become U+FFFD: a name of such bytes is refused before it is used
+// as a path (CheckTreeName), and a text from the system is UTF-8 already.
+std::wstring Utf16FromUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
 std::string PathText(const fs::path& path) { return Utf8FromUtf16(path.native()); }
 
 // The system's own text for an error code, without its closing line break.
@@ -163,6 +174,9 @@ bool IsOrdinaryFile(const WIN32_FIND_DATAW& found) {
 bool IsDotEntry(std::wstring_view name) { return name == L"." || name == L".."; }
 
 }  // namespace
+
+fs::path PathFromText(std::string_view text) { return fs::path(Utf16FromUtf8(text)); }
+std::string TextOfPath(const fs::path& path) { return PathText(path); }
 
 Result<File> File::Open(const fs::path& path, int how) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);

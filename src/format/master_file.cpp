@@ -32,8 +32,8 @@ Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> byt
   std::uint8_t high = bytes[kFileCountOffset];
   std::uint8_t low = bytes[kFileCountOffset + 1];
   if (high >= kFirstCountByteLimit) {
-    return Error{"", "the record count " + std::to_string(high * 256 + low) +
-                         " is more than 32767"};
+    return Error{"",
+                 "the record count " + std::to_string(high * 256 + low) + " is more than 32767"};
   }
   header.file_count = static_cast<std::int16_t>(high * 256 + low);
   return header;
@@ -71,9 +71,43 @@ namespace {
 
 // Names that Windows opens as a device wherever they stand, also with an extension.
 constexpr std::string_view kWindowsDeviceNames[] = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-    "CONIN$", "CONOUT$"};
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",   "COM4",
+    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",
+    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
+
+// Whether `text` is UTF-8, the form in which names reach the system's wide names: every
+// character in its shortest form, no surrogate halves, nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+  constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  for (std::size_t at = 0; at < text.size();) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80   ? 1
+                         : lead < 0xC2 ? 0
+                         : lead < 0xE0 ? 2
+                         : lead < 0xF0 ? 3
+                         : lead < 0xF5 ? 4
+                                       : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[at + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < kShortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+bool HasCharacterWindowsRefuses(std::string_view filename) {
+  constexpr std::string_view kRefused = "<>\"|?*";
+  return std::any_of(filename.begin(), filename.end(), [&](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos;
+  });
+}
 
 // Whether Windows takes `filename` for a device: its part before the first dot, without
 // trailing spaces, is a device name in any case.
@@ -91,8 +125,20 @@ bool IsWindowsDeviceName(std::string_view filename) {
 // What Windows reads into a name besides the separators: a drive ("C:X") or a stream of
 // another file ("A.JAS:more"), and a device.
 Status CheckWindowsTreeName(std::string_view filename) {
+  std::string filetype = FiletypeOf(filename).value_or("");
+  if (!IsUtf8(filename) || !IsUtf8(filetype)) {
+    return Error{std::string(filename), "a name that is not UTF-8 text has no name on Windows"};
+  }
+  if (!filetype.empty() && filetype.back() == ' ') {
+    return Error{std::string(filename),
+                 "the folder for a type that ends in a space has no name on Windows"};
+  }
   if (filename.find(':') != std::string_view::npos) {
     return Error{std::string(filename), "a name with \":\" would name a drive or a stream"};
+  }
+  if (HasCharacterWindowsRefuses(filename)) {
+    return Error{std::string(filename),
+                 "a name with a control character or one of <>\"|?* has no name on Windows"};
   }
   if (IsWindowsDeviceName(filename)) {
     return Error{std::string(filename), "this name is a device on Windows"};

@@ -12,7 +12,8 @@ class FreshTreeNames {
  public:
   // The stored form of `name` inside the folder `folder` ("" for the root).
   const std::string& StoredName(const std::string& folder, const std::string& name) {
-    return names_.try_emplace(FoldCase(folder) + "/" + FoldCase(name), name).first->second;
+    std::string stored = StoredFileName(name);
+    return names_.try_emplace(FoldCase(folder) + "/" + FoldCase(stored), stored).first->second;
   }
 
  private:

@@ -11,7 +11,8 @@ namespace {
 const Bytes* FindTreeFile(const TreeFiles& tree, const std::string& name) {
   auto filetype = FiletypeOf(name);
   if (!filetype || !CheckTreeName(name)) return nullptr;
-  std::string path = filetype->empty() ? name : *filetype + "/" + name;
+  std::string stored = StoredFileName(name);
+  std::string path = filetype->empty() ? stored : *filetype + "/" + stored;
   if (auto exact = tree.find(path); exact != tree.end()) return &exact->second;
   for (const auto& [stored, bytes] : tree) {
     if (FoldCase(stored) == FoldCase(path)) return &bytes;
@@ -29,7 +30,8 @@ void PutBigEndian32(Bytes& out, std::uint64_t value) {
 
 TreeFiles ReadTreeFiles(const fs::path& tree) {
   TreeFiles files;
-  for (const std::string& file : FilesBelow(tree)) files[file] = ReadBytes(tree / file);
+  for (const std::string& file : FilesBelow(tree))
+    files[file] = ReadBytes(tree / PathFromText(file));
   return files;
 }
 

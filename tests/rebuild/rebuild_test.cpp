@@ -276,6 +276,9 @@ struct FailureCase {
   // What the failing operation leaves of <master>.NEW (none: the file is gone).
   std::function<std::optional<Bytes>(const RebuildTest&)> new_file;
   std::vector<std::pair<FileOp, int>> faults = {};
+  // The case needs a file system that tells case apart: elsewhere a name in another case is
+  // found without a listing.
+  bool needs_case_apart = false;
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -344,7 +347,8 @@ const FailureCase kFailures[] = {
        fs::rename(t.Tree() / "JAS", t.Tree() / "jas");
      },
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 12 + 1 + 4); },
-     {{FileOp::kList, 1}}},
+     {{FileOp::kList, 1}},
+     true},
     {"TreeFileCannotBeOpenedInTheAppendPass",
      [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
      // opened: the master, <master>.NEW, the first tree file, the second: refused
@@ -358,6 +362,9 @@ const FailureCase kFailures[] = {
 
 TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
   GetParam().prepare(*this);
+  if (GetParam().needs_case_apart && !testing::TellsCaseApart(Tree())) {
+    GTEST_SKIP() << "this file system finds a name in another case without a listing";
+  }
   FailOperations plan(GetParam().faults);
   Status outcome = Rebuild(plan);
   ASSERT_FALSE(outcome);

@@ -1,6 +1,7 @@
 #include "reliability/sweep_support.h"
 
 #include "core/fault_injection.h"
+#include "core/file_io.h"
 #include "format/master_path.h"
 #include "format/messages.h"
 #include "fuzz/seed_corpus.h"
@@ -45,9 +46,9 @@ Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup) {
   if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
   std::vector<std::string> files = FilesBelow(site.tree());
   if (!files.empty()) {
-    Bytes first = ReadBytes(site.tree() / files.front());
+    Bytes first = ReadBytes(site.tree() / PathFromText(files.front()));
     first.push_back('+');
-    WriteBytes(site.tree() / files.front(), first);
+    WriteBytes(site.tree() / PathFromText(files.front()), first);
   }
   if (earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
   auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()));

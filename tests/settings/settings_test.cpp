@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
 #include "format/master_path.h"
 
 namespace tarvik {
@@ -149,7 +150,8 @@ TEST(ReadMasterPath, NeedsBothValues) {
   for (const Row& row :
        {Row{Native("/home/me/games"), "QUEEN.1C", Native("/home/me/games/QUEEN.1C")},
         Row{"C:", "QUEEN.1C", Native("C:/QUEEN.1C")}, Row{"", "QUEEN.1C", Native("/QUEEN.1C")},
-        Row{Native("/games"), std::nullopt, std::nullopt}, Row{std::nullopt, "QUEEN.1C", std::nullopt},
+        Row{Native("/games"), std::nullopt, std::nullopt},
+        Row{std::nullopt, "QUEEN.1C", std::nullopt},
         Row{std::nullopt, std::nullopt, std::nullopt}}) {
     MemorySettingsStore store;
     if (row.directory) store.values["Last directory"] = *row.directory;
@@ -163,9 +165,9 @@ TEST(StoreMasterPath, SplitsAtTheLastSeparatorInFourSteps) {
   MemorySettingsStore store;
   store.values = {{"Last directory", Native("/old")}};
   StoreMasterPath(store, Native("/home/me/my games/QUEEN.1C"));
-  EXPECT_EQ(store.log,
-            (Strings{"delete Last directory", "delete Last filename",
-                     Native("write Last directory=/home/me/my games"), "write Last filename=QUEEN.1C"}));
+  EXPECT_EQ(store.log, (Strings{"delete Last directory", "delete Last filename",
+                                Native("write Last directory=/home/me/my games"),
+                                "write Last filename=QUEEN.1C"}));
   EXPECT_EQ(ReadMasterPath(store), Native("/home/me/my games/QUEEN.1C"));
 
   StoreMasterPath(store, Native("/QUEEN.1C"));

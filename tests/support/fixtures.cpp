@@ -20,7 +20,8 @@ constexpr std::size_t kRecordSize = 21;
 constexpr std::size_t kNameSize = 12;
 
 void PutBigEndian32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -43,7 +44,8 @@ Bytes MasterFixture::Build() const {
     PutBigEndian32(out, record.size.value_or(static_cast<std::uint32_t>(record.data.size())));
     offset += static_cast<std::uint32_t>(record.data.size());
   }
-  for (const FixtureRecord& record : records) out.insert(out.end(), record.data.begin(), record.data.end());
+  for (const FixtureRecord& record : records)
+    out.insert(out.end(), record.data.begin(), record.data.end());
   out.insert(out.end(), trailer.begin(), trailer.end());
   return out;
 }
@@ -60,7 +62,8 @@ MasterFixture LargestTable() {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -106,6 +109,13 @@ bool TellsCaseApart(const fs::path& folder) {
   bool apart = !fs::exists(folder / "CASE-PROBE");
   fs::remove(probe);
   return apart;
+}
+
+std::string StoredFileName(std::string name) {
+#ifdef _WIN32
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+#endif
+  return name;
 }
 
 bool RunningUnderWine() {

@@ -25,13 +25,17 @@ inline constexpr char kReasonInputOutput[] = "Input/output error";
 // Whether the file system of `folder` tells names apart that differ only in case.
 bool TellsCaseApart(const fs::path& folder);
 
+// The name under which the platform's file system keeps a file created as `name`: Windows
+// drops trailing dots and spaces, Linux keeps every name as given.
+std::string StoredFileName(std::string name);
+
 // Whether the test runs under Wine, which is not Windows in speed.
 bool RunningUnderWine();
 
 // Tests of tens of thousands of files skip themselves under Wine, where each new name is
 // looked up in its folder without regard to case, one by one, and a run takes many minutes.
-#define TARVIK_SKIP_MANY_FILES_UNDER_WINE()                                                 \
-  if (::tarvik::testing::RunningUnderWine())                                                 \
+#define TARVIK_SKIP_MANY_FILES_UNDER_WINE()                                                \
+  if (::tarvik::testing::RunningUnderWine())                                               \
   GTEST_SKIP() << "tens of thousands of files take many minutes under Wine; this runs on " \
                   "Linux and on Windows itself"
 
