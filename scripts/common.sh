@@ -8,6 +8,9 @@ TARVIK_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
 # sanitizers' runtimes are in libclang-rt-14-dev).
 TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# What the Windows build and its tests need: the MinGW-w64 cross compiler (POSIX threads),
+# GoogleTest's sources to build for Windows, and Wine to run the result.
+TARVIK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
 tarvik_install_missing() {
   local missing=()
