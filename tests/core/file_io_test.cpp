@@ -98,5 +98,21 @@ TEST(FaultInjection, FailsTheChosenCallAsAnInputOutputError) {
   EXPECT_EQ(plan.calls(), 3u);
 }
 
+TEST(PathFromText, NamesInAnyScriptGoThereAndComeBackAsTheSameText) {
+  TempDir dir;
+  const std::string folder = "J\xC3\xB6rg \xE6\xB8\xB8\xE6\x88\x8F";  // Jörg 游戏
+  const std::string file = "K\xC3\xB6nigin.JAS";
+  ASSERT_TRUE(MakeDirectory(dir.path() / PathFromText(folder)));
+  fs::path path = dir.path() / PathFromText(folder) / PathFromText(file);
+  auto created = File::Create(path);
+  ASSERT_TRUE(created.ok());
+  ASSERT_TRUE(created->WriteAll(Bytes{7}));
+  ASSERT_TRUE(created->Close());
+  EXPECT_EQ(*ListDirectory(dir.path()), std::vector<std::string>{folder});
+  EXPECT_EQ(*ListDirectory(dir.path() / PathFromText(folder)), std::vector<std::string>{file});
+  EXPECT_EQ(TextOfPath(path.filename()), file);
+  EXPECT_EQ(StatEntry(path)->length, 1u);
+}
+
 }  // namespace
 }  // namespace tarvik
