@@ -41,8 +41,7 @@ std::string_view Environment(const char* name) {
 }
 
 std::filesystem::path ProgramDirectory(const std::filesystem::path& executable_folder) {
-  return tarvik::ChooseProgramDirectory(executable_folder,
-                                        tarvik::MayWriteInto(executable_folder),
+  return tarvik::ChooseProgramDirectory(executable_folder, tarvik::MayWriteInto(executable_folder),
                                         Environment("XDG_DATA_HOME"), Environment("HOME"));
 }
 

@@ -106,8 +106,8 @@ std::variant<Arguments, UsageProblem> ParseArguments(const std::vector<std::stri
   opterr = 0;
   for (;;) {
     const int before = std::max(optind, 1);  // 0 only before the first word is read
-    const int code = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(),
-                                 nullptr);
+    const int code =
+        getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
     if (code == -1) break;
     if (code == kOperandCode) {
       parsed.operands.emplace_back(optarg);

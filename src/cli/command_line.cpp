@@ -43,8 +43,7 @@ TerminalUi MakeUi(const Arguments& arguments, const std::filesystem::path& tree,
                   const CommandLineContext& context) {
   Talk talk = TalkOf(arguments);
   return TerminalUi(arguments.operands.front(), tree, context.err,
-                    context.err_is_terminal && !talk.quiet,
-                    talk.verbose ? &context.out : nullptr);
+                    context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr);
 }
 
 // Prints the final status line, and on failure its cause on a second line.
@@ -120,8 +119,8 @@ std::string CountOf(std::size_t count) { return count == 0 ? "none" : std::to_st
 std::optional<std::string> ProblemWith(const CommandSpec& command, const Arguments& arguments) {
   std::size_t count = arguments.operands.size();
   if (count < command.least_operands || count > command.most_operands) {
-    return std::string(command.name) + " takes " + std::string(command.operands_named) +
-           ", got " + CountOf(count);
+    return std::string(command.name) + " takes " + std::string(command.operands_named) + ", got " +
+           CountOf(count);
   }
   if (arguments.Value(kTreeOption.long_name) == "") {
     return "option --tree needs DIR, not an empty name";
@@ -168,14 +167,22 @@ int RunProgramOption(const std::vector<std::string>& args, const CommandLineCont
 
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {
-      {"extract", "MASTER", "one master data file", 1, 1,
+      {"extract",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
        "write every packed file into the tree",
        "Writes every file packed in MASTER into the tree, one folder for each file type\n"
        "(QUEEN.JAS lands in JAS/QUEEN.JAS). An existing file of that name is replaced.\n"
        "Ends with the path of the tree on stderr.\n",
        {kTreeOption, kQuietOption, kVerboseOption, kHelpOption},
        RunExtract},
-      {"create", "MASTER", "one master data file", 1, 1,
+      {"create",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
        "put the master data file back together from the tree",
        "Writes a new master data file from the tree, with the header and the names of\n"
        "MASTER's table: MASTER.NEW beside MASTER, or with --update MASTER itself (through\n"
@@ -187,15 +194,26 @@ const std::vector<CommandSpec>& Commands() {
         kVerboseOption,
         kHelpOption},
        RunCreate},
-      {"list", "MASTER", "one master data file", 1, 1,
+      {"list",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
        "show the table: name, type, offset, size",
        "Prints one line for every record of MASTER's table: name, type, offset and size,\n"
        "separated by tabs.\n",
        {{"long", 'l', "", "aligned columns under a header, sizes for people, a total"},
         kHelpOption},
        RunList},
-      {"help", "[COMMAND]", "at most one command", 0, 1, "show the help of a command",
-       "Shows the help of COMMAND, or without one the overview.\n", {kHelpOption}, RunHelp},
+      {"help",
+       "[COMMAND]",
+       "at most one command",
+       0,
+       1,
+       "show the help of a command",
+       "Shows the help of COMMAND, or without one the overview.\n",
+       {kHelpOption},
+       RunHelp},
   };
   return commands;
 }

@@ -75,8 +75,9 @@ std::string CommandHelp(const CommandSpec& command) {
 }
 
 std::string HelpHint(std::string_view command_name) {
-  std::string command = command_name.empty() ? "" : " " + std::string(command_name);
-  return "Try 'tarvik" + command + " --help'.";
+  std::string hint = "Try 'tarvik";
+  if (!command_name.empty()) hint.append(" ").append(command_name);
+  return hint.append(" --help'.");
 }
 
 }  // namespace tarvik

@@ -50,14 +50,14 @@ void PrintLongTable(std::ostream& out, const MasterTable& table) {
   }
   auto name_column = static_cast<int>(name_width);
   auto type_column = static_cast<int>(type_width);
-  out << std::left << std::setw(name_column) << "Name" << "  " << std::setw(type_column) << "Type"
-      << std::right << "  " << std::setw(kNumberWidth) << "Offset" << "  "
-      << std::setw(kNumberWidth) << "Size" << '\n';
+  out << std::left << std::setw(name_column) << "Name"
+      << "  " << std::setw(type_column) << "Type" << std::right << "  " << std::setw(kNumberWidth)
+      << "Offset"
+      << "  " << std::setw(kNumberWidth) << "Size" << '\n';
   for (const TableRecord& record : table.records) {
     out << std::left << std::setw(name_column) << record.name << "  " << std::setw(type_column)
         << TypeOf(record) << std::right << "  " << std::setw(kNumberWidth) << record.offset << "  "
-        << std::setw(kNumberWidth) << record.size << "  " << HumanReadableSize(record.size)
-        << '\n';
+        << std::setw(kNumberWidth) << record.size << "  " << HumanReadableSize(record.size) << '\n';
   }
   std::size_t count = table.records.size();
   out << count << (count == 1 ? " record, " : " records, ") << total

@@ -15,7 +15,6 @@ inline constexpr std::string_view kDataFolderName = "Tarvik";
 // either, the executable's folder stays, and writing there fails with its cause.
 std::filesystem::path ChooseProgramDirectory(const std::filesystem::path& executable_folder,
                                              bool executable_folder_writable,
-                                             std::string_view xdg_data_home,
-                                             std::string_view home);
+                                             std::string_view xdg_data_home, std::string_view home);
 
 }  // namespace tarvik

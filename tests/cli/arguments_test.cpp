@@ -10,8 +10,8 @@ namespace {
 // A table of options with every shape the parser meets: a value with and without a short
 // form, switches, and long names that begin alike.
 const std::vector<OptionSpec> kOptions = {
-    {"tree", 'C', "DIR", ""},      {"tree-depth", 0, "N", ""}, {"quiet", 'q', "", ""},
-    {"verbose", 'v', "", ""},      {"version", 'V', "", ""},   {"update", 'u', "", ""},
+    {"tree", 'C', "DIR", ""}, {"tree-depth", 0, "N", ""}, {"quiet", 'q', "", ""},
+    {"verbose", 'v', "", ""}, {"version", 'V', "", ""},   {"update", 'u', "", ""},
 };
 
 struct ParseCase {
@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"quiet", ""}, {"update", ""}},
                   ""},
         ParseCase{"last_value_wins", {"-C", "t", "--tree", "u"}, {}, {{"tree", "u"}}, ""},
-        ParseCase{"shortened_long_name", {"--upd", "--verb"}, {}, {{"update", ""}, {"verbose", ""}},
-                  ""},
+        ParseCase{
+            "shortened_long_name", {"--upd", "--verb"}, {}, {{"update", ""}, {"verbose", ""}}, ""},
         ParseCase{"exact_name_beats_longer_one", {"--tree", "t"}, {}, {{"tree", "t"}}, ""},
         ParseCase{"double_dash_ends_options",
                   {"-q", "--", "-odd.1c", "--tree"},
@@ -74,11 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"long_without_its_value", {"a", "--tree"}, {}, {}, "option --tree needs DIR"},
         ParseCase{"short_without_its_value", {"a", "-C"}, {}, {}, "option -C needs DIR"},
         ParseCase{"group_without_its_value", {"-qC"}, {}, {}, "option -C needs DIR"},
-        ParseCase{"shortened_without_its_value", {"--tree-d"}, {}, {},
-                  "option --tree-depth needs N"},
-        ParseCase{"switch_given_a_value", {"--update=yes"}, {}, {},
-                  "option --update takes no value"},
-        ParseCase{"ambiguous_shortening", {"--ver"}, {}, {},
+        ParseCase{
+            "shortened_without_its_value", {"--tree-d"}, {}, {}, "option --tree-depth needs N"},
+        ParseCase{
+            "switch_given_a_value", {"--update=yes"}, {}, {}, "option --update takes no value"},
+        ParseCase{"ambiguous_shortening",
+                  {"--ver"},
+                  {},
+                  {},
                   "option --ver is ambiguous: --verbose --version"}),
     [](const auto& info) { return info.param.name; });
 

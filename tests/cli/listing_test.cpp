@@ -1,6 +1,6 @@
-#include "cli/table_listing.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/table_listing.h"
 
 namespace tarvik {
 namespace {

@@ -23,7 +23,8 @@ std::string RunBash(const fs::path& folder, const std::string& script) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return output;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
   ::pclose(pipe);
   return output;
 }
@@ -71,21 +72,23 @@ TEST(ManualPage, NamesEveryCommandAndEveryOption) {
 
 TEST(ManualPage, NamesTheFilesTheVersionAndWhereTheSettingsLive) {
   std::string manual = ManualText();
-  for (const char* text : {"MASTER.NEW", "MASTER.TEMP", "MASTER.BAK", "Tarvik.conf",
-                           "XDG_DATA_HOME/Tarvik", "~/.local/share/Tarvik", TARVIK_PROJECT_VERSION}) {
+  for (const char* text :
+       {"MASTER.NEW", "MASTER.TEMP", "MASTER.BAK", "Tarvik.conf", "XDG_DATA_HOME/Tarvik",
+        "~/.local/share/Tarvik", TARVIK_PROJECT_VERSION}) {
     EXPECT_NE(manual.find(text), std::string::npos) << text;
   }
 }
 
 TEST(ManualPage, HasNoFormattingWarnings) {
   TempDir work;
-  EXPECT_EQ(RunBash(work.path(), "groff -man -ww -z '" + std::string(TARVIK_MANUAL_PAGE) + "'"), "");
+  EXPECT_EQ(RunBash(work.path(), "groff -man -ww -z '" + std::string(TARVIK_MANUAL_PAGE) + "'"),
+            "");
 }
 
 // What the completion offers for the words typed so far (the last one being completed).
 std::set<std::string> Completions(const fs::path& folder, const std::string& words) {
-  std::string script = "source '" + std::string(TARVIK_COMPLETION) + "'\n" +
-                       "COMP_WORDS=(" + words + ")\n" +
+  std::string script = "source '" + std::string(TARVIK_COMPLETION) + "'\n" + "COMP_WORDS=(" +
+                       words + ")\n" +
                        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                        "_tarvik\n"
                        "printf '%s\\n' \"${COMPREPLY[@]}\"\n";

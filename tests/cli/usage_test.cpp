@@ -36,34 +36,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"no_command", {}, Problem("no command given")},
         UsageErrorCase{"unknown_command", {"frobnicate"}, Problem("unknown command frobnicate")},
         UsageErrorCase{"unknown_program_option", {"--bogus"}, Problem("unknown option --bogus")},
-        UsageErrorCase{"option_before_the_command",
-                       {"-q", "extract", "a"},
-                       Problem("unknown option -q")},
+        UsageErrorCase{
+            "option_before_the_command", {"-q", "extract", "a"}, Problem("unknown option -q")},
         UsageErrorCase{"version_with_an_operand",
                        {"--version", "x"},
                        Problem("--version takes no operand, got x")},
-        UsageErrorCase{"extract_without_master",
-                       {"extract"},
-                       Problem("extract takes one master data file, got none",
-                               "tarvik extract --help")},
-        UsageErrorCase{"extract_two_masters",
-                       {"extract", "a", "b"},
-                       Problem("extract takes one master data file, got 2",
-                               "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_without_master",
+            {"extract"},
+            Problem("extract takes one master data file, got none", "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_two_masters",
+            {"extract", "a", "b"},
+            Problem("extract takes one master data file, got 2", "tarvik extract --help")},
         UsageErrorCase{"extract_tree_without_its_value",
                        {"extract", "a", "--tree"},
                        Problem("option --tree needs DIR", "tarvik extract --help")},
         UsageErrorCase{"extract_short_tree_without_its_value",
                        {"extract", "a", "-C"},
                        Problem("option -C needs DIR", "tarvik extract --help")},
-        UsageErrorCase{"extract_empty_tree",
-                       {"extract", "a", "--tree", ""},
-                       Problem("option --tree needs DIR, not an empty name",
-                               "tarvik extract --help")},
-        UsageErrorCase{"extract_empty_tree_after_equals",
-                       {"extract", "a", "--tree="},
-                       Problem("option --tree needs DIR, not an empty name",
-                               "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_empty_tree",
+            {"extract", "a", "--tree", ""},
+            Problem("option --tree needs DIR, not an empty name", "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_empty_tree_after_equals",
+            {"extract", "a", "--tree="},
+            Problem("option --tree needs DIR, not an empty name", "tarvik extract --help")},
         UsageErrorCase{"extract_unknown_option",
                        {"extract", "a", "--bogus"},
                        Problem("unknown option --bogus", "tarvik extract --help")},
@@ -73,18 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"extract_option_of_another_command",
                        {"extract", "a", "--update"},
                        Problem("unknown option --update", "tarvik extract --help")},
-        UsageErrorCase{"extract_quiet_and_verbose",
-                       {"extract", "-qv", "a"},
-                       Problem("--quiet and --verbose exclude each other",
-                               "tarvik extract --help")},
-        UsageErrorCase{"create_without_master",
-                       {"create"},
-                       Problem("create takes one master data file, got none",
-                               "tarvik create --help")},
+        UsageErrorCase{
+            "extract_quiet_and_verbose",
+            {"extract", "-qv", "a"},
+            Problem("--quiet and --verbose exclude each other", "tarvik extract --help")},
+        UsageErrorCase{
+            "create_without_master",
+            {"create"},
+            Problem("create takes one master data file, got none", "tarvik create --help")},
         UsageErrorCase{"create_two_masters",
                        {"create", "a", "b"},
-                       Problem("create takes one master data file, got 2",
-                               "tarvik create --help")},
+                       Problem("create takes one master data file, got 2", "tarvik create --help")},
         UsageErrorCase{"create_tree_without_its_value",
                        {"create", "a", "--tree"},
                        Problem("option --tree needs DIR", "tarvik create --help")},
@@ -96,14 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                        Problem("option --update takes no value", "tarvik create --help")},
         UsageErrorCase{"list_without_master",
                        {"list"},
-                       Problem("list takes one master data file, got none",
-                               "tarvik list --help")},
-        UsageErrorCase{"list_quiet",
-                       {"list", "a", "-q"},
-                       Problem("unknown option -q", "tarvik list --help")},
-        UsageErrorCase{"help_of_an_unknown_command",
-                       {"help", "nope"},
-                       Problem("unknown command nope")},
+                       Problem("list takes one master data file, got none", "tarvik list --help")},
+        UsageErrorCase{
+            "list_quiet", {"list", "a", "-q"}, Problem("unknown option -q", "tarvik list --help")},
+        UsageErrorCase{
+            "help_of_an_unknown_command", {"help", "nope"}, Problem("unknown command nope")},
         UsageErrorCase{"help_of_two_commands",
                        {"help", "extract", "list"},
                        Problem("help takes at most one command, got 2", "tarvik help --help")},
@@ -136,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"program_help_short", {"-h"}, kOverview},
         HelpCase{"help_command", {"help"}, kOverview},
         HelpCase{"extract_help", {"extract", "--help"}, "Usage: tarvik extract [OPTION...] MASTER"},
-        HelpCase{"extract_help_short", {"extract", "-h"}, "Usage: tarvik extract [OPTION...] MASTER"},
+        HelpCase{
+            "extract_help_short", {"extract", "-h"}, "Usage: tarvik extract [OPTION...] MASTER"},
         HelpCase{"help_extract", {"help", "extract"}, "Usage: tarvik extract [OPTION...] MASTER"},
         HelpCase{"program_help_of_create",
                  {"--help", "create"},
@@ -153,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandLineTest, OverviewShowsEveryCommandWithItsOperands) {
   ASSERT_EQ(Run({"--help"}), kExitSuccess);
-  for (const char* synopsis : {"extract MASTER", "create MASTER", "list MASTER", "help [COMMAND]"}) {
+  for (const char* synopsis :
+       {"extract MASTER", "create MASTER", "list MASTER", "help [COMMAND]"}) {
     EXPECT_NE(out.str().find(synopsis), std::string::npos) << synopsis;
   }
 }
@@ -181,8 +178,7 @@ struct TreeFormCase {
   std::string out;
 };
 
-class TreeFormTest : public CommandLineTest,
-                     public ::testing::WithParamInterface<TreeFormCase> {};
+class TreeFormTest : public CommandLineTest, public ::testing::WithParamInterface<TreeFormCase> {};
 
 TEST_P(TreeFormTest, ExtractsIntoTheTreeNamed) {
   std::vector<std::string> args;
@@ -195,7 +191,8 @@ TEST_P(TreeFormTest, ExtractsIntoTheTreeNamed) {
   }
   ASSERT_EQ(Run(args), kExitSuccess) << err.str();
   EXPECT_EQ(out.str(), GetParam().out);
-  EXPECT_EQ(FilesBelow(work / "tree"), (std::vector<std::string>{"DATA/ROOMDATA", "JAS/QUEEN.JAS"}));
+  EXPECT_EQ(FilesBelow(work / "tree"),
+            (std::vector<std::string>{"DATA/ROOMDATA", "JAS/QUEEN.JAS"}));
   EXPECT_TRUE(FilesBelow(work / "program").empty());
 }
 
@@ -214,9 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"extract", "MASTER", "-C", "elsewhere", "--tree", "TREE"},
                      kExtracted},
         TreeFormCase{"quiet_grouped_with_tree", {"extract", "-qC", "TREE", "MASTER"}, ""},
-        TreeFormCase{"master_after_double_dash",
-                     {"extract", "-C", "TREE", "--", "MASTER"},
-                     kExtracted}),
+        TreeFormCase{
+            "master_after_double_dash", {"extract", "-C", "TREE", "--", "MASTER"}, kExtracted}),
     [](const auto& info) { return info.param.name; });
 
 // A master whose name begins with a dash is read as one after "--".

@@ -1,7 +1,6 @@
 #include "core/program_directory.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 
 #include "core/file_io.h"
@@ -28,15 +27,14 @@ TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderWhileTheUserMayWriteThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ProgramDirectoryTest,
-    ::testing::Values(
-        ChoiceCase{"own_copy", true, "/data", "/home/me", "/opt/game/bin"},
-        ChoiceCase{"installed_copy", false, "/data", "/home/me", "/data/Tarvik"},
-        ChoiceCase{"installed_without_data_home", false, "", "/home/me",
-                   "/home/me/.local/share/Tarvik"},
-        ChoiceCase{"relative_data_home_is_ignored", false, "data", "/home/me",
-                   "/home/me/.local/share/Tarvik"},
-        ChoiceCase{"no_home_at_all", false, "", "", "/opt/game/bin"},
-        ChoiceCase{"relative_home_is_ignored", false, "", "me", "/opt/game/bin"}),
+    ::testing::Values(ChoiceCase{"own_copy", true, "/data", "/home/me", "/opt/game/bin"},
+                      ChoiceCase{"installed_copy", false, "/data", "/home/me", "/data/Tarvik"},
+                      ChoiceCase{"installed_without_data_home", false, "", "/home/me",
+                                 "/home/me/.local/share/Tarvik"},
+                      ChoiceCase{"relative_data_home_is_ignored", false, "data", "/home/me",
+                                 "/home/me/.local/share/Tarvik"},
+                      ChoiceCase{"no_home_at_all", false, "", "", "/opt/game/bin"},
+                      ChoiceCase{"relative_home_is_ignored", false, "", "me", "/opt/game/bin"}),
     [](const auto& info) { return info.param.name; });
 
 // A folder on a file system mounted read-only is not the user's to write, root or not.
