@@ -94,7 +94,9 @@ Result<File> File::Open(const fs::path& path, int flags) {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
+Result<File> File::Create(const fs::path& path) {
+  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
 
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
@@ -170,8 +172,7 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
   while (copied < length) {
     if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
     if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
     ssize_t moved = -1;
     if (kernel_copy) {
       auto offset = static_cast<off_t>(from_offset + copied);
@@ -181,12 +182,11 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
     }
     if (!kernel_copy) {
       buffer.resize(kCopyBlockSize);
-      moved =
-          ::pread(from.descriptor_, buffer.data(), block, static_cast<off_t>(from_offset + copied));
+      moved = ::pread(from.descriptor_, buffer.data(), block,
+                      static_cast<off_t>(from_offset + copied));
       if (moved < 0 && errno == EINTR) continue;
       if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(
-          WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
+      TARVIK_TRY(WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
     }
     if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
     if (moved == 0) return EndOfFileError(from.path_);
