@@ -1,8 +1,12 @@
 #include "window/widgets.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
+#include <cmath>
 
 #include "core/ui.h"
 
@@ -54,6 +58,23 @@ void CheckBoxControl::SetValue(int value) {
 
 void CheckBoxControl::nextCheckState() {
   setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool ClickableLabel::EndsDoubleClickOnLabel(const QMouseEvent& press) const {
+  if (!pressed_ || press.button() != Qt::LeftButton) return false;
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  QPointF moved = press.globalPosition() - press_place_;
+  return press.timestamp() - press_time_ <
+             static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+         std::max(std::abs(moved.x()), std::abs(moved.y())) <= hints->mouseDoubleClickDistance();
+}
+
+void ClickableLabel::mousePressEvent(QMouseEvent* event) {
+  QLabel::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  press_time_ = event->timestamp();
+  press_place_ = event->globalPosition();
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
