@@ -3,12 +3,14 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
-#include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QPainter>
+#include <QStyle>
+#include <qdrawutil.h>
 #include <algorithm>
 #include <cmath>
 
 #include "core/ui.h"
+#include "window/window_layout.h"
 
 namespace tarvik::window {
 
@@ -17,13 +19,20 @@ void ColourButton::SetPicture(const QImage& picture) {
   update();
 }
 
+// A flat face in the button's colour inside a raised edge, sunken while pressed; a dotted
+// frame inside the edge while it has the focus.
 void ColourButton::paintEvent(QPaintEvent*) {
-  QStylePainter painter(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  option.text.clear();
-  option.icon = QIcon();
-  painter.drawControl(QStyle::CE_PushButton, option);
+  QPainter painter(this);
+  QPalette edge = palette();
+  edge.setColor(QPalette::Light, QColor::fromRgb(kEdgeLight));
+  edge.setColor(QPalette::Dark, QColor::fromRgb(kEdgeShadow));
+  edge.setColor(QPalette::Shadow, Qt::black);
+  QBrush face = palette().brush(QPalette::Button);
+  qDrawWinButton(&painter, rect(), edge, isDown(), &face);
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(4, 4, -5, -5));
+  }
 
   // A pressed button shows its face one pixel down and to the right.
   QPoint shift = isDown() ? QPoint(1, 1) : QPoint(0, 0);
