@@ -3,11 +3,14 @@
 
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build needs (scripts/run builds with Ninja, scripts/test with make).
-TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev)
+# Debian packages the build needs (scripts/run builds with Ninja, scripts/test with make), and
+# the face the window stands in for MS Sans Serif.
+TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-liberation)
 # What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev), the check
 # of the desktop entry (desktop-file-utils) and groff for the manual page.
 TARVIK_TEST_PACKAGES=(dpkg-dev desktop-file-utils groff-base)
+# What the tests of the real window on a virtual display need.
+TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
 # sanitizers' runtimes are in libclang-rt-14-dev).
 TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

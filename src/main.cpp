@@ -6,7 +6,6 @@
 // same place relative to the executable (bin/tarvik and lib/tarvik/tarvik-window.so).
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,7 +72,5 @@ int main(int argc, char** argv) {
   std::filesystem::path executable_folder = ExecutableFolder(argv[0]);
   if (argc <= 1) return OpenWindow(executable_folder, argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
-  tarvik::CommandLineContext context{std::cout, std::cerr, ProgramDirectory(executable_folder),
-                                     ::isatty(STDERR_FILENO) == 1};
-  return tarvik::RunCommandLine(args, context);
+  return tarvik::RunCommandLine(args, tarvik::ProcessContext(ProgramDirectory(executable_folder)));
 }

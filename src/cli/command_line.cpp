@@ -1,6 +1,9 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <iostream>
 #include <variant>
 
 #include "cli/commands.h"
@@ -231,6 +234,10 @@ const std::vector<OptionSpec>& ProgramOptions() {
       {"version", 'V', "", "show the version and stop"},
   };
   return options;
+}
+
+CommandLineContext ProcessContext(std::filesystem::path program_directory) {
+  return {std::cout, std::cerr, std::move(program_directory), ::isatty(STDERR_FILENO) == 1};
 }
 
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {

@@ -14,6 +14,9 @@ namespace tarvik {
 
 class TerminalUi : public Ui {
  public:
+  // The terminal line is redrawn at most this often, so that showing progress costs nothing.
+  static constexpr std::chrono::milliseconds kRepaintInterval{100};
+
   // `progress_stream` shows the running status when `show_progress`; `entry_stream`, when
   // given, gets one line for every file written or inserted.
   TerminalUi(std::string master_path, std::filesystem::path tree, std::ostream& progress_stream,
