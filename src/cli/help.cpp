@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/version.h"
+#include "core/version.h"
 
 namespace tarvik {
 namespace {
