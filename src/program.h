@@ -8,16 +8,16 @@
 
 namespace tarvik {
 
-// The folder that holds the executable: the root of the extracted tree.
-std::filesystem::path ProgramDirectory(const char* argv0);
+// The folder that holds the executable.
+std::filesystem::path ExecutableFolder(const char* argv0);
+
+// The program directory, the root of the extracted tree when no other is named.
+std::filesystem::path ProgramDirectory(const std::filesystem::path& executable_folder);
 
 // The arguments behind the program's name, as UTF-8 text.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
-// Whether the error stream goes to a terminal, where progress is drawn in place.
-bool ErrorStreamIsTerminal();
-
 // Opens the window and runs it until it closes; the exit status of the program.
-int OpenWindow(const std::filesystem::path& program_directory, int argc, char** argv);
+int OpenWindow(const std::filesystem::path& executable_folder, int argc, char** argv);
 
 }  // namespace tarvik

@@ -6,7 +6,6 @@
 #endif
 #include <windows.h>
 // After windows.h, which they build on:
-#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -23,7 +22,7 @@ std::string Utf8FromUtf16(const wchar_t* wide) { return TextOfPath(std::filesyst
 
 }  // namespace
 
-std::filesystem::path ProgramDirectory(const char* argv0) {
+std::filesystem::path ExecutableFolder(const char* argv0) {
   std::wstring executable(MAX_PATH, L'\0');
   for (;;) {
     DWORD length =
@@ -37,6 +36,11 @@ std::filesystem::path ProgramDirectory(const char* argv0) {
   }
 }
 
+// The tree lies beside the executable, as it did for the tool this one stands in for.
+std::filesystem::path ProgramDirectory(const std::filesystem::path& executable_folder) {
+  return executable_folder;
+}
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -47,8 +51,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   ::SetConsoleOutputCP(CP_UTF8);
   return arguments;
 }
-
-bool ErrorStreamIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
 int OpenWindow(const std::filesystem::path&, int, char**) {
   std::cerr << "tarvik: this build has no window; the command line does every command "

@@ -345,6 +345,17 @@ Status MakeDirectory(const fs::path& path) {
   return {};
 }
 
+// Windows keeps no write right of a folder that could be asked for alone: a file of its own,
+// created anew and gone again when closed, answers it.
+bool MayWriteInto(const fs::path& directory) {
+  if (InjectedFault(FileOp::kStat)) return false;
+  fs::path probe = directory / (L".tarvik-write-probe-" + std::to_wstring(::GetCurrentProcessId()));
+  HANDLE handle = OpenHandle(probe, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(handle);
+  return true;
+}
+
 Status RemoveFile(const fs::path& path) {
   if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
   if (!::DeleteFileW(path.c_str())) return SystemErrorOf(path, FileOp::kRemove);
