@@ -5,11 +5,16 @@
 #include <map>
 #include <optional>
 
+#include "attributes/composition.h"
+#include "attributes/support_check.h"
 #include "cli/terminal_ui.h"
 #include "core/operation_state.h"
 #include "format/extract_command.h"
 #include "format/messages.h"
+#include "format/selection.h"
 #include "format/table_reader.h"
+#include "format/tree_status.h"
+#include "format/verify.h"
 #include "rebuild/rebuild.h"
 
 namespace tarvik {
@@ -18,16 +23,27 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage:\n"
     "  tarvik                                 open the window\n"
-    "  tarvik extract MASTER [--tree DIR]     write every packed file into the tree\n"
-    "  tarvik create MASTER [--tree DIR] [--update] [--no-backup]\n"
+    "  tarvik extract MASTER [PATTERN...] [--tree DIR] [--overwrite]\n"
+    "                                         write the packed files into the tree; a tree\n"
+    "                                         file that was changed is overwritten only\n"
+    "                                         with --overwrite\n"
+    "  tarvik create MASTER [--tree DIR] [--update] [--no-backup] [--attributes XXXXX]\n"
     "                                         rebuild the master data file from the tree:\n"
     "                                         MASTER.NEW, or with --update MASTER itself,\n"
-    "                                         keeping the old one as MASTER.BAK\n"
-    "  tarvik list MASTER                     show the table: name, type, offset, size\n"
+    "                                         keeping the old one as MASTER.BAK and the\n"
+    "                                         first one as MASTER.ORIG\n"
+    "  tarvik status MASTER [--tree DIR]      show the tree files that differ from MASTER\n"
+    "  tarvik verify MASTER                   check MASTER without writing anything\n"
+    "  tarvik list MASTER [PATTERN...]        show the table: name, type, offset, size\n"
     "  tarvik --help                          show this text\n"
     "\n"
     "The tree is DIR, or else the folder that holds this program: one folder for\n"
-    "each file type, such as JAS/QUEEN.JAS. Exit status: 0 done, 1 failed, 2 usage.\n";
+    "each file type, such as JAS/QUEEN.JAS. A PATTERN (*, ?, [...]) chooses packed\n"
+    "files by NAME or TYPE/NAME without regard to case, such as JAS/* or queen.jas.\n"
+    "Exit status: 0 done, 1 failed, 2 usage.\n";
+
+constexpr std::string_view kOverwriteHint =
+    "Nothing was written. Add --overwrite to replace them with the packed files.";
 
 // The arguments of one command: its operands and the values of its options.
 struct ParsedArguments {
@@ -84,57 +100,115 @@ std::filesystem::path TreeOf(const ParsedArguments& parsed, const CommandLineCon
                                       : std::filesystem::path(tree->second);
 }
 
+bool HasSwitch(const ParsedArguments& parsed, std::string_view name) {
+  return std::find(parsed.switches.begin(), parsed.switches.end(), name) != parsed.switches.end();
+}
+
+// The operands behind MASTER.
+std::vector<std::string> PatternsOf(const ParsedArguments& parsed) {
+  return {parsed.operands.begin() + 1, parsed.operands.end()};
+}
+
+// A failure before any command's status line: the message and the cause.
+int ReportUnreadable(const CommandLineContext& context, const Error& cause) {
+  context.err << kMessageFileCantBeRead << "\n" << cause.Describe() << "\n";
+  return kExitFailure;
+}
+
 int RunExtract(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {{"--tree", true}});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "extract needs MASTER");
+  auto parsed = Parse(args, {{"--tree", true}, {"--overwrite", false}});
+  if (!parsed || parsed->operands.empty()) return UsageError(context, "extract needs MASTER");
   std::filesystem::path tree = TreeOf(*parsed, context);
   std::error_code ignored;
   std::filesystem::create_directories(tree, ignored);
   TerminalUi ui(parsed->operands[0], tree, context.err, context.err_is_terminal);
   OperationState state;
-  Status outcome = ExtractCommand(ui, state);
-  return Report(context, ui, outcome);
+  ExtractRequest request{PatternsOf(*parsed), HasSwitch(*parsed, "--overwrite")
+                                                  ? ChangedTreeFiles::kOverwrite
+                                                  : ChangedTreeFiles::kKeep};
+  Status outcome = ExtractCommand(ui, state, request);
+  int status = Report(context, ui, outcome);
+  if (!outcome && ui.status() == kMessageChangedFilesKept) context.err << kOverwriteHint << "\n";
+  return status;
 }
 
-bool HasSwitch(const ParsedArguments& parsed, std::string_view name) {
-  return std::find(parsed.switches.begin(), parsed.switches.end(), name) != parsed.switches.end();
+int RunStatus(const std::vector<std::string>& args, const CommandLineContext& context) {
+  auto parsed = Parse(args, {{"--tree", true}});
+  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "status needs MASTER");
+  auto status = CompareTreeWithMaster(parsed->operands[0], TreeOf(*parsed, context));
+  if (!status) return ReportUnreadable(context, status.error());
+  for (const TreeDifference& difference : status->differences) {
+    context.out << DescribeDifference(difference) << "\n";
+  }
+  context.out << DescribeTreeStatus(*status) << "\n";
+  return kExitSuccess;
+}
+
+int RunVerify(const std::vector<std::string>& args, const CommandLineContext& context) {
+  auto parsed = Parse(args, {});
+  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "verify needs MASTER");
+  auto report = VerifyMaster(parsed->operands[0]);
+  if (!report) return ReportUnreadable(context, report.error());
+  for (const std::string& line : report->lines) context.out << line << "\n";
+  if (report->every_record_extractable()) {
+    context.out << "Every record can be extracted\n";
+    return kExitSuccess;
+  }
+  context.out << report->not_extractable
+              << (report->not_extractable == 1 ? " record cannot" : " records cannot")
+              << " be extracted\n";
+  return kExitFailure;
 }
 
 int RunCreate(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {{"--tree", true}, {"--update", false}, {"--no-backup", false}});
+  auto parsed = Parse(
+      args,
+      {{"--tree", true}, {"--update", false}, {"--no-backup", false}, {"--attributes", true}});
   if (!parsed || parsed->operands.size() != 1) return UsageError(context, "create needs MASTER");
+  RebuildRequest request;
+  if (auto attributes = parsed->options.find("--attributes"); attributes != parsed->options.end()) {
+    if (Status valid = CheckAttributesText(attributes->second); !valid) {
+      return UsageError(context, "--attributes: " + valid.error().reason);
+    }
+    request.attributes = attributes->second;
+    // A new translation has no known combination: the warning is shown, the rebuild goes on.
+    if (!IsKnownCombination(request.attributes)) {
+      context.err << SupportWarningTextFor(request.attributes) << "\n";
+    }
+  }
   TerminalUi ui(parsed->operands[0], TreeOf(*parsed, context), context.err,
                 context.err_is_terminal);
   ui.SetCheckValue(CheckBox::kUpdateDataFile,
                    HasSwitch(*parsed, "--update") ? kChecked : kUnchecked);
   ui.SetCheckValue(CheckBox::kBackup, HasSwitch(*parsed, "--no-backup") ? kUnchecked : kChecked);
   OperationState state;
-  Status outcome = RebuildCommand(ui, state);
+  Status outcome = RebuildCommand(ui, state, request);
   return Report(context, ui, outcome);
 }
 
 int RunList(const std::vector<std::string>& args, const CommandLineContext& context) {
   auto parsed = Parse(args, {});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "list needs MASTER");
+  if (!parsed || parsed->operands.empty()) return UsageError(context, "list needs MASTER");
   auto table = ReadMasterTable(parsed->operands[0]);
-  if (!table) {
-    context.err << kMessageFileCantBeRead << "\n" << table.error().Describe() << "\n";
-    return kExitFailure;
-  }
-  for (const TableRecord& record : table->records) {
+  if (!table) return ReportUnreadable(context, table.error());
+  auto selected = SelectRecords(table->records, PatternsOf(*parsed));
+  if (!selected) return ReportUnreadable(context, WithPath(selected.error(), parsed->operands[0]));
+  for (std::size_t i = 0; i < table->records.size(); ++i) {
+    if (!(*selected)[i]) continue;
+    const TableRecord& record = table->records[i];
     context.out << record.name << '\t' << FiletypeOf(record.name).value_or("") << '\t'
                 << record.offset << '\t' << record.size << '\n';
   }
   return kExitSuccess;
 }
 
-using CommandRunner = std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
+using CommandRunner =
+    std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
 
 const std::map<std::string, CommandRunner>& Commands() {
   static const std::map<std::string, CommandRunner> commands = {
-      {"extract", RunExtract},
-      {"create", RunCreate},
-      {"list", RunList},
+      {"extract", RunExtract}, {"create", RunCreate}, {"list", RunList},
+      {"status", RunStatus},   {"verify", RunVerify},
   };
   return commands;
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,9 +95,7 @@ Result<File> File::Open(const fs::path& path, int flags) {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
-}
+Result<File> File::Create(const fs::path& path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
@@ -131,6 +130,19 @@ Status File::ReadExact(std::span<std::uint8_t> buffer) {
     TARVIK_ASSIGN(count, ReadSome(buffer));
     if (count == 0) return EndOfFileError(path_);
     buffer = buffer.subspan(count);
+  }
+  return {};
+}
+
+Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  while (!buffer.empty()) {
+    if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+    ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return SystemErrorOf(path_, FileOp::kRead);
+    if (count == 0) return EndOfFileError(path_);
+    offset += static_cast<std::uint64_t>(count);
+    buffer = buffer.subspan(static_cast<std::size_t>(count));
   }
   return {};
 }
@@ -172,7 +184,8 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
   while (copied < length) {
     if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
     if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    std::size_t block =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
     ssize_t moved = -1;
     if (kernel_copy) {
       auto offset = static_cast<off_t>(from_offset + copied);
@@ -182,11 +195,12 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
     }
     if (!kernel_copy) {
       buffer.resize(kCopyBlockSize);
-      moved = ::pread(from.descriptor_, buffer.data(), block,
-                      static_cast<off_t>(from_offset + copied));
+      moved =
+          ::pread(from.descriptor_, buffer.data(), block, static_cast<off_t>(from_offset + copied));
       if (moved < 0 && errno == EINTR) continue;
       if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
+      TARVIK_TRY(
+          WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
     }
     if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
     if (moved == 0) return EndOfFileError(from.path_);
@@ -268,6 +282,24 @@ Status RemoveFile(const fs::path& path) {
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
   if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  return {};
+}
+
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return SystemErrorOf(from, FileOp::kRename);
+  // A file system that cannot rename without replacing: a hard link gives the name only
+  // when it is free, then the first name goes; without hard links either, the name is
+  // looked at first.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+    return {};
+  }
+  if (errno == EEXIST) return SystemErrorOf(to, FileOp::kRename);
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) return OperationError(to, FileOp::kRename, EEXIST);
   if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
   return {};
 }

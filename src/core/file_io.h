@@ -42,6 +42,9 @@ class File {
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
   // Reads exactly buffer.size() bytes at the current position; the end of the file is a failure.
   Status ReadExact(std::span<std::uint8_t> buffer);
+  // Reads exactly buffer.size() bytes at `offset`, leaving the current position alone; the
+  // end of the file is a failure.
+  Status ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   Status WriteAll(std::span<const std::uint8_t> bytes);
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
@@ -106,6 +109,9 @@ Status MakeDirectory(const fs::path& path);
 Status RemoveFile(const fs::path& path);
 // Gives `from` the name `to` in one step, replacing a file named `to`.
 Status RenameFile(const fs::path& from, const fs::path& to);
+// Gives `from` the name `to` in one step; fails when a file named `to` exists already, and
+// never replaces it.
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to);
 // Gives the file `existing` the second name `link` (a hard link).
 Status LinkFile(const fs::path& existing, const fs::path& link);
 // Flushes a directory, so that the names created or changed in it reach the disk.

@@ -32,8 +32,8 @@ Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> byt
   std::uint8_t high = bytes[kFileCountOffset];
   std::uint8_t low = bytes[kFileCountOffset + 1];
   if (high >= kFirstCountByteLimit) {
-    return Error{"", "the record count " + std::to_string(high * 256 + low) +
-                         " is more than 32767"};
+    return Error{"",
+                 "the record count " + std::to_string(high * 256 + low) + " is more than 32767"};
   }
   header.file_count = static_cast<std::int16_t>(high * 256 + low);
   return header;
@@ -74,6 +74,36 @@ Status CheckTreeName(std::string_view filename) {
     return Error{std::string(filename), "a name with \"\\\" or \"/\" would leave its folder"};
   }
   return {};
+}
+
+Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t size,
+                      std::uint64_t file_length) {
+  if (size == 0) return {};
+  std::uint64_t end = offset + size;
+  if (end > kLastDataPosition) {
+    return Error{"", "the data of " + std::string(name) + " ends behind position 2147483647"};
+  }
+  if (end > file_length) {
+    return Error{"", "the data of " + std::string(name) + " runs past the end of the file"};
+  }
+  return {};
+}
+
+Status CheckFiletypeAndBundleByte(const TableRecord& record) {
+  if (!FiletypeOf(record.name)) {
+    return Error{"", "the name \"" + record.name + "\" has no file type"};
+  }
+  if (record.bundle_byte != kBundleByte) {
+    return Error{"", "the record " + record.name + " has the bundle byte " +
+                         std::to_string(record.bundle_byte) + " instead of 1"};
+  }
+  return {};
+}
+
+Status CheckExtractable(const TableRecord& record, std::uint64_t file_length) {
+  TARVIK_TRY(CheckFiletypeAndBundleByte(record));
+  TARVIK_TRY(CheckTreeName(record.name));
+  return CheckDataRange(record.name, record.offset, record.size, file_length);
 }
 
 }  // namespace tarvik

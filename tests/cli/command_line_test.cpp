@@ -79,7 +79,9 @@ TEST_F(CommandLineTest, CreateWithUpdateReplacesTheMasterAndKeepsABackupUnlessTo
   };
   const Case cases[] = {
       {{}, "The new master data file is created", {"QUEEN.1C", "QUEEN.1C.NEW"}},
-      {{"--update"}, "The master data file is updated", {"QUEEN.1C", "QUEEN.1C.BAK"}},
+      {{"--update"},
+       "The master data file is updated",
+       {"QUEEN.1C", "QUEEN.1C.BAK", "QUEEN.1C.ORIG"}},
       {{"--update", "--no-backup"}, "The master data file is updated", {"QUEEN.1C"}},
       {{"--no-backup"}, "The new master data file is created", {"QUEEN.1C", "QUEEN.1C.NEW"}},
   };
@@ -128,14 +130,23 @@ TEST_F(CommandLineTest, UsageErrorsAndHelp) {
   for (const Case& c : std::vector<Case>{{{}, kExitUsage},
                                          {{"frobnicate"}, kExitUsage},
                                          {{"extract"}, kExitUsage},
-                                         {{"extract", "a", "b"}, kExitUsage},
+                                         {{"extract", "a", "--overwrite", "--tree"}, kExitUsage},
                                          {{"extract", "a", "--tree"}, kExitUsage},
                                          {{"extract", "a", "--bogus"}, kExitUsage},
                                          {{"create"}, kExitUsage},
                                          {{"create", "a", "b"}, kExitUsage},
                                          {{"create", "a", "--tree"}, kExitUsage},
                                          {{"create", "a", "--backup"}, kExitUsage},
+                                         {{"create", "a", "--attributes"}, kExitUsage},
+                                         {{"create", "a", "--attributes", "CEM1"}, kExitUsage},
+                                         {{"create", "a", "--attributes", "CEM100"}, kExitUsage},
+                                         {{"create", "a", "--attributes", "CE\tM1"}, kExitUsage},
+                                         {{"create", "a", "--attributes", "CEM1\xE9"}, kExitUsage},
                                          {{"list"}, kExitUsage},
+                                         {{"status"}, kExitUsage},
+                                         {{"status", "a", "b"}, kExitUsage},
+                                         {{"verify"}, kExitUsage},
+                                         {{"verify", "a", "--tree", "t"}, kExitUsage},
                                          {{"--help"}, kExitSuccess}}) {
     EXPECT_EQ(Run(c.args), c.status) << ::testing::PrintToString(c.args);
   }

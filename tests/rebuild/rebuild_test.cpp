@@ -84,6 +84,7 @@ class RebuildTest : public ::testing::Test {
   std::string New() const { return Master() + ".NEW"; }
   std::string Temp() const { return Master() + ".TEMP"; }
   std::string Backup() const { return Master() + ".BAK"; }
+  std::string Original() const { return Master() + ".ORIG"; }
   // The files beside the tree.
   Strings FilesBesideTheTree() const {
     Strings beside;
@@ -249,9 +250,12 @@ TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
   bool backup_stands = GetParam().backup == kChecked || GetParam().older_backup;
   Strings expected_files =
       backup_stands ? Strings{"QUEEN.1C", "QUEEN.1C.BAK"} : Strings{"QUEEN.1C"};
+  // The first update with backup keeps the master data file as it was also as .ORIG.
+  if (GetParam().backup == kChecked) expected_files.push_back("QUEEN.1C.ORIG");
   EXPECT_EQ(FilesBesideTheTree(), expected_files);
   if (GetParam().backup == kChecked) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
+    EXPECT_EQ(ReadBytes(Original()), old_master);
   }
   if (GetParam().backup != kChecked && GetParam().older_backup) {
     EXPECT_EQ(ReadBytes(Backup()), older_backup);
@@ -443,6 +447,7 @@ struct FinishCase {
   bool updated;     // "The master data file is updated", the master holds the new data
   bool temp_stays;  // <master>.TEMP holds the new data
   std::optional<bool> backup_is_old;  // none: no <master>.BAK
+  bool original_kept;                 // <master>.ORIG holds the old master data file
   friend void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -470,25 +475,57 @@ TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   if (c.backup_is_old) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
   }
+  ASSERT_EQ(fs::exists(Original()), c.original_kept);
+  if (c.original_kept) {
+    EXPECT_EQ(ReadBytes(Original()), old_master);
+  }
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));  // a copy without its name is removed
 }
 
-// Flushes: 1 <master>.TEMP, then 2 the backup copy where there is one, then the folder.
+// Links: 1 <master>.ORIG, 2 <master>.BAK. Flushes: 1 <master>.TEMP, then the copies where
+// there are any (.ORIG first, then .BAK), then the folder. Renames: the copy of .ORIG taking
+// its name where there is one, then <master>.TEMP.
 INSTANTIATE_TEST_SUITE_P(
     Steps, UpdateFinish,
     ::testing::Values(
-        FinishCase{"Clean", kChecked, {}, true, false, true},
-        FinishCase{"TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, true, {}},
-        FinishCase{
-            "NoHardLinksSoTheBackupIsCopied", kChecked, {{FileOp::kLink, 1}}, true, false, true},
-        FinishCase{"BackupCopyFails",
+        FinishCase{"Clean", kChecked, {}, true, false, true, true},
+        FinishCase{"TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, true, {}, false},
+        FinishCase{"NoHardLinksSoBothAreCopied",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kLink, 2}},
+                   true,
+                   false,
+                   true,
+                   true},
+        FinishCase{"OriginalCopyFails",
                    kChecked,
                    {{FileOp::kLink, 1}, {FileOp::kFlush, 2}},
                    false,
                    true,
+                   {},
+                   false},
+        FinishCase{"OriginalCopyCannotTakeItsName",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kRename, 1}},
+                   false,
+                   true,
+                   {},
+                   false},
+        FinishCase{"BackupCopyFails",
+                   kChecked,
+                   {{FileOp::kLink, 2}, {FileOp::kFlush, 2}},
+                   false,
+                   true,
+                   true,
                    true},
-        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 1}}, false, true, true},
-        FinishCase{
-            "RenameFailsWithoutBackup", kUnchecked, {{FileOp::kRename, 1}}, false, true, {}}),
+        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 1}}, false, true, true, true},
+        FinishCase{"RenameFailsWithoutBackup",
+                   kUnchecked,
+                   {{FileOp::kRename, 1}},
+                   false,
+                   true,
+                   {},
+                   false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
