@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "attributes/description.h"
@@ -38,10 +39,14 @@ std::string DataLine(const std::vector<TableRecord>& records, std::uint64_t file
          std::to_string(behind_table) + " bytes behind the table";
 }
 
-// Records that an extraction writes into one tree file: the same name and type without
-// regard to case.
-void NoteSharedTreeFiles(const std::vector<TableRecord>& records, const std::vector<bool>& usable,
-                         std::vector<std::string>& lines) {
+// Groups of records that an extraction writes into one tree file: the same name and type
+// without regard to case. Each group in table order; the last record wins.
+using SharingGroups = std::vector<std::vector<std::size_t>>;
+
+SharingGroups NoteSharedTreeFiles(const std::vector<TableRecord>& records,
+                                  const std::vector<bool>& usable,
+                                  std::vector<std::string>& lines) {
+  SharingGroups groups;
   std::map<std::string, std::vector<std::size_t>> by_tree_file;
   std::vector<std::string> order;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -64,7 +69,43 @@ void NoteSharedTreeFiles(const std::vector<TableRecord>& records, const std::vec
                     PrintableName(filetype.empty() ? winner.name : filetype + "/" + winner.name) +
                     ": an extraction leaves record " + std::to_string(group.back() + 1) +
                     " there, and a rebuild packs that file for each of them");
+    groups.push_back(group);
   }
+  return groups;
+}
+
+// Whether two entries hold the same bytes.
+Result<bool> SameBytes(File& file, const TableRecord& a, const TableRecord& b) {
+  if (a.size != b.size) return false;
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<std::uint8_t> first(kBlock);
+  std::vector<std::uint8_t> second(kBlock);
+  for (std::uint64_t done = 0; done < a.size;) {
+    auto block = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, a.size - done));
+    TARVIK_TRY(file.ReadExactAt(a.offset + done, std::span(first).first(block)));
+    TARVIK_TRY(file.ReadExactAt(b.offset + done, std::span(second).first(block)));
+    if (!std::equal(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(block),
+                    second.begin())) {
+      return false;
+    }
+    done += block;
+  }
+  return true;
+}
+
+// The first record that a rebuild from the extracted tree gives another record's bytes: one
+// that shares its tree file with a later record of other bytes.
+Result<std::optional<std::pair<std::size_t, std::size_t>>> FirstOverwrittenRecord(
+    File& file, const std::vector<TableRecord>& records, const SharingGroups& groups) {
+  std::optional<std::pair<std::size_t, std::size_t>> first;
+  for (const std::vector<std::size_t>& group : groups) {
+    for (std::size_t index : group) {
+      if (index == group.back() || (first && first->first < index)) continue;
+      TARVIK_ASSIGN(same, SameBytes(file, records[index], records[group.back()]));
+      if (!same) first = std::pair{index, group.back()};
+    }
+  }
+  return first;
 }
 
 // Pairs of records whose data overlap, each pair once, found by one pass in order of offset.
@@ -96,7 +137,8 @@ void NoteOverlaps(const std::vector<TableRecord>& records, const std::vector<boo
 
 // Whether a rebuild lays the file out as it is: every entry right behind the one before,
 // from the end of the table on, in table order, and nothing behind the last.
-std::string LayoutLine(const std::vector<TableRecord>& records, std::uint64_t file_length) {
+std::string LayoutLine(const std::vector<TableRecord>& records, std::uint64_t file_length,
+                       std::optional<std::pair<std::size_t, std::size_t>> overwritten) {
   std::uint64_t expected = DataAreaOffset(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (records[i].offset != expected) {
@@ -115,6 +157,12 @@ std::string LayoutLine(const std::vector<TableRecord>& records, std::uint64_t fi
     return "layout\ta rebuild changes the layout: the file ends at offset " +
            std::to_string(file_length) + ", before the end of its data at " +
            std::to_string(expected);
+  }
+  if (overwritten) {
+    auto [loser, winner] = *overwritten;
+    return "layout\ta rebuild changes the file: " + RecordLabel(loser, records[loser]) +
+           " gets the bytes of " + RecordLabel(winner, records[winner]) +
+           ", which shares its tree file";
   }
   return "layout\ta rebuild from an unchanged tree writes this file byte for byte";
 }
@@ -151,9 +199,12 @@ Result<VerifyReport> VerifyMaster(const fs::path& path) {
                     "\tthe table ends early: the file holds " + std::to_string(records.size()) +
                     " of its " + std::to_string(table.header.file_count) + " records");
   }
-  NoteSharedTreeFiles(records, usable, lines);
+  SharingGroups groups = NoteSharedTreeFiles(records, usable, lines);
   NoteOverlaps(records, usable, lines);
-  if (available.complete()) lines.push_back(LayoutLine(records, available.file_length));
+  if (available.complete()) {
+    TARVIK_ASSIGN(overwritten, FirstOverwrittenRecord(file, records, groups));
+    lines.push_back(LayoutLine(records, available.file_length, overwritten));
+  }
   return report;
 }
 
