@@ -112,6 +112,14 @@ std::vector<std::string> PatternsOf(const ParsedArguments& parsed) {
   return {parsed.operands.begin() + 1, parsed.operands.end()};
 }
 
+// A text of the window's line breaks (carriage return and line feed) with the terminal's.
+std::string TerminalLines(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
 // A failure before any command's status line: the message and the cause.
 int ReportUnreadable(const CommandLineContext& context, const Error& cause) {
   context.err << kMessageFileCantBeRead << "\n" << cause.Describe() << "\n";
@@ -176,7 +184,7 @@ int RunCreate(const std::vector<std::string>& args, const CommandLineContext& co
     request.attributes = attributes->second;
     // A new translation has no known combination: the warning is shown, the rebuild goes on.
     if (!IsKnownCombination(request.attributes)) {
-      context.err << SupportWarningTextFor(request.attributes) << "\n";
+      context.err << TerminalLines(SupportWarningTextFor(request.attributes)) << "\n";
     }
   }
   TerminalUi ui(parsed->operands[0], TreeOf(*parsed, context), context.err,

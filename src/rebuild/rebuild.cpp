@@ -34,7 +34,6 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
                          std::vector<std::string>& tree_files, const RebuildRequest& request) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   if (!request.attributes.empty()) {
-    TARVIK_TRY(CheckAttributesText(request.attributes));
     std::copy_n(request.attributes.begin(), kAttributesSize,
                 new_head.begin() + static_cast<std::ptrdiff_t>(kAttributesOffset));
   }
@@ -121,6 +120,14 @@ Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& reque
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
+  // Attributes that no file may hold are refused before any file is opened.
+  if (!request.attributes.empty()) {
+    if (Status valid = CheckAttributesText(request.attributes); !valid) {
+      RunFailurePath(ui, master, valid.error());
+      EndBusy(ui);
+      return valid;
+    }
+  }
   bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
 
