@@ -655,8 +655,8 @@ namespace {
 // .ORIG keeps the file before the first and is never replaced.
 struct OriginalCase {
   const char* name;
-  int first_backup;   // the Backup box at the first update
-  int second_backup;  // ... and at the second
+  int first_backup;       // the Backup box at the first update
+  int second_backup;      // ... and at the second
   bool earlier_original;  // a .ORIG stands before the first update
   bool hard_links;        // false: the file system makes none, .ORIG is copied
   friend void PrintTo(const OriginalCase& c, std::ostream* os) { *os << c.name; }
@@ -717,15 +717,14 @@ TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Updates, FirstOriginal,
-    ::testing::Values(OriginalCase{"BothWithBackup", kChecked, kChecked, false, true},
-                      OriginalCase{"BothWithBackupWithoutHardLinks", kChecked, kChecked, false,
-                                   false},
-                      OriginalCase{"OnlyTheSecondWithBackup", kUnchecked, kChecked, false, true},
-                      OriginalCase{"OnlyTheFirstWithBackup", kChecked, kUnchecked, false, true},
-                      OriginalCase{"NeitherWithBackup", kUnchecked, kUnchecked, false, true},
-                      OriginalCase{"AnEarlierOriginalStays", kChecked, kChecked, true, true},
-                      OriginalCase{"AnEarlierOriginalStaysWithoutHardLinks", kChecked, kChecked,
-                                   true, false}),
+    ::testing::Values(
+        OriginalCase{"BothWithBackup", kChecked, kChecked, false, true},
+        OriginalCase{"BothWithBackupWithoutHardLinks", kChecked, kChecked, false, false},
+        OriginalCase{"OnlyTheSecondWithBackup", kUnchecked, kChecked, false, true},
+        OriginalCase{"OnlyTheFirstWithBackup", kChecked, kUnchecked, false, true},
+        OriginalCase{"NeitherWithBackup", kUnchecked, kUnchecked, false, true},
+        OriginalCase{"AnEarlierOriginalStays", kChecked, kChecked, true, true},
+        OriginalCase{"AnEarlierOriginalStaysWithoutHardLinks", kChecked, kChecked, true, false}),
     [](const auto& info) { return info.param.name; });
 
 // A copy of .ORIG that a crash left behind is replaced by the next update's copy.
@@ -773,17 +772,16 @@ TEST_P(RebuildAttributes, WritesTheFiveBytesAndNothingElseDiffers) {
   if (c.update) EXPECT_EQ(ReadBytes(Original()), old_master);  // the header as it was
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, RebuildAttributes,
-    ::testing::Values(AttributesCase{"Known", "PFM10", false, false},
-                      AttributesCase{"NewTranslation", "CXM10", false, false},
-                      AttributesCase{"SpacesAndSigns", "a ~!?", false, false},
-                      AttributesCase{"OnUpdate", "PgM10", true, false},
-                      AttributesCase{"TheSameAsBefore", "CEM10", false, false},
-                      AttributesCase{"FourCharacters", "CEM1", false, true},
-                      AttributesCase{"ControlByte", "CE\nM1", true, true},
-                      AttributesCase{"NotAscii", "CEM1\xE9", false, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Strings, RebuildAttributes,
+                         ::testing::Values(AttributesCase{"Known", "PFM10", false, false},
+                                           AttributesCase{"NewTranslation", "CXM10", false, false},
+                                           AttributesCase{"SpacesAndSigns", "a ~!?", false, false},
+                                           AttributesCase{"OnUpdate", "PgM10", true, false},
+                                           AttributesCase{"TheSameAsBefore", "CEM10", false, false},
+                                           AttributesCase{"FourCharacters", "CEM1", false, true},
+                                           AttributesCase{"ControlByte", "CE\nM1", true, true},
+                                           AttributesCase{"NotAscii", "CEM1\xE9", false, true}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvik

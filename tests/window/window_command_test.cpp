@@ -91,6 +91,8 @@ class WindowCommandTest : public QObject {
   void ExtractOfABrokenFileShowsTheCause();
   void ExtractAsksAboutUnknownAttributes();
   void ExtractSeesTheStringTypedBeforeTheClick();
+  void ExtractAsksBeforeItOverwritesChangedFiles();
+  void TheSupportCheckComesBeforeTheQuestionAboutChangedFiles();
   void CreateAndUpdateFromTheButton();
 };
 
@@ -241,6 +243,73 @@ void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
   QCOMPARE(run.ui.window().state().AttributesString, std::string("PSM10"));
   QCOMPARE(run.ui.Find<QLabel>("LabelInformation")->text(),
            QString("Official Spanish translation (Floppy)"));
+}
+
+// A tree file the user changed: a question lists it and asks whether to overwrite it. No
+// leaves everything as before the click, Yes extracts.
+void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
+  CommandUi run;
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+  std::filesystem::path edited = run.ui.tree() / "JAS" / "QUEEN.JAS";
+  WriteBytes(edited, tarvik::testing::ToBytes("my edit"));
+  run.Press("btnAbout");
+  run.ui.window().ShowStatus("before", "");
+
+  for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    QString title;
+    QString text;
+    QList<QMessageBox::StandardButton> buttons;
+    bool icon = true;
+    bool busy_meanwhile = false;
+    AnswerNextDialog([&](QWidget& dialog) {
+      auto& box = dynamic_cast<QMessageBox&>(dialog);
+      title = box.windowTitle();
+      text = box.text();
+      icon = box.icon() != QMessageBox::NoIcon;
+      for (QAbstractButton* button : box.buttons()) buttons << box.standardButton(button);
+      busy_meanwhile = !run.ui.window().isEnabled() && box.isEnabled();
+      box.button(answer)->click();
+    });
+    run.Press("btnExtract");
+    QCOMPARE(title, QString("Warning"));
+    QVERIFY(!icon);
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons.contains(QMessageBox::Yes) && buttons.contains(QMessageBox::No));
+    QVERIFY(
+        text.startsWith("These files of the tree differ from the master data file:\n\n"
+                        "JAS/QUEEN.JAS\n"));
+    QVERIFY(busy_meanwhile);
+    QVERIFY(run.Idle());
+    if (answer == QMessageBox::No) {
+      QCOMPARE(run.Status().text(), QString("before"));
+      QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
+      QVERIFY(run.ui.Find<QLabel>("About")->isVisible());
+    } else {
+      QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+      QCOMPARE(tarvik::testing::ReadText(edited), std::string("jas data"));
+    }
+  }
+}
+
+// The support check comes first: its Cancel ends the command before the tree is looked at.
+void WindowCommandTest::TheSupportCheckComesBeforeTheQuestionAboutChangedFiles() {
+  CommandUi run(StoredValues{{"Attributes option", "3"}});
+  run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
+  std::filesystem::path edited = run.ui.tree() / "JAS" / "QUEEN.JAS";
+  std::filesystem::create_directories(edited.parent_path());
+  WriteBytes(edited, tarvik::testing::ToBytes("my edit"));
+  QStringList asked;
+  AnswerNextDialog([&](QWidget& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    asked << box.text().section('\n', 0, 0);
+    box.button(QMessageBox::Cancel)->click();
+  });
+  run.Press("btnExtract");
+  QCOMPARE(asked, QStringList({"This combination of attributes is not officially supported by "
+                               "ScummVM."}));
+  QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
+  QVERIFY(run.Idle());
 }
 
 void WindowCommandTest::CreateAndUpdateFromTheButton() {
