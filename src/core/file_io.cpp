@@ -95,6 +95,27 @@ Result<File> File::Open(const fs::path& path, int flags) {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
+Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Opened{};
+    return SystemErrorOf(path, FileOp::kOpen);
+  }
+  struct stat info {};
+  int result = ::fstat(descriptor, &info);
+  auto entry = InfoFromStat(result, info, path);
+  if (!entry || entry->kind != EntryKind::kRegularFile) {
+    ::close(descriptor);
+    if (!entry) return entry.error();
+    return Opened{*entry, std::nullopt};
+  }
+  return Opened{*entry, File(descriptor, path, entry->length)};
+}
+
 Result<File> File::Create(const fs::path& path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 File::File(File&& other) noexcept

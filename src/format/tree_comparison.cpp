@@ -7,9 +7,18 @@
 namespace tarvik {
 namespace {
 
-// Small entries are compared in one read each; large ones in blocks of the copy's size.
+// Entries are compared in blocks small enough that both stay in the processor's cache
+// between the read and the comparison; most entries take one block.
+constexpr std::size_t kComparisonBlockSize = 64 * 1024;
+
 std::size_t BlockFor(std::uint64_t remaining) {
-  return static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kCopyBlockSize));
+  return static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kComparisonBlockSize));
+}
+
+// The name of a record's tree file as TYPE/NAME in upper case: records alike in it may share
+// one tree file.
+std::string FoldedTreeName(const TableRecord& record) {
+  return FoldCase(FiletypeOf(record.name).value_or("")) + "/" + FoldCase(record.name);
 }
 
 }  // namespace
@@ -25,6 +34,11 @@ Result<EntryComparison> EntryComparer::Compare(const TreeIndex::Found& tree_file
       return EntryComparison{TreeFileState::kNotAFile, 0};
   }
   TARVIK_ASSIGN(file, File::OpenForReading(tree_file.path));
+  return CompareOpened(file, offset, size);
+}
+
+Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t offset,
+                                                     std::uint64_t size) {
   std::uint64_t length = file.LengthWhenOpened();
   EntryComparison changed{TreeFileState::kChanged, length};
   if (length != size) return changed;
@@ -55,27 +69,61 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
                                    const std::vector<bool>& chosen, TreeIndex& tree) {
   TreeComparison comparison;
   comparison.file_of_record.resize(records.size());
-  std::unordered_map<std::string, std::size_t> file_by_path;
+  // The records to compare, up to the first that cannot be extracted, and how many of them
+  // fold to each name: only records whose names are alike but for case can share a file.
+  std::vector<std::size_t> compared;
+  std::unordered_map<std::string, int> alike;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!chosen.empty() && !chosen[i]) continue;
-    const TableRecord& record = records[i];
-    if (Status extractable = CheckExtractable(record, master_length); !extractable) {
+    if (Status extractable = CheckExtractable(records[i], master_length); !extractable) {
       comparison.stopped_at = i;
       comparison.stop_reason = extractable.error();
       break;
     }
-    TARVIK_ASSIGN(found, tree.FindExisting(*FiletypeOf(record.name), record.name));
+    compared.push_back(i);
+    ++alike[FoldedTreeName(records[i])];
+  }
+
+  EntryComparer comparer(master);
+  std::unordered_map<std::string, std::size_t> file_by_path;
+  std::vector<bool> done;  // by file: compared already
+  for (std::size_t i : compared) {
+    const TableRecord& record = records[i];
+    std::string filetype = *FiletypeOf(record.name);
+    if (alike[FoldedTreeName(record)] == 1) {
+      // A file of its own: where the exact name stands, it is opened and compared at once.
+      fs::path exact =
+          filetype.empty() ? tree.root() / record.name : tree.root() / filetype / record.name;
+      TARVIK_ASSIGN(opened, File::OpenEntryForReading(exact));
+      if (opened.info.kind != EntryKind::kMissing) {
+        EntryComparison compared_file{TreeFileState::kNotAFile, 0};
+        if (opened.file) {
+          TARVIK_ASSIGN(result, comparer.CompareOpened(*opened.file, record.offset, record.size));
+          compared_file = result;
+        }
+        comparison.file_of_record[i] = comparison.files.size();
+        comparison.files.push_back({exact, opened.info, {i}, compared_file});
+        done.push_back(true);
+        continue;
+      }
+    }
+    TARVIK_ASSIGN(found, tree.FindExisting(filetype, record.name));
     auto [place, added] = file_by_path.try_emplace(found.path.native(), comparison.files.size());
-    if (added) comparison.files.push_back({found.path, found.info, {}, {}});
+    if (added) {
+      comparison.files.push_back({found.path, found.info, {}, {}});
+      done.push_back(false);
+    }
     comparison.files[place->second].records.push_back(i);
     comparison.file_of_record[i] = place->second;
   }
 
-  EntryComparer comparer(master);
-  for (TreeFileOfRecords& file : comparison.files) {
+  for (std::size_t f = 0; f < comparison.files.size(); ++f) {
+    if (done[f]) continue;
+    TreeFileOfRecords& file = comparison.files[f];
     const TableRecord& winner = records[file.winner()];
-    TARVIK_ASSIGN(compared, comparer.Compare({file.path, file.info}, winner.offset, winner.size));
-    file.comparison = compared;
+    TARVIK_ASSIGN(compared_file,
+                  comparer.Compare({file.path, file.info}, winner.offset, winner.size));
+    file.comparison = compared_file;
   }
   return comparison;
 }

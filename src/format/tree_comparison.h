@@ -37,6 +37,8 @@ class EntryComparer {
   // of the master data file. A tree file of another length is changed without being read.
   Result<EntryComparison> Compare(const TreeIndex::Found& tree_file, std::uint64_t offset,
                                   std::uint64_t size);
+  // The same for a tree file opened already.
+  Result<EntryComparison> CompareOpened(File& tree_file, std::uint64_t offset, std::uint64_t size);
 
  private:
   File& master_;
