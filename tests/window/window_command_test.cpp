@@ -149,6 +149,35 @@ class BusyCount : public QObject {
 
 enum class Input { kClick, kSecondClick, kSpaceKey, kCloseRequest };
 
+// What a question box showed while the command waited for its answer.
+struct AnsweredQuestion {
+  QString title;
+  QString text;
+  QList<QMessageBox::StandardButton> buttons;
+  bool icon = true;
+  bool busy_meanwhile = false;  // the window disabled, the box not
+
+  // Titled "Warning", without an icon, with exactly these two buttons.
+  bool IsWarningWith(QMessageBox::StandardButton first, QMessageBox::StandardButton second) const {
+    return title == "Warning" && !icon && buttons.size() == 2 && buttons.contains(first) &&
+           buttons.contains(second);
+  }
+};
+
+// Answers the next question box with `answer`, noting in `seen` what it showed.
+void AnswerNextQuestion(CommandUi& run, QMessageBox::StandardButton answer,
+                        AnsweredQuestion& seen) {
+  AnswerNextDialog([&run, answer, &seen](QWidget& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    seen.title = box.windowTitle();
+    seen.text = box.text();
+    seen.icon = box.icon() != QMessageBox::NoIcon;
+    for (QAbstractButton* button : box.buttons()) seen.buttons << box.standardButton(button);
+    seen.busy_meanwhile = !run.ui.window().isEnabled() && box.isEnabled();
+    box.button(answer)->click();
+  });
+}
+
 const std::vector<std::string> kExtractedTree = {"DATA/ROOMDATA", "JAS/QUEEN.JAS",
                                                  "SB/020001P2.SB"};
 
@@ -267,25 +296,12 @@ void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
   run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
   run.ui.window().ShowStatus("before", "");
   for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
-    QString title;
-    QString text;
-    bool busy_meanwhile = false;
-    bool icon = true;
-    QList<QMessageBox::StandardButton> buttons;
-    AnswerNextDialog([&](QWidget& dialog) {
-      auto& box = dynamic_cast<QMessageBox&>(dialog);
-      title = box.windowTitle();
-      text = box.text();
-      icon = box.icon() != QMessageBox::NoIcon;
-      for (QAbstractButton* button : box.buttons()) buttons << box.standardButton(button);
-      busy_meanwhile = !run.ui.window().isEnabled() && box.isEnabled();
-      box.button(answer)->click();
-    });
+    AnsweredQuestion seen;
+    AnswerNextQuestion(run, answer, seen);
     run.Press("btnExtract");
-    QCOMPARE(title, QString("Warning"));
-    QVERIFY(!icon);
-    QCOMPARE(buttons.size(), 2);
-    QVERIFY(buttons.contains(QMessageBox::Ok) && buttons.contains(QMessageBox::Cancel));
+    QVERIFY(seen.IsWarningWith(QMessageBox::Ok, QMessageBox::Cancel));
+    const QString& text = seen.text;
+    bool busy_meanwhile = seen.busy_meanwhile;
     QVERIFY(
         text.startsWith("This combination of attributes is not officially supported by "
                         "ScummVM.\nAre you sure"));
@@ -337,28 +353,14 @@ void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
   run.ui.window().ShowStatus("before", "");
 
   for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
-    QString title;
-    QString text;
-    QList<QMessageBox::StandardButton> buttons;
-    bool icon = true;
-    bool busy_meanwhile = false;
-    AnswerNextDialog([&](QWidget& dialog) {
-      auto& box = dynamic_cast<QMessageBox&>(dialog);
-      title = box.windowTitle();
-      text = box.text();
-      icon = box.icon() != QMessageBox::NoIcon;
-      for (QAbstractButton* button : box.buttons()) buttons << box.standardButton(button);
-      busy_meanwhile = !run.ui.window().isEnabled() && box.isEnabled();
-      box.button(answer)->click();
-    });
+    AnsweredQuestion seen;
+    AnswerNextQuestion(run, answer, seen);
     run.Press("btnExtract");
-    QCOMPARE(title, QString("Warning"));
-    QVERIFY(!icon);
-    QCOMPARE(buttons.size(), 2);
-    QVERIFY(buttons.contains(QMessageBox::Yes) && buttons.contains(QMessageBox::No));
+    QVERIFY(seen.IsWarningWith(QMessageBox::Yes, QMessageBox::No));
+    bool busy_meanwhile = seen.busy_meanwhile;
     QVERIFY(
-        text.startsWith("These files of the tree differ from the master data file:\n\n"
-                        "JAS/QUEEN.JAS\n"));
+        seen.text.startsWith("These files of the tree differ from the master data file:\n\n"
+                             "JAS/QUEEN.JAS\n"));
     QVERIFY(busy_meanwhile);
     QVERIFY(run.Idle());
     if (answer == QMessageBox::No) {
