@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,27 @@ Result<File> File::Open(const fs::path& path, int flags) {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
+Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Opened{};
+    return SystemErrorOf(path, FileOp::kOpen);
+  }
+  struct stat info {};
+  int result = ::fstat(descriptor, &info);
+  auto entry = InfoFromStat(result, info, path);
+  if (!entry || entry->kind != EntryKind::kRegularFile) {
+    ::close(descriptor);
+    if (!entry) return entry.error();
+    return Opened{*entry, std::nullopt};
+  }
+  return Opened{*entry, File(descriptor, path, entry->length)};
+}
+
 Result<File> File::Create(const fs::path& path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 File::File(File&& other) noexcept
@@ -125,6 +147,19 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return SystemErrorOf(path_, FileOp::kRead);
   }
+}
+
+Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  while (!buffer.empty()) {
+    if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+    ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return SystemErrorOf(path_, FileOp::kRead);
+    if (count == 0) return EndOfFileError(path_);
+    offset += static_cast<std::uint64_t>(count);
+    buffer = buffer.subspan(static_cast<std::size_t>(count));
+  }
+  return {};
 }
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
@@ -250,6 +285,24 @@ Status RemoveFile(const fs::path& path) {
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
   if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  return {};
+}
+
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return SystemErrorOf(from, FileOp::kRename);
+  // A file system that cannot rename without replacing: a hard link gives the name only
+  // when it is free, then the first name goes; without hard links either, the name is
+  // looked at first.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+    return {};
+  }
+  if (errno == EEXIST) return SystemErrorOf(to, FileOp::kRename);
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) return OperationError(to, FileOp::kRename, EEXIST);
   if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
   return {};
 }

@@ -30,10 +30,22 @@ inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 // Called after every block of a copy with the number of bytes copied so far.
 using CopyObserver = std::function<void(std::uint64_t copied)>;
 
+enum class EntryKind { kMissing, kRegularFile, kDirectory, kOther };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::kMissing;
+  std::uint64_t length = 0;
+};
+
 class File {
  public:
   // Opens an existing file for reading; never creates one.
   static Result<File> OpenForReading(const fs::path& path);
+  // Opens whatever stands at `path` for reading without waiting (a pipe does not block) and
+  // tells what it is: none for a path where nothing stands, a File for a regular file (a
+  // link to one counts), only the kind for anything else.
+  struct Opened;
+  static Result<Opened> OpenEntryForReading(const fs::path& path);
   // Creates the file anew for writing: an existing file of that name loses its content.
   static Result<File> Create(const fs::path& path);
 
@@ -57,6 +69,9 @@ class File {
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
   // Reads exactly buffer.size() bytes at the current position; the end of the file is a failure.
   Status ReadExact(std::span<std::uint8_t> buffer);
+  // Reads exactly buffer.size() bytes at `offset`, leaving the current position alone; the
+  // end of the file is a failure.
+  Status ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   Status WriteAll(std::span<const std::uint8_t> bytes);
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
@@ -79,6 +94,11 @@ class File {
   std::uint64_t length_when_opened_ = 0;
 };
 
+struct File::Opened {
+  EntryInfo info;
+  std::optional<File> file;
+};
+
 // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of `to`.
 // Leaves the read position of `from` alone. Fails when `from` ends early.
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
@@ -99,13 +119,6 @@ class SequentialReader {
   std::vector<std::uint8_t> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-};
-
-enum class EntryKind { kMissing, kRegularFile, kDirectory, kOther };
-
-struct EntryInfo {
-  EntryKind kind = EntryKind::kMissing;
-  std::uint64_t length = 0;
 };
 
 // Looks at a path without opening it (following symbolic links). A path that is not there
@@ -131,6 +144,9 @@ Status MakeDirectory(const fs::path& path);
 Status RemoveFile(const fs::path& path);
 // Gives `from` the name `to` in one step, replacing a file named `to`.
 Status RenameFile(const fs::path& from, const fs::path& to);
+// Gives `from` the name `to` in one step; fails when a file named `to` exists already, and
+// never replaces it.
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to);
 // Gives the file `existing` the second name `link` (a hard link).
 Status LinkFile(const fs::path& existing, const fs::path& link);
 // Whether this user may create files in `directory` (false also on a read-only file system).

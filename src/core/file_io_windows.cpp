@@ -200,6 +200,35 @@ Result<File> File::Open(const fs::path& path, int how) {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, OPEN_EXISTING); }
 
+// Opening never waits here: a pipe or device opens at once or fails, and what is not a
+// regular file on a disk is only looked at.
+Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    if (IsMissingError(code)) return Opened{};
+    return OperationError(path, FileOp::kOpen, code);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  EntryInfo entry;
+  entry.kind = EntryKind::kOther;
+  if (::GetFileType(handle) == FILE_TYPE_DISK) {
+    if (!::GetFileInformationByHandle(handle, &info)) {
+      Error error = SystemErrorOf(path, FileOp::kStat);
+      ::CloseHandle(handle);
+      return error;
+    }
+    entry.kind = KindOf(handle, info.dwFileAttributes);
+    entry.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  }
+  if (entry.kind != EntryKind::kRegularFile) {
+    ::CloseHandle(handle);
+    return Opened{entry, std::nullopt};
+  }
+  return Opened{entry, File(FromHandle(handle), path, entry.length)};
+}
+
 Result<File> File::Create(const fs::path& path) { return Open(path, CREATE_ALWAYS); }
 
 File::File(File&& other) noexcept
@@ -229,6 +258,31 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
     return SystemErrorOf(path_, FileOp::kRead);
   }
   return static_cast<std::size_t>(read);
+}
+
+Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  HANDLE handle = AsHandle(descriptor_);
+  std::optional<LARGE_INTEGER> position = FilePointer(handle);
+  if (!position) return SystemErrorOf(path_, FileOp::kRead);
+  Status status;
+  while (status.ok() && !buffer.empty()) {
+    if (InjectedFault(FileOp::kRead)) {
+      status = InjectedError(path_, FileOp::kRead);
+      break;
+    }
+    DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
+    DWORD read = 0;
+    if (!ReadAt(handle, offset, buffer.data(), count, read)) {
+      status = SystemErrorOf(path_, FileOp::kRead);
+    } else if (read == 0) {
+      status = EndOfFileError(path_);
+    } else {
+      offset += read;
+      buffer = buffer.subspan(read);
+    }
+  }
+  ::SetFilePointerEx(handle, *position, nullptr, FILE_BEGIN);
+  return status;
 }
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
@@ -368,6 +422,17 @@ Status RenameFile(const fs::path& from, const fs::path& to) {
   if (!::MoveFileExW(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return SystemErrorOf(from, FileOp::kRename);
+  }
+  return {};
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken.
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    DWORD code = ::GetLastError();
+    return OperationError(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? to : from,
+                          FileOp::kRename, code);
   }
   return {};
 }

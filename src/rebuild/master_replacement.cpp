@@ -19,11 +19,35 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-Status ReplaceMasterFile(const std::filesystem::path& master,
-                         const std::filesystem::path& replacement,
-                         const std::filesystem::path& backup, bool keep_backup) {
-  if (keep_backup) TARVIK_TRY(MakeBackup(master, backup));
-  TARVIK_TRY(RenameFile(replacement, master));
+Status KeepFirstOriginal(const std::filesystem::path& master, const std::filesystem::path& original,
+                         const std::filesystem::path& copy) {
+  TARVIK_ASSIGN(existing, StatEntryNoFollow(original));
+  if (existing.kind != EntryKind::kMissing) return {};
+  if (LinkFile(master, original)) return {};
+  // No hard link here: a whole, flushed copy takes the name, or nothing does.
+  TARVIK_ASSIGN(leftover, StatEntryNoFollow(copy));
+  if (leftover.kind != EntryKind::kMissing) TARVIK_TRY(RemoveFile(copy));
+  if (Status copied = CopyWholeFile(master, copy); !copied) {
+    (void)RemoveFile(copy);  // part of a file: of no use
+    return copied;
+  }
+  Status named = RenameWithoutReplacing(copy, original);
+  if (!named) {
+    (void)RemoveFile(copy);  // of no use without its name
+    TARVIK_ASSIGN(now, StatEntryNoFollow(original));
+    if (now.kind != EntryKind::kMissing) return {};  // another update kept it meanwhile
+    return named;
+  }
+  return {};
+}
+
+Status ReplaceMasterFile(const std::filesystem::path& master, const ReplacementNames& names,
+                         bool keep_backup) {
+  if (keep_backup) {
+    TARVIK_TRY(KeepFirstOriginal(master, names.original, names.original_copy));
+    TARVIK_TRY(MakeBackup(master, names.backup));
+  }
+  TARVIK_TRY(RenameFile(names.replacement, master));
   Status flushed = SyncDirectory(FolderOf(master));
   if (!flushed) {
     return Error{flushed.error().path, flushed.error().reason +

@@ -1,9 +1,11 @@
 #include "rebuild/rebuild.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "attributes/composition.h"
 #include "core/file_io.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
@@ -29,8 +31,12 @@ void ResetRunningValues(OperationState& state) {
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
-                         std::vector<fs::path>& tree_files) {
+                         std::vector<fs::path>& tree_files, const RebuildRequest& request) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
+  if (!request.attributes.empty()) {
+    std::copy_n(request.attributes.begin(), kAttributesSize,
+                new_head.begin() + static_cast<std::ptrdiff_t>(kAttributesOffset));
+  }
   state.HeaderID = header.identifier;
   state.NumberOfFiles = header.file_count;
   if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
@@ -70,7 +76,8 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
 
 // Writes NewDatafile whole: header, table, data. In update mode it is flushed to the disk
 // before it is closed. The files close when this returns.
-Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master, bool update) {
+Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master, bool update,
+                        const RebuildRequest& request) {
   TARVIK_ASSIGN(old_file, File::OpenForReading(PathFromText(master)));
   fs::path new_datafile = PathFromText(state.NewDatafile);
   (void)RemoveFile(new_datafile);  // an older one; a failure here is not one of the command
@@ -82,7 +89,7 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
   std::vector<fs::path> tree_files;
-  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files);
+  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files, request);
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
@@ -102,21 +109,34 @@ void RunFailurePath(Ui& ui, const std::string& master, const Error& cause) {
   DeleteIfEmpty(master + std::string(kNewSuffix));
 }
 
+ReplacementNames NamesBeside(const std::string& master, const std::string& replacement) {
+  return {PathFromText(replacement), PathFromText(master + std::string(kBackupSuffix)),
+          PathFromText(master + std::string(kOriginalSuffix)),
+          PathFromText(master + std::string(kOriginalCopySuffix))};
+}
+
 }  // namespace
 
-Status RebuildCommand(Ui& ui, OperationState& state) {
+Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request) {
   BeginBusy(ui);
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
+  // Attributes that no file may hold are refused before any file is opened.
+  if (!request.attributes.empty()) {
+    if (Status valid = CheckAttributesText(request.attributes); !valid) {
+      RunFailurePath(ui, master, valid.error());
+      EndBusy(ui);
+      return valid;
+    }
+  }
   bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
 
-  Status outcome = WriteNewDatafile(ui, state, master, update);
+  Status outcome = WriteNewDatafile(ui, state, master, update, request);
   if (outcome && update) {
-    outcome = ReplaceMasterFile(PathFromText(master), PathFromText(state.NewDatafile),
-                                PathFromText(master + std::string(kBackupSuffix)),
+    outcome = ReplaceMasterFile(PathFromText(master), NamesBeside(master, state.NewDatafile),
                                 ui.CheckValue(CheckBox::kBackup) == kChecked);
   }
   if (outcome) {
