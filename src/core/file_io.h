@@ -24,6 +24,14 @@ namespace fs = std::filesystem;
 fs::path PathFromText(std::string_view text);
 std::string TextOfPath(const fs::path& path);
 
+// Whether the file system tells names apart that differ only in case: on Linux it does; on
+// Windows a path in any case opens the same file.
+#ifdef _WIN32
+inline constexpr bool kNamesTellCaseApart = false;
+#else
+inline constexpr bool kNamesTellCaseApart = true;
+#endif
+
 // Data is moved in blocks of this size (or by the kernel's copy call in pieces of it).
 inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 

@@ -63,12 +63,16 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
 }
 
 Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std::string_view name) {
-  // A name that stands exactly as given is the exact match, which comes first.
-  fs::path exact = root_;
-  if (!filetype.empty()) exact /= PathFromText(filetype);
-  exact /= PathFromText(name);
-  TARVIK_ASSIGN(exact_info, StatEntry(exact));
-  if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
+  // A name that stands exactly as given is the exact match, which comes first. Where the file
+  // system finds a name in any case, only the listing gives the name as stored, which
+  // tells two spellings of one file apart from two files.
+  if (kNamesTellCaseApart) {
+    fs::path exact = root_;
+    if (!filetype.empty()) exact /= PathFromText(filetype);
+    exact /= PathFromText(name);
+    TARVIK_ASSIGN(exact_info, StatEntry(exact));
+    if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
+  }
   TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
   TARVIK_ASSIGN(path, FindEntry(directory, name));
   TARVIK_ASSIGN(info, StatEntry(path));

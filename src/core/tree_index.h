@@ -41,8 +41,8 @@ class TreeIndex {
     EntryInfo info;
   };
   // The entry for the file `name` of type `filetype`, as a command that reads the tree
-  // finds it: where the exact name stands, with one look and no listing; else the place
-  // that FindTypeDirectory and FindEntry give.
+  // finds it: where the exact name stands, with one look and no listing (where the file
+  // system tells case apart); else the place that FindTypeDirectory and FindEntry give.
   Result<Found> FindExisting(std::string_view filetype, std::string_view name);
   // Records that the caller created `name` in `directory`.
   void NoteCreated(const fs::path& directory, std::string_view name);

@@ -85,9 +85,9 @@ TEST_F(CommandLineTest, CreateReportsTheMessageAndTheCauseOnFailure) {
   std::string master = ReadText(Master());
   ASSERT_EQ(Run({"create", Master(), "--tree", tree, "--update"}), kExitFailure);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(),
-            "The file can't be read\n" + (fs::path(tree) / "JAS" / "QUEEN.JAS").string() +
-                ": the extracted file is missing\n");
+  EXPECT_EQ(err.str(), "The file can't be read\n" +
+                           (fs::path(tree) / "JAS" / "QUEEN.JAS").string() +
+                           ": the extracted file is missing\n");
   EXPECT_EQ(ReadText(Master()), master);
 
   ASSERT_EQ(Run({"create", (work / "MISSING.1C").string()}), kExitFailure);
@@ -189,13 +189,21 @@ TEST_F(CommandLineTest, StatusNamesTheChangesAndEndsWithTheCounts) {
 
   WriteBytes(work / "tree" / "JAS" / "QUEEN.JAS", testing::ToBytes("JAS!"));
   fs::remove(work / "tree" / "DATA" / "ROOMDATA");
-  WriteBytes(work / "tree" / "DATA" / "NEW\tFILE", testing::ToBytes("x"));
+#ifdef _WIN32
+  // A Windows file system holds no control character in a name.
+  const std::string extra_name = "NEW FILE", extra_shown = "NEW FILE";
+#else
+  const std::string extra_name = "NEW\tFILE", extra_shown = "NEW\\x09FILE";
+#endif
+  WriteBytes(work / "tree" / "DATA" / extra_name, testing::ToBytes("x"));
   ASSERT_EQ(Run({"status", Master(), "--tree", tree}), kExitSuccess);
   EXPECT_EQ(out.str(),
             "changed\tJAS/QUEEN.JAS\t3 -> 4 bytes\n"
             "missing\tDATA/ROOMDATA\n"
-            "extra\tDATA/NEW\\x09FILE\n"
-            "1 changed, 1 missing, 1 extra, 0 unchanged\n");
+            "extra\tDATA/" +
+                extra_shown +
+                "\n"
+                "1 changed, 1 missing, 1 extra, 0 unchanged\n");
   EXPECT_EQ(err.str(), "");
 
   WriteBytes(work / "BAD.1C", testing::ToBytes("NOPE and more bytes"));

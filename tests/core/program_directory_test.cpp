@@ -23,6 +23,9 @@ struct ChoiceCase {
 class ProgramDirectoryTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderWhileTheUserMayWriteThere) {
+  TARVIK_SKIP_ON_WINDOWS(
+      "the user's data folder of an installed copy is the rule on Linux; on "
+      "Windows the tree lies beside the executable");
   const ChoiceCase& c = GetParam();
   EXPECT_EQ(ChooseProgramDirectory("/opt/game/bin", c.writable, c.xdg_data_home, c.home),
             std::filesystem::path(c.chosen));

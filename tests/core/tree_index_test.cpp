@@ -74,7 +74,7 @@ TEST(TreeIndex, FindsExistingFilesByTheirExactNameWithoutAListing) {
   fs::create_directory(tree / "sb");
   WriteBytes(tree / "sb" / "Speech.sb", testing::Bytes(5));
   TreeIndex index(tree.path());
-  {
+  if (kNamesTellCaseApart) {
     FailListings plan;
     ScopedFaultPlan installed(plan);
     auto exact = index.FindExisting("JAS", "QUEEN.JAS");
@@ -83,15 +83,12 @@ TEST(TreeIndex, FindsExistingFilesByTheirExactNameWithoutAListing) {
     EXPECT_EQ(exact->info.kind, EntryKind::kRegularFile);
     EXPECT_EQ(exact->info.length, 3u);
     EXPECT_EQ(index.FindExisting("", "ROOM.")->path, tree / "ROOM.");
-    // Another case needs the listing where the file system tells case apart; elsewhere the
-    // system finds the file under the name given.
-    if (testing::TellsCaseApart(tree.path())) {
-      EXPECT_FALSE(index.FindExisting("SB", "SPEECH.SB").ok());
-    }
+    // Another case needs the listing.
+    EXPECT_FALSE(index.FindExisting("SB", "SPEECH.SB").ok());
   }
   auto other_case = index.FindExisting("SB", "SPEECH.SB");
   ASSERT_TRUE(other_case.ok());
-  EXPECT_TRUE(fs::equivalent(other_case->path, tree / "sb" / "Speech.sb"));
+  EXPECT_EQ(other_case->path, tree / "sb" / "Speech.sb");
   EXPECT_EQ(other_case->info.length, 5u);
   auto missing = index.FindExisting("SB", "NONE.SB");
   ASSERT_TRUE(missing.ok());

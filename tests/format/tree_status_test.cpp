@@ -63,11 +63,17 @@ struct StatusCase {
   std::string name;
   std::function<void(const fs::path& tree)> edit;
   Strings lines;
+  // The edit makes what a Windows file system cannot hold: two names that differ only in
+  // case, or a control character in a name.
+  bool linux_file_system_only = false;
 };
 
 class TreeStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(TreeStatusTest, NamesEveryDifferenceOnceAndCountsTheRest) {
+  if (GetParam().linux_file_system_only) {
+    TARVIK_SKIP_ON_WINDOWS("a Windows file system holds no such names");
+  }
   ExtractedSite site(FiveRecords());
   GetParam().edit(site.tree());
   EXPECT_EQ(site.Lines(), GetParam().lines);
@@ -108,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(tree / "JAS" / ".hidden", ToBytes("swap"));
                      WriteBytes(tree / "tarvik", ToBytes("the program"));
                      fs::create_directory(tree / "JAS" / "SUBFOLDER");
+#ifndef _WIN32
                      fs::create_symlink("QUEEN.JAS", tree / "JAS" / "LINK.JAS");
+#endif
                    },
                    {"extra\tJAS/.hidden", "extra\tJAS/NEWFILE.JAS",
                     "0 changed, 0 missing, 2 extra, 5 unchanged"}},
@@ -120,11 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& tree) {
                      WriteBytes(tree / "JAS" / "queen.jas", ToBytes("jas data"));
                    },
-                   {"extra\tJAS/queen.jas", "0 changed, 0 missing, 1 extra, 5 unchanged"}},
+                   {"extra\tJAS/queen.jas", "0 changed, 0 missing, 1 extra, 5 unchanged"},
+                   true},
         StatusCase{
             "ControlBytesInAnExtraName",
             [](const fs::path& tree) { WriteBytes(tree / "SAM" / "A\x1b[2J.SAM", ToBytes("x")); },
-            {"extra\tSAM/A\\x1B[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"}}),
+            {"extra\tSAM/A\\x1B[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"},
+            true}),
     [](const auto& info) { return info.param.name; });
 
 // Two records whose names differ only in case extract into one tree file; the later one's

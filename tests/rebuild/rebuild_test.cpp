@@ -322,9 +322,6 @@ struct FailureCase {
   // What the failing operation leaves of <master>.NEW (none: the file is gone).
   std::function<std::optional<Bytes>(const RebuildTest&)> new_file;
   std::vector<std::pair<FileOp, int>> faults = {};
-  // The case needs a file system that tells case apart: elsewhere a name in another case is
-  // found without a listing.
-  bool needs_case_apart = false;
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -393,8 +390,7 @@ const FailureCase kFailures[] = {
        fs::rename(t.Tree() / "JAS", t.Tree() / "jas");
      },
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 12 + 1 + 4); },
-     {{FileOp::kList, 1}},
-     true},
+     {{FileOp::kList, 1}}},
     {"TreeFileCannotBeOpenedInTheAppendPass",
      [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
      // opened: the master, <master>.NEW, the first tree file, the second: refused
@@ -408,9 +404,6 @@ const FailureCase kFailures[] = {
 
 TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
   GetParam().prepare(*this);
-  if (GetParam().needs_case_apart && !testing::TellsCaseApart(Tree())) {
-    GTEST_SKIP() << "this file system finds a name in another case without a listing";
-  }
   FailOperations plan(GetParam().faults);
   Status outcome = Rebuild(plan);
   ASSERT_FALSE(outcome);
