@@ -1,6 +1,7 @@
 #pragma once
 // One error model for every operation: success, or a failure that keeps its cause.
 
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +57,17 @@ class Result {
  private:
   std::variant<T, Error> content_;
 };
+
+// Runs `operation`, a function answering a Status; running out of memory on the way is its
+// failure with the cause "out of memory", so that the command's failure path runs.
+template <class Operation>
+Status WithMemoryFailure(Operation&& operation) {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return Error{"", "out of memory"};
+  }
+}
 
 }  // namespace tarvik
 

@@ -2,8 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +32,17 @@ Error EndOfFileError(const fs::path& path) {
   return Error{path.string(), "the file ends before the data it should hold"};
 }
 
+Error NotARegularFile(const fs::path& path) { return Error{path.string(), "not a regular file"}; }
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Error KeptFileError(const fs::path& path, const std::string& what) {
+  return Error{path.string(), "this is " + what + ", which is left as it is"};
+}
+
 Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
   if (result != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
@@ -38,11 +53,31 @@ Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::pa
     entry.kind = EntryKind::kRegularFile;
   } else if (S_ISDIR(info.st_mode)) {
     entry.kind = EntryKind::kDirectory;
+  } else if (S_ISLNK(info.st_mode)) {
+    entry.kind = EntryKind::kLink;
   } else {
     entry.kind = EntryKind::kOther;
   }
   entry.length = static_cast<std::uint64_t>(info.st_size);
+  entry.identity = IdentityOf(info);
   return entry;
+}
+
+int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// Makes room for a tree file: a link of its name goes (the new file takes its place), while
+// anything else that is not a regular file stays and is refused.
+Status ClearPlaceForFile(const fs::path& path) {
+  TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
+  if (entry.kind == EntryKind::kLink) return RemoveFile(path);
+  if (entry.kind == EntryKind::kMissing || entry.kind == EntryKind::kRegularFile) return {};
+  return NotARegularFile(path);
 }
 
 // Writes every byte, going on after a partial write.
@@ -69,39 +104,69 @@ bool KernelCopyUnavailable(int error_number) {
 
 }  // namespace
 
-Result<File> File::Open(const fs::path& path, int flags) {
+void KeptFiles::Add(FileIdentity identity, std::string what) {
+  files_.emplace_back(identity, std::move(what));
+}
+
+const std::string* KeptFiles::Find(FileIdentity identity) const {
+  for (const auto& [kept, what] : files_) {
+    if (kept == identity) return &what;
+  }
+  return nullptr;
+}
+
+// Every open is non-blocking, so that a FIFO or a device never holds the tool up; what is not
+// a regular file is closed again at once.
+Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return SystemErrorOf(path, FileOp::kOpen);
-  // A file created anew starts empty, and the system refuses to open a directory for
-  // writing. Opening a directory for reading succeeds, but a directory is no file here.
-  if ((flags & O_ACCMODE) != O_RDONLY) return File(descriptor, path, 0);
+  int descriptor = OpenDescriptor(path, flags | O_NONBLOCK, mode);
+  if (descriptor < 0) {
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
+      return Error{path.string(), "open failed: a link stands there, and nothing is written through a link"};
+    }
+    if (errno == ENXIO || errno == EISDIR) return NotARegularFile(path);
+    return SystemErrorOf(path, FileOp::kOpen);
+  }
+  File file(descriptor, path);
+  TARVIK_TRY(file.Describe());
+  return file;
+}
+
+Status File::Describe() {
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    Error error = SystemErrorOf(path, FileOp::kStat);
-    ::close(descriptor);
-    return error;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    return OperationError(path, FileOp::kOpen, EISDIR);
-  }
-  return File(descriptor, path, static_cast<std::uint64_t>(info.st_size));
+  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path_, FileOp::kStat);
+  if (!S_ISREG(info.st_mode)) return NotARegularFile(path_);
+  length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
+  identity_ = IdentityOf(info);
+  ownership_ = FileOwnership{static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid,
+                             info.st_gid};
+  return {};
 }
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+  TARVIK_TRY(ClearPlaceForFile(path));
+  TARVIK_ASSIGN(file, Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW));
+  // Only now, with the file open and known, does it lose its content.
+  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  if (file.length_when_opened_ > 0 && ::ftruncate(file.descriptor_, 0) != 0) {
+    return SystemErrorOf(path, FileOp::kWrite);
+  }
+  file.length_when_opened_ = 0;
+  return file;
+}
+
+Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
+  return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
-      length_when_opened_(other.length_when_opened_) {}
+      length_when_opened_(other.length_when_opened_),
+      identity_(other.identity_),
+      ownership_(other.ownership_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -109,8 +174,33 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
     length_when_opened_ = other.length_when_opened_;
+    identity_ = other.identity_;
+    ownership_ = other.ownership_;
   }
   return *this;
+}
+
+Result<bool> File::TryLockExclusive() {
+  if (InjectedFault(FileOp::kLock)) return InjectedError(path_, FileOp::kLock);
+  for (;;) {
+    if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kLock);
+  }
+}
+
+Status File::TakeOwnership(const FileOwnership& ownership) {
+  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path_, FileOp::kOwnership);
+  // Setting the owner is the superuser's right, and a group only the owner's own ones; where
+  // the process may not, the file stays the process's.
+  if (::fchown(descriptor_, ownership.owner, ownership.group) != 0 && errno != EPERM) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  if (::fchmod(descriptor_, static_cast<mode_t>(ownership.mode)) != 0) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  ownership_ = ownership;
+  return {};
 }
 
 File::~File() {
@@ -199,7 +289,7 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
 Status CopyWholeFile(const fs::path& from, const fs::path& to) {
   TARVIK_ASSIGN(source, File::OpenForReading(from));
   TARVIK_ASSIGN(length, source.Length());
-  TARVIK_ASSIGN(copy, File::Create(to));
+  TARVIK_ASSIGN(copy, File::CreateExclusive(to, source.ownership().mode));
   TARVIK_TRY(CopyRange(source, 0, copy, length));
   TARVIK_TRY(copy.Sync());
   return copy.Close();
@@ -238,6 +328,13 @@ Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
   return InfoFromStat(result, info, path);
 }
 
+Result<fs::path> ResolveLinks(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return SystemErrorOf(path, FileOp::kStat);
+  return fs::path(resolved);
+}
+
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
   DIR* listing = ::opendir(directory.c_str());
@@ -260,9 +357,43 @@ Status MakeDirectory(const fs::path& path) {
   return {};
 }
 
+Status MakeDirectoryUnlessThere(const fs::path& path) {
+  Status made = MakeDirectory(path);
+  if (made) return made;
+  auto there = StatEntryNoFollow(path);
+  return there.ok() && there->kind == EntryKind::kDirectory ? Status() : made;
+}
+
 Status RemoveFile(const fs::path& path) {
   if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
   if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);
+  return {};
+}
+
+Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept) {
+  auto entry = StatEntryNoFollow(path);
+  if (!entry || entry->kind == EntryKind::kMissing) return {};
+  if (const std::string* what = kept.Find(entry->identity)) return KeptFileError(path, *what);
+  (void)RemoveFile(path);
+  return {};
+}
+
+Status CheckStillTheFile(const fs::path& path, FileIdentity identity) {
+  TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
+  if (entry.kind == EntryKind::kRegularFile && entry.identity == identity) return {};
+  return Error{path.string(),
+               "this is no longer the file this run wrote (another program replaced or removed "
+               "it), so it is not put in place"};
+}
+
+Status CheckWritable(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
+  if ((info.st_mode & 0222) == 0) return Error{path.string(), "the file is read-only"};
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Error{path.string(), std::string("the file may not be written: ") + std::strerror(errno)};
+  }
   return {};
 }
 

@@ -38,7 +38,7 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   TARVIK_TRY(CheckDataRange(state, source.data_length, source.data.path().string()));
   TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
   TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
-  TARVIK_ASSIGN(output, File::Create(output_path));
+  TARVIK_ASSIGN(output, File::Create(output_path, source.kept));
   source.tree.NoteCreated(directory, output_path.filename().string());
 
   auto size = static_cast<std::uint64_t>(state.Size);
@@ -64,12 +64,13 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   return {};
 }
 
-// Steps 3 to 6 of the extraction: opens the file twice, decodes the header and extracts
-// every record. The files close when this returns.
+// Steps 3 to 6 of the extraction: opens the file, decodes the header and extracts every
+// record. The table is read in sequence and the data at explicit positions, both through the
+// one open file, so that both come from the same file even when another program replaces
+// it meanwhile. The file closes when this returns.
 Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path) {
-  TARVIK_ASSIGN(table_file, File::OpenForReading(master_path));
   TARVIK_ASSIGN(data_file, File::OpenForReading(master_path));
-  SequentialReader table(table_file);
+  SequentialReader table(data_file);
 
   auto header = ReadHeader(table);
   if (!header) return WithPath(header.error(), master_path);
@@ -83,6 +84,7 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
   TARVIK_ASSIGN(data_length, data_file.Length());
   TreeIndex tree(ui.ProgramDirectory());
   ExtractionSource source{data_file, data_length, tree};
+  source.kept.Add(data_file.identity(), "the master data file");
 
   bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
@@ -137,7 +139,7 @@ Status ExtractAll(Ui& ui, OperationState& state) {
   state.NumberOfFiles = 0;
   std::string master_path = ui.MasterPath();
 
-  Status outcome = ExtractEveryRecord(ui, state, master_path);
+  Status outcome = WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path); });
   if (outcome) {
     ui.ShowStatus(std::string(kMessageDataFilesExtracted));
     ProgressBar& all = ui.Progress(Bar::kAll);

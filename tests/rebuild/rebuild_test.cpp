@@ -497,7 +497,7 @@ TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
   edited.records[2].data = "new root";
   Prepare(ThreeRecords(), edited.records);
   WriteBytes(Backup(), testing::ToBytes("older backup"));
-  FailOperations plan({{FileOp::kRemove, 2}});  // 1: the leftover <master>.TEMP
+  FailOperations plan({{FileOp::kRemove, 1}});  // the older backup: no .TEMP is left to remove
   ASSERT_FALSE(Rebuild(plan));
   EXPECT_EQ(ReadBytes(Master()), old_master);
   EXPECT_EQ(testing::ReadText(Backup()), "older backup");
