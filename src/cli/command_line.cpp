@@ -5,8 +5,13 @@
 #include <map>
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 #include "cli/terminal_ui.h"
 #include "core/operation_state.h"
+#include "core/printable_text.h"
 #include "format/extract_command.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
@@ -68,13 +73,19 @@ int UsageError(const CommandLineContext& context, const std::string& problem) {
   return kExitUsage;
 }
 
+// The failure message and, on the next line, its cause, shown as printable text.
+void PrintFailure(const CommandLineContext& context, std::string_view message,
+                  const Error& cause) {
+  context.err << message << "\n" << PrintableText(cause.Describe()) << "\n";
+}
+
 // Prints the final status line, and on failure its cause on a second line.
 int Report(const CommandLineContext& context, const TerminalUi& ui, const Status& outcome) {
   if (outcome) {
     context.out << ui.status() << "\n";
     return kExitSuccess;
   }
-  context.err << ui.status() << "\n" << outcome.error().Describe() << "\n";
+  PrintFailure(context, ui.status(), outcome.error());
   return kExitFailure;
 }
 
@@ -84,9 +95,16 @@ std::filesystem::path TreeOf(const ParsedArguments& parsed, const CommandLineCon
                                       : std::filesystem::path(tree->second);
 }
 
+// An empty --tree names no folder; taken as the current one, it would fill that.
+bool NamesEmptyTree(const ParsedArguments& parsed) {
+  auto tree = parsed.options.find("--tree");
+  return tree != parsed.options.end() && tree->second.empty();
+}
+
 int RunExtract(const std::vector<std::string>& args, const CommandLineContext& context) {
   auto parsed = Parse(args, {{"--tree", true}});
   if (!parsed || parsed->operands.size() != 1) return UsageError(context, "extract needs MASTER");
+  if (NamesEmptyTree(*parsed)) return UsageError(context, "--tree needs a folder");
   std::filesystem::path tree = TreeOf(*parsed, context);
   std::error_code ignored;
   std::filesystem::create_directories(tree, ignored);
@@ -103,6 +121,7 @@ bool HasSwitch(const ParsedArguments& parsed, std::string_view name) {
 int RunCreate(const std::vector<std::string>& args, const CommandLineContext& context) {
   auto parsed = Parse(args, {{"--tree", true}, {"--update", false}, {"--no-backup", false}});
   if (!parsed || parsed->operands.size() != 1) return UsageError(context, "create needs MASTER");
+  if (NamesEmptyTree(*parsed)) return UsageError(context, "--tree needs a folder");
   TerminalUi ui(parsed->operands[0], TreeOf(*parsed, context), context.err,
                 context.err_is_terminal);
   ui.SetCheckValue(CheckBox::kUpdateDataFile,
@@ -118,12 +137,13 @@ int RunList(const std::vector<std::string>& args, const CommandLineContext& cont
   if (!parsed || parsed->operands.size() != 1) return UsageError(context, "list needs MASTER");
   auto table = ReadMasterTable(parsed->operands[0]);
   if (!table) {
-    context.err << kMessageFileCantBeRead << "\n" << table.error().Describe() << "\n";
+    PrintFailure(context, kMessageFileCantBeRead, table.error());
     return kExitFailure;
   }
   for (const TableRecord& record : table->records) {
-    context.out << record.name << '\t' << FiletypeOf(record.name).value_or("") << '\t'
-                << record.offset << '\t' << record.size << '\n';
+    context.out << PrintableText(record.name) << '\t'
+                << PrintableText(FiletypeOf(record.name).value_or("")) << '\t' << record.offset
+                << '\t' << record.size << '\n';
   }
   return kExitSuccess;
 }
@@ -139,9 +159,7 @@ const std::map<std::string, CommandRunner>& Commands() {
   return commands;
 }
 
-}  // namespace
-
-int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {
+int RunCommand(const std::vector<std::string>& args, const CommandLineContext& context) {
   if (args.empty()) return UsageError(context, "no command given");
   if (args[0] == "--help" || args[0] == "-h") {
     context.out << kUsage;
@@ -150,6 +168,34 @@ int RunCommandLine(const std::vector<std::string>& args, const CommandLineContex
   auto command = Commands().find(args[0]);
   if (command == Commands().end()) return UsageError(context, "unknown command " + args[0]);
   return command->second(args, context);
+}
+
+// What reaches the standard output must arrive whole: a write that failed is a failure of the
+// command, said on the error output.
+int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
+  errno = 0;
+  context.out.flush();
+  if (context.out) return exit_status;
+  int error_number = errno;
+  context.err << "tarvik: the output cannot be written"
+              << (error_number != 0 ? std::string(": ") + std::strerror(error_number) : "")
+              << "\n";
+  return kExitFailure;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {
+  int exit_status;
+  try {
+    exit_status = RunCommand(args, context);
+  } catch (const std::bad_alloc&) {
+    // Extraction and rebuild end in their own failure path when memory runs out; the rest
+    // (the listing of a table, the reading of the arguments) ends here the same way.
+    PrintFailure(context, kMessageFileCantBeRead, Error{"", "out of memory"});
+    exit_status = kExitFailure;
+  }
+  return CheckOutputWritten(context, exit_status);
 }
 
 }  // namespace tarvik

@@ -1,5 +1,7 @@
 #include "cli/terminal_ui.h"
 
+#include "core/printable_text.h"
+
 namespace tarvik {
 namespace {
 
@@ -37,7 +39,7 @@ void TerminalUi::Repaint(bool force) {
   auto now = std::chrono::steady_clock::now();
   if (!force && now - last_repaint_ < kRepaintInterval) return;
   last_repaint_ = now;
-  progress_stream_ << "\r\033[K" << status_;
+  progress_stream_ << "\r\033[K" << PrintableText(status_);
   if (all_.Max() >= 1 && all_.Value() >= 1) {
     progress_stream_ << " (" << static_cast<long>(all_.Value()) << "/"
                      << static_cast<long>(all_.Max()) << ")";

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/printable_text.h"
 #include "window/window_layout.h"
 
 namespace tarvik::window {
@@ -47,6 +48,13 @@ bool MovesFocus(const QEvent& event) {
 bool IsEnter(const QEvent& event) {
   int key = static_cast<const QKeyEvent&>(event).key();
   return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// A tooltip that shows the cause as it is: Qt takes a tooltip that looks like markup for rich
+// text, so the cause is escaped and given as rich text itself.
+QString PlainTooltip(const std::string& cause) {
+  if (cause.empty()) return QString();
+  return "<qt>" + ToQString(PrintableText(cause)).toHtmlEscaped() + "</qt>";
 }
 
 // The message box shows lines joined by the platform's line break.
@@ -147,9 +155,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 std::string MainWindow::MasterPath() const { return c_.TextFilename->text().toStdString(); }
 
 void MainWindow::ShowStatus(const std::string& message, const std::string& cause) {
-  QString tooltip = ToQString(cause);
+  QString tooltip = PlainTooltip(cause);
   if (c_.LabelInfo->toolTip() != tooltip) c_.LabelInfo->setToolTip(tooltip);
-  QString text = ToQString(message);
+  QString text = ToQString(PrintableText(message));
   if (c_.LabelInfo->text() == text) return;
   c_.LabelInfo->setText(text);
   ShowChange();
