@@ -1,13 +1,12 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <functional>
-#include <map>
-#include <optional>
-
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <new>
+#include <optional>
 
 #include "cli/terminal_ui.h"
 #include "core/operation_state.h"
@@ -74,8 +73,7 @@ int UsageError(const CommandLineContext& context, const std::string& problem) {
 }
 
 // The failure message and, on the next line, its cause, shown as printable text.
-void PrintFailure(const CommandLineContext& context, std::string_view message,
-                  const Error& cause) {
+void PrintFailure(const CommandLineContext& context, std::string_view message, const Error& cause) {
   context.err << message << "\n" << PrintableText(cause.Describe()) << "\n";
 }
 
@@ -148,7 +146,8 @@ int RunList(const std::vector<std::string>& args, const CommandLineContext& cont
   return kExitSuccess;
 }
 
-using CommandRunner = std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
+using CommandRunner =
+    std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
 
 const std::map<std::string, CommandRunner>& Commands() {
   static const std::map<std::string, CommandRunner> commands = {
@@ -178,8 +177,7 @@ int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
   if (context.out) return exit_status;
   int error_number = errno;
   context.err << "tarvik: the output cannot be written"
-              << (error_number != 0 ? std::string(": ") + std::strerror(error_number) : "")
-              << "\n";
+              << (error_number != 0 ? std::string(": ") + std::strerror(error_number) : "") << "\n";
   return kExitFailure;
 }
 

@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/fault_injection.h"
@@ -122,7 +121,8 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   int descriptor = OpenDescriptor(path, flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
     if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
-      return Error{path.string(), "open failed: a link stands there, and nothing is written through a link"};
+      return Error{path.string(),
+                   "open failed: a link stands there, and nothing is written through a link"};
     }
     if (errno == ENXIO || errno == EISDIR) return NotARegularFile(path);
     return SystemErrorOf(path, FileOp::kOpen);
@@ -138,8 +138,8 @@ Status File::Describe() {
   if (!S_ISREG(info.st_mode)) return NotARegularFile(path_);
   length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
   identity_ = IdentityOf(info);
-  ownership_ = FileOwnership{static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid,
-                             info.st_gid};
+  ownership_ =
+      FileOwnership{static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
   return {};
 }
 
@@ -262,7 +262,8 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
   while (copied < length) {
     if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
     if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    std::size_t block =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
     ssize_t moved = -1;
     if (kernel_copy) {
       auto offset = static_cast<off_t>(from_offset + copied);
@@ -272,11 +273,12 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
     }
     if (!kernel_copy) {
       buffer.resize(kCopyBlockSize);
-      moved = ::pread(from.descriptor_, buffer.data(), block,
-                      static_cast<off_t>(from_offset + copied));
+      moved =
+          ::pread(from.descriptor_, buffer.data(), block, static_cast<off_t>(from_offset + copied));
       if (moved < 0 && errno == EINTR) continue;
       if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
+      TARVIK_TRY(
+          WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
     }
     if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
     if (moved == 0) return EndOfFileError(from.path_);
@@ -392,7 +394,8 @@ Status CheckWritable(const fs::path& path) {
   if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
   if ((info.st_mode & 0222) == 0) return Error{path.string(), "the file is read-only"};
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    return Error{path.string(), std::string("the file may not be written: ") + std::strerror(errno)};
+    return Error{path.string(),
+                 std::string("the file may not be written: ") + std::strerror(errno)};
   }
   return {};
 }

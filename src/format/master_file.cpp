@@ -32,8 +32,8 @@ Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> byt
   std::uint8_t high = bytes[kFileCountOffset];
   std::uint8_t low = bytes[kFileCountOffset + 1];
   if (high >= kFirstCountByteLimit) {
-    return Error{"", "the record count " + std::to_string(high * 256 + low) +
-                         " is more than 32767"};
+    return Error{"",
+                 "the record count " + std::to_string(high * 256 + low) + " is more than 32767"};
   }
   header.file_count = static_cast<std::int16_t>(high * 256 + low);
   return header;

@@ -32,7 +32,8 @@ fs::path FolderOf(const fs::path& file) {
 Status CheckMasterWritable(const Replacement& files) {
   Status writable = CheckWritable(files.master);
   if (writable) return {};
-  return Error{writable.error().path, writable.error().reason + "; it keeps its bytes, and the new data stays in " +
+  return Error{writable.error().path, writable.error().reason +
+                                          "; it keeps its bytes, and the new data stays in " +
                                           files.replacement.string()};
 }
 

@@ -50,8 +50,9 @@ Result<File> OpenAndLockMaster(const std::string& master) {
     TARVIK_ASSIGN(file, File::OpenForReading(master));
     TARVIK_ASSIGN(locked, file.TryLockExclusive());
     if (!locked) {
-      return Error{master, "another rebuild of this file is running (tarvik create); it was "
-                           "left alone, try again once it has ended"};
+      return Error{master,
+                   "another rebuild of this file is running (tarvik create); it was "
+                   "left alone, try again once it has ended"};
     }
     // The path still names the locked file, unless another rebuild replaced it meanwhile.
     TARVIK_ASSIGN(now, StatEntry(master));
