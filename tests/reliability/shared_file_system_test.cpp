@@ -199,6 +199,7 @@ struct HazardRow {
 };
 
 std::string RowName(const ::testing::TestParamInfo<HazardRow>& info) { return info.param.name; }
+void PrintTo(const HazardRow& row, std::ostream* out) { *out << row.name; }
 
 class Hazard : public ::testing::TestWithParam<HazardRow> {};
 
