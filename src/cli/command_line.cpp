@@ -1,9 +1,12 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <new>
 #include <optional>
@@ -182,6 +185,10 @@ int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
 }
 
 }  // namespace
+
+CommandLineContext ProcessContext(std::filesystem::path program_directory) {
+  return {std::cout, std::cerr, std::move(program_directory), ::isatty(STDERR_FILENO) == 1};
+}
 
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {
   int exit_status;
