@@ -137,6 +137,7 @@ Status File::Describe() {
   if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path_, FileOp::kStat);
   if (!S_ISREG(info.st_mode)) return NotARegularFile(path_);
   length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
+  link_count_ = static_cast<std::uint64_t>(info.st_nlink);
   identity_ = IdentityOf(info);
   ownership_ =
       FileOwnership{static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
@@ -150,6 +151,13 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
   TARVIK_ASSIGN(file, Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW));
   // Only now, with the file open and known, does it lose its content.
   if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
+  // a file of its own.
+  if (file.link_count_ > 1) {
+    (void)file.Close();  // nothing was written to it
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
   if (file.length_when_opened_ > 0 && ::ftruncate(file.descriptor_, 0) != 0) {
     return SystemErrorOf(path, FileOp::kWrite);
   }
@@ -165,6 +173,7 @@ File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
       length_when_opened_(other.length_when_opened_),
+      link_count_(other.link_count_),
       identity_(other.identity_),
       ownership_(other.ownership_) {}
 
@@ -174,6 +183,7 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
     length_when_opened_ = other.length_when_opened_;
+    link_count_ = other.link_count_;
     identity_ = other.identity_;
     ownership_ = other.ownership_;
   }

@@ -55,8 +55,9 @@ class File {
   // waits: anything else, a FIFO or a device, is refused as "not a regular file".
   static Result<File> OpenForReading(const fs::path& path);
   // Creates the file anew for writing: an existing regular file of that name loses its
-  // content. A link of that name is replaced by a regular file, never written through;
-  // anything else that is not a regular file is refused, and so is a file in `kept`.
+  // content. A link of that name (symbolic, or a file with a second name) is replaced by a
+  // regular file, never written through; anything else that is not a regular file is
+  // refused, and so is a file in `kept`.
   static Result<File> Create(const fs::path& path, const KeptFiles& kept = {});
   // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
   // Fails when any entry of that name stands there, a link included.
@@ -105,6 +106,7 @@ class File {
   int descriptor_ = -1;
   fs::path path_;
   std::uint64_t length_when_opened_ = 0;
+  std::uint64_t link_count_ = 0;
   FileIdentity identity_;
   FileOwnership ownership_;
 };

@@ -312,10 +312,16 @@ std::string TypeFolderLinkedOutOfTheTree(const Site& site) {
                 ExpectFailedWith(outcome, "the folder is a link")});
 }
 
-std::string TreeFileLinkedOutOfTheTree(const Site& site) {
+// The tree file QUEEN.JAS is a second name of a file outside the tree: a symbolic link, or
+// with `hard`, a hard link.
+std::string TreeFileLinkedOutOfTheTree(const Site& site, bool hard) {
   fs::create_directories(site.tree() / "JAS");
   WriteBytes(site.victim(), ToBytes("victim bytes"));
-  fs::create_symlink(site.victim(), site.tree() / "JAS" / "QUEEN.JAS");
+  if (hard) {
+    fs::create_hard_link(site.victim(), site.tree() / "JAS" / "QUEEN.JAS");
+  } else {
+    fs::create_symlink(site.victim(), site.tree() / "JAS" / "QUEEN.JAS");
+  }
   RecordingUi ui;
   Status outcome = site.Extract(ui);
   return First({ExpectText(site.victim(), "victim bytes"),
@@ -390,7 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Site& site) { return LinkPlantedAtWorkFile(site, ".NEW", false); }},
         HazardRow{"LinkPlantedAtBackup", LinkPlantedAtBackup},
         HazardRow{"TypeFolderLinkedOutOfTheTree", TypeFolderLinkedOutOfTheTree},
-        HazardRow{"TreeFileLinkedOutOfTheTree", TreeFileLinkedOutOfTheTree},
+        HazardRow{"TreeFileLinkedOutOfTheTree",
+                  [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, false); }},
+        HazardRow{"TreeFileHardLinkedOutOfTheTree",
+                  [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, true); }},
         HazardRow{"FifoAsMasterOfList",
                   [](const Site& site) {
                     return FifoAsMaster(site, {"list", "fifo"});
