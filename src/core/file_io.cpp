@@ -70,14 +70,9 @@ int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
   return descriptor;
 }
 
-// Makes room for a tree file: a link of its name goes (the new file takes its place), while
-// anything else that is not a regular file stays and is refused.
-Status ClearPlaceForFile(const fs::path& path) {
-  TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
-  if (entry.kind == EntryKind::kLink) return RemoveFile(path);
-  if (entry.kind == EntryKind::kMissing || entry.kind == EntryKind::kRegularFile) return {};
-  return NotARegularFile(path);
-}
+// What opening without following links says when a symbolic link stands at the path.
+constexpr char kLinkInTheWay[] =
+    "open failed: a link stands there, and nothing is written through a link";
 
 // Writes every byte, going on after a partial write.
 Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
@@ -147,8 +142,14 @@ Status File::Describe() {
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
 Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
-  TARVIK_TRY(ClearPlaceForFile(path));
-  TARVIK_ASSIGN(file, Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW));
+  auto opened = Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
+  // A symbolic link of that name goes, and a new file takes its place.
+  if (!opened && opened.error().reason == kLinkInTheWay) {
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  if (!opened) return opened.error();
+  File file = std::move(opened.value());
   // Only now, with the file open and known, does it lose its content.
   if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
   // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets

@@ -8,7 +8,7 @@ namespace tarvik {
 namespace {
 
 // A type folder that is a link may lead anywhere, out of the tree too: nothing is written
-// through it. Looked at for every file, so that a link put there meanwhile is found as well.
+// through it.
 Status RefuseLinkedFolder(const fs::path& directory) {
   TARVIK_ASSIGN(entry, StatEntryNoFollow(directory));
   if (entry.kind != EntryKind::kLink) return {};
@@ -67,11 +67,16 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   if (filetype.empty()) return root_;
   TARVIK_ASSIGN(stored, StoredName(root_, filetype));
   if (!stored.empty()) {
-    TARVIK_TRY(RefuseLinkedFolder(root_ / stored));
-    return root_ / stored;
+    fs::path directory = root_ / stored;
+    if (!checked_folders_.contains(stored)) {
+      TARVIK_TRY(RefuseLinkedFolder(directory));
+      checked_folders_.insert(stored);
+    }
+    return directory;
   }
   fs::path directory = root_ / std::string(filetype);
   TARVIK_TRY(MakeDirectoryUnlessThere(directory));
+  checked_folders_.insert(std::string(filetype));
   NoteCreated(root_, filetype);
   listings_.emplace(directory.string(), Listing{});
   return directory;

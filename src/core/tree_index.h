@@ -61,6 +61,8 @@ class TreeIndex {
 
   fs::path root_;
   std::map<std::string, Listing> listings_;
+  // The type folders found to be no link (or made by this index), by their stored names.
+  std::unordered_set<std::string> checked_folders_;
 };
 
 }  // namespace tarvik
