@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <iostream>
-#include <map>
 #include <new>
-#include <optional>
+#include <variant>
 
+#include "cli/commands.h"
+#include "cli/help.h"
+#include "cli/table_listing.h"
 #include "cli/terminal_ui.h"
 #include "core/operation_state.h"
 #include "core/printable_text.h"
@@ -22,57 +23,34 @@
 namespace tarvik {
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage:\n"
-    "  tarvik                                 open the window\n"
-    "  tarvik extract MASTER [--tree DIR]     write every packed file into the tree\n"
-    "  tarvik create MASTER [--tree DIR] [--update] [--no-backup]\n"
-    "                                         rebuild the master data file from the tree:\n"
-    "                                         MASTER.NEW, or with --update MASTER itself,\n"
-    "                                         keeping the old one as MASTER.BAK\n"
-    "  tarvik list MASTER                     show the table: name, type, offset, size\n"
-    "  tarvik --help                          show this text\n"
-    "\n"
-    "The tree is DIR, or else the folder that holds this program: one folder for\n"
-    "each file type, such as JAS/QUEEN.JAS. Exit status: 0 done, 1 failed, 2 usage.\n";
+// Options that more than one command takes.
+const OptionSpec kHelpOption{"help", 'h', "", "show this help and stop"};
+const OptionSpec kTreeOption{"tree", 'C', "DIR",
+                             "the tree is DIR instead of the program directory"};
+const OptionSpec kQuietOption{"quiet", 'q', "", "print nothing on success (errors still show)"};
+const OptionSpec kVerboseOption{"verbose", 'v', "", "print TYPE/NAME of every file as it is done"};
 
-// The arguments of one command: its operands and the values of its options.
-struct ParsedArguments {
-  std::vector<std::string> operands;
-  std::map<std::string, std::string> options;
-  std::vector<std::string> switches;
-};
-
-struct OptionRule {
-  std::string name;
-  bool takes_value;
-};
-
-std::optional<ParsedArguments> Parse(const std::vector<std::string>& args,
-                                     const std::vector<OptionRule>& rules) {
-  ParsedArguments parsed;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
-      parsed.operands.push_back(arg);
-      continue;
-    }
-    auto rule = std::find_if(rules.begin(), rules.end(),
-                             [&](const OptionRule& r) { return r.name == arg; });
-    if (rule == rules.end()) return std::nullopt;
-    if (!rule->takes_value) {
-      parsed.switches.push_back(arg);
-      continue;
-    }
-    if (++i == args.size()) return std::nullopt;
-    parsed.options[arg] = args[i];
-  }
-  return parsed;
+int UsageError(const CommandLineContext& context, std::string_view command,
+               const std::string& problem) {
+  context.err << "tarvik: " << problem << "\n" << HelpHint(command) << "\n";
+  return kExitUsage;
 }
 
-int UsageError(const CommandLineContext& context, const std::string& problem) {
-  context.err << "tarvik: " << problem << "\n\n" << kUsage;
-  return kExitUsage;
+// How a command talks: quiet prints nothing on stdout on success and shows no progress.
+struct Talk {
+  bool quiet = false;
+  bool verbose = false;
+};
+
+Talk TalkOf(const Arguments& arguments) {
+  return {arguments.Has(kQuietOption.long_name), arguments.Has(kVerboseOption.long_name)};
+}
+
+TerminalUi MakeUi(const Arguments& arguments, const std::filesystem::path& tree,
+                  const CommandLineContext& context) {
+  Talk talk = TalkOf(arguments);
+  return TerminalUi(arguments.operands.front(), tree, context.err,
+                    context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr);
 }
 
 // The failure message and, on the next line, its cause, shown as printable text.
@@ -81,95 +59,130 @@ void PrintFailure(const CommandLineContext& context, std::string_view message, c
 }
 
 // Prints the final status line, and on failure its cause on a second line.
-int Report(const CommandLineContext& context, const TerminalUi& ui, const Status& outcome) {
+int Report(const CommandLineContext& context, const Arguments& arguments, const TerminalUi& ui,
+           const Status& outcome) {
   if (outcome) {
-    context.out << ui.status() << "\n";
+    if (!TalkOf(arguments).quiet) context.out << ui.status() << "\n";
     return kExitSuccess;
   }
   PrintFailure(context, ui.status(), outcome.error());
   return kExitFailure;
 }
 
-std::filesystem::path TreeOf(const ParsedArguments& parsed, const CommandLineContext& context) {
-  auto tree = parsed.options.find("--tree");
-  return tree == parsed.options.end() ? context.program_directory
-                                      : std::filesystem::path(tree->second);
+std::filesystem::path TreeOf(const Arguments& arguments, const CommandLineContext& context) {
+  auto tree = arguments.Value(kTreeOption.long_name);
+  return tree ? std::filesystem::path(*tree) : context.program_directory;
 }
 
-// An empty --tree names no folder; taken as the current one, it would fill that.
-bool NamesEmptyTree(const ParsedArguments& parsed) {
-  auto tree = parsed.options.find("--tree");
-  return tree != parsed.options.end() && tree->second.empty();
-}
-
-int RunExtract(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {{"--tree", true}});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "extract needs MASTER");
-  if (NamesEmptyTree(*parsed)) return UsageError(context, "--tree needs a folder");
-  std::filesystem::path tree = TreeOf(*parsed, context);
+int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
+  std::filesystem::path tree = TreeOf(arguments, context);
   std::error_code ignored;
   std::filesystem::create_directories(tree, ignored);
-  TerminalUi ui(parsed->operands[0], tree, context.err, context.err_is_terminal);
+  TerminalUi ui = MakeUi(arguments, tree, context);
   OperationState state;
   Status outcome = ExtractCommand(ui, state);
-  return Report(context, ui, outcome);
+  int status = Report(context, arguments, ui, outcome);
+  if (outcome && !TalkOf(arguments).quiet) {
+    context.err << "The tree is "
+                << PrintableText(std::filesystem::absolute(tree, ignored).string()) << "\n";
+  }
+  return status;
 }
 
-bool HasSwitch(const ParsedArguments& parsed, std::string_view name) {
-  return std::find(parsed.switches.begin(), parsed.switches.end(), name) != parsed.switches.end();
-}
-
-int RunCreate(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {{"--tree", true}, {"--update", false}, {"--no-backup", false}});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "create needs MASTER");
-  if (NamesEmptyTree(*parsed)) return UsageError(context, "--tree needs a folder");
-  TerminalUi ui(parsed->operands[0], TreeOf(*parsed, context), context.err,
-                context.err_is_terminal);
-  ui.SetCheckValue(CheckBox::kUpdateDataFile,
-                   HasSwitch(*parsed, "--update") ? kChecked : kUnchecked);
-  ui.SetCheckValue(CheckBox::kBackup, HasSwitch(*parsed, "--no-backup") ? kUnchecked : kChecked);
+int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
+  TerminalUi ui = MakeUi(arguments, TreeOf(arguments, context), context);
+  ui.SetCheckValue(CheckBox::kUpdateDataFile, arguments.Has("update") ? kChecked : kUnchecked);
+  ui.SetCheckValue(CheckBox::kBackup, arguments.Has("no-backup") ? kUnchecked : kChecked);
   OperationState state;
   Status outcome = RebuildCommand(ui, state);
-  return Report(context, ui, outcome);
+  return Report(context, arguments, ui, outcome);
 }
 
-int RunList(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "list needs MASTER");
-  auto table = ReadMasterTable(parsed->operands[0]);
+int RunList(const Arguments& arguments, const CommandLineContext& context) {
+  auto table = ReadMasterTable(arguments.operands.front());
   if (!table) {
     PrintFailure(context, kMessageFileCantBeRead, table.error());
     return kExitFailure;
   }
-  for (const TableRecord& record : table->records) {
-    context.out << PrintableText(record.name) << '\t'
-                << PrintableText(FiletypeOf(record.name).value_or("")) << '\t' << record.offset
-                << '\t' << record.size << '\n';
+  if (arguments.Has("long")) {
+    PrintLongTable(context.out, *table);
+  } else {
+    PrintPlainTable(context.out, *table);
   }
   return kExitSuccess;
 }
 
-using CommandRunner =
-    std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
-
-const std::map<std::string, CommandRunner>& Commands() {
-  static const std::map<std::string, CommandRunner> commands = {
-      {"extract", RunExtract},
-      {"create", RunCreate},
-      {"list", RunList},
-  };
-  return commands;
-}
-
-int RunCommand(const std::vector<std::string>& args, const CommandLineContext& context) {
-  if (args.empty()) return UsageError(context, "no command given");
-  if (args[0] == "--help" || args[0] == "-h") {
-    context.out << kUsage;
+int RunHelp(const Arguments& arguments, const CommandLineContext& context) {
+  if (arguments.operands.empty()) {
+    context.out << ProgramHelp();
     return kExitSuccess;
   }
-  auto command = Commands().find(args[0]);
-  if (command == Commands().end()) return UsageError(context, "unknown command " + args[0]);
-  return command->second(args, context);
+  const CommandSpec* command = FindCommand(arguments.operands.front());
+  if (command == nullptr) {
+    return UsageError(context, "", "unknown command " + arguments.operands.front());
+  }
+  context.out << CommandHelp(*command);
+  return kExitSuccess;
+}
+
+// "none", "2": how many operands there were.
+std::string CountOf(std::size_t count) { return count == 0 ? "none" : std::to_string(count); }
+
+// The checks that the options alone cannot make.
+std::optional<std::string> ProblemWith(const CommandSpec& command, const Arguments& arguments) {
+  std::size_t count = arguments.operands.size();
+  if (count < command.least_operands || count > command.most_operands) {
+    return std::string(command.name) + " takes " + std::string(command.operands_named) + ", got " +
+           CountOf(count);
+  }
+  if (arguments.Value(kTreeOption.long_name) == "") {
+    return "option --tree needs DIR, not an empty name";
+  }
+  if (arguments.Has(kQuietOption.long_name) && arguments.Has(kVerboseOption.long_name)) {
+    return "--quiet and --verbose exclude each other";
+  }
+  return std::nullopt;
+}
+
+int RunCommand(const CommandSpec& command, const std::vector<std::string>& args,
+               const CommandLineContext& context) {
+  auto parsed = ParseArguments(args, command.options);
+  if (auto* problem = std::get_if<UsageProblem>(&parsed)) {
+    return UsageError(context, command.name, problem->text);
+  }
+  const Arguments& arguments = std::get<Arguments>(parsed);
+  if (arguments.Has(kHelpOption.long_name)) {
+    context.out << CommandHelp(command);
+    return kExitSuccess;
+  }
+  if (auto problem = ProblemWith(command, arguments)) {
+    return UsageError(context, command.name, *problem);
+  }
+  return command.run(arguments, context);
+}
+
+// The program's own options: --help (with a command: that command's help) and --version.
+int RunProgramOption(const std::vector<std::string>& args, const CommandLineContext& context) {
+  auto parsed = ParseArguments(args, ProgramOptions());
+  if (auto* problem = std::get_if<UsageProblem>(&parsed)) {
+    return UsageError(context, "", problem->text);
+  }
+  const Arguments& arguments = std::get<Arguments>(parsed);
+  if (arguments.Has("help")) return RunCommand(*FindCommand("help"), arguments.operands, context);
+  if (!arguments.operands.empty()) {
+    return UsageError(context, "", "--version takes no operand, got " + arguments.operands.front());
+  }
+  context.out << VersionText();
+  return kExitSuccess;
+}
+
+// The command named first in `args`, or one of the program's own options.
+int RunWords(const std::vector<std::string>& args, const CommandLineContext& context) {
+  if (args.empty()) return UsageError(context, "", "no command given");
+  if (args.front().starts_with("-")) return RunProgramOption(args, context);
+  const CommandSpec* command = FindCommand(args.front());
+  if (command == nullptr) return UsageError(context, "", "unknown command " + args.front());
+  return RunCommand(*command, {args.begin() + 1, args.end()}, context);
 }
 
 // What reaches the standard output must arrive whole: a write that failed is a failure of the
@@ -186,6 +199,74 @@ int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
 
 }  // namespace
 
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {
+      {"extract",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
+       "write every packed file into the tree",
+       "Writes every file packed in MASTER into the tree, one folder for each file type\n"
+       "(QUEEN.JAS lands in JAS/QUEEN.JAS). An existing file of that name is replaced.\n"
+       "Ends with the path of the tree on stderr.\n",
+       {kTreeOption, kQuietOption, kVerboseOption, kHelpOption},
+       RunExtract},
+      {"create",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
+       "put the master data file back together from the tree",
+       "Writes a new master data file from the tree, with the header and the names of\n"
+       "MASTER's table: MASTER.NEW beside MASTER, or with --update MASTER itself (through\n"
+       "MASTER.TEMP), keeping the old one as MASTER.BAK.\n",
+       {kTreeOption,
+        {"update", 'u', "", "replace MASTER itself instead of writing MASTER.NEW"},
+        {"no-backup", 0, "", "with --update: keep no MASTER.BAK"},
+        kQuietOption,
+        kVerboseOption,
+        kHelpOption},
+       RunCreate},
+      {"list",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
+       "show the table: name, type, offset, size",
+       "Prints one line for every record of MASTER's table: name, type, offset and size,\n"
+       "separated by tabs.\n",
+       {{"long", 'l', "", "aligned columns under a header, sizes for people, a total"},
+        kHelpOption},
+       RunList},
+      {"help",
+       "[COMMAND]",
+       "at most one command",
+       0,
+       1,
+       "show the help of a command",
+       "Shows the help of COMMAND, or without one the overview.\n",
+       {kHelpOption},
+       RunHelp},
+  };
+  return commands;
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  const auto& commands = Commands();
+  auto found = std::find_if(commands.begin(), commands.end(),
+                            [&](const CommandSpec& command) { return command.name == name; });
+  return found == commands.end() ? nullptr : &*found;
+}
+
+const std::vector<OptionSpec>& ProgramOptions() {
+  static const std::vector<OptionSpec> options = {
+      {"help", 'h', "", "show this help and stop"},
+      {"version", 'V', "", "show the version and stop"},
+  };
+  return options;
+}
+
 CommandLineContext ProcessContext(std::filesystem::path program_directory) {
   return {std::cout, std::cerr, std::move(program_directory), ::isatty(STDERR_FILENO) == 1};
 }
@@ -193,7 +274,7 @@ CommandLineContext ProcessContext(std::filesystem::path program_directory) {
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {
   int exit_status;
   try {
-    exit_status = RunCommand(args, context);
+    exit_status = RunWords(args, context);
   } catch (const std::bad_alloc&) {
     // Extraction and rebuild end in their own failure path when memory runs out; the rest
     // (the listing of a table, the reading of the arguments) ends here the same way.

@@ -377,6 +377,11 @@ Status MakeDirectoryUnlessThere(const fs::path& path) {
   return there.ok() && there->kind == EntryKind::kDirectory ? Status() : made;
 }
 
+bool MayWriteInto(const fs::path& directory) {
+  if (InjectedFault(FileOp::kStat)) return false;
+  return ::access(directory.c_str(), W_OK) == 0;
+}
+
 Status RemoveFile(const fs::path& path) {
   if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
   if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);

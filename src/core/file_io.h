@@ -172,6 +172,9 @@ Status CheckWritable(const fs::path& path);
 Status RenameFile(const fs::path& from, const fs::path& to);
 // Gives the file `existing` the second name `link` (a hard link).
 Status LinkFile(const fs::path& existing, const fs::path& link);
+// Whether this user may create files in `directory` (false also on a read-only file system).
+bool MayWriteInto(const fs::path& directory);
+
 // Flushes a directory, so that the names created or changed in it reach the disk.
 Status SyncDirectory(const fs::path& directory);
 

@@ -63,6 +63,8 @@ class Ui {
   virtual int AskOkCancel(const std::string& title, const std::string& text) = 0;
   // The root of the extracted tree.
   virtual std::filesystem::path ProgramDirectory() const = 0;
+  // A file of the tree was written (extraction) or appended to the new master (rebuild).
+  virtual void EntryDone(const std::string& /*filetype*/, const std::string& /*filename*/) {}
 };
 
 // Enters the busy state.

@@ -61,6 +61,7 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
+  ui.EntryDone(state.Filetype, state.Filename);
   return {};
 }
 

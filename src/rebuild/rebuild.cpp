@@ -64,6 +64,7 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
     ui.Progress(Bar::kAll).Advance(1);
+    ui.EntryDone(state.Filetype, state.Filename);
   }
   return {};
 }

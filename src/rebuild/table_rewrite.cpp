@@ -59,24 +59,35 @@ Result<std::array<std::uint8_t, 4>> EncodeRecordValue(double value, const char* 
   return bytes;
 }
 
+// The text as it was given, in double quotes.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
+
+Error NotAHexadecimalNumber(std::string_view hex_value) {
+  return Error{"", Quoted(hex_value) + " is not a hexadecimal number"};
+}
+
 }  // namespace
 
 Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
   if (hex_value.empty() || hex_value.size() > kLongestHexNumber) {
-    return Error{"", "\"" + std::string(hex_value) + "\" is not a hexadecimal number"};
+    return NotAHexadecimalNumber(hex_value);
   }
   std::uint32_t bits = 0;
   for (char digit : hex_value) {
     auto value = HexDigitValue(digit);
-    if (!value) return Error{"", "\"" + std::string(hex_value) + "\" is not a hexadecimal number"};
+    if (!value) return NotAHexadecimalNumber(hex_value);
     bits = bits << 4 | *value;
   }
   std::int32_t value = to_integer && bits <= kLargest16BitPattern ? static_cast<std::int16_t>(bits)
                                                                   : static_cast<std::int32_t>(bits);
   if (value < std::numeric_limits<std::int16_t>::min() ||
       value > std::numeric_limits<std::int16_t>::max()) {
-    return Error{"", "the value " + std::to_string(value) + " of \"" + std::string(hex_value) +
-                         "\" does not fit 16 bits"};
+    return Error{"", "the value " + std::to_string(value) + " of " + Quoted(hex_value) +
+                         " does not fit 16 bits"};
   }
   return static_cast<std::int16_t>(value);
 }

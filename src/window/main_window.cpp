@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTextDocument>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -45,16 +47,21 @@ bool MovesFocus(const QEvent& event) {
   return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
+bool IsPress(const QEvent& event) {
+  return event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick;
+}
+
 bool IsEnter(const QEvent& event) {
   int key = static_cast<const QKeyEvent&>(event).key();
   return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 // A tooltip that shows the cause as it is: Qt takes a tooltip that looks like markup for rich
-// text, so the cause is escaped and given as rich text itself.
+// text, so such a cause is escaped and given as rich text itself.
 QString PlainTooltip(const std::string& cause) {
-  if (cause.empty()) return QString();
-  return "<qt>" + ToQString(PrintableText(cause)).toHtmlEscaped() + "</qt>";
+  QString text = ToQString(PrintableText(cause));
+  if (!Qt::mightBeRichText(text)) return text;
+  return "<qt>" + text.toHtmlEscaped() + "</qt>";
 }
 
 // The message box shows lines joined by the platform's line break.
@@ -118,10 +125,9 @@ void MainWindow::ConnectHandlers() {
   connect(c_.CheckBackup, &QCheckBox::stateChanged, this, &MainWindow::CheckBackupClick);
   connect(c_.CheckAlwaysOnTop, &QCheckBox::stateChanged, this, &MainWindow::CheckAlwaysOnTopClick);
 
+  // Every click on an option button, also on the one already selected.
   for (QRadioButton* option : c_.OptionAttributes) {
-    connect(option, &QRadioButton::toggled, this, [this](bool selected) {
-      if (selected) OptionAttributesClick();
-    });
+    connect(option, &QRadioButton::clicked, this, &MainWindow::OptionAttributesClick);
   }
   // A list's Click: a changed selection, from code or from the user, and the user's choice
   // of the entry already selected.
@@ -146,6 +152,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == c_.TextInputAttributes) {
     if (event->type() == QEvent::KeyRelease && IsEnter(*event)) TextInputAttributesCommit();
     if (event->type() == QEvent::FocusOut && MovesFocus(*event)) TextInputAttributesCommit();
+    if (IsPress(*event) &&
+        c_.LabelAttributesString->EndsDoubleClickOnLabel(static_cast<const QMouseEvent&>(*event))) {
+      // The editor opened on the first click and now covers the label: the second click
+      // belongs to the label, and its double click opens the editor as a single click does.
+      if (event->type() == QEvent::MouseButtonDblClick) LabelAttributesStringClick();
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -196,8 +209,18 @@ void MainWindow::PaintChanges() {
   last_paint_ = PaceNow();
   ShowProgressValues();
   if (!isVisible()) return;
+  if (busy_) HandleEventsWhileBusy();
   QEvent paint_now(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(this, &paint_now);
+}
+
+// While a command runs, the window still answers the window system at each paint: parts that
+// another window uncovered are painted again. The input gate drops the user's input meanwhile.
+void MainWindow::HandleEventsWhileBusy() {
+  if (handling_events_) return;
+  handling_events_ = true;
+  QCoreApplication::processEvents();
+  handling_events_ = false;
 }
 
 ProgressBar& MainWindow::Progress(Bar bar) {
@@ -255,6 +278,7 @@ void MainWindow::SetBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   if (busy) {
+    input_gate_.Shut();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     focus_before_busy_ = focusWidget();
     setEnabled(false);
@@ -262,6 +286,11 @@ void MainWindow::SetBusy(bool busy) {
     return;
   }
   PaintChanges();
+  // Clicks and keys given while the command ran are still on their way from the window
+  // system; they are fetched and dropped before the window takes input again.
+  QGuiApplication::sync();
+  HandleEventsWhileBusy();
+  input_gate_.Open();
   setEnabled(true);
   // The control that had the focus gets it back, as after a switch between windows.
   if (focus_before_busy_ && focus_before_busy_->isVisible()) {

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/version.h"
+
 namespace tarvik::window {
 
 inline constexpr std::string_view kWindowCaption =
-    " Tarvik data files extractor and inserter v.0.9.1 - Wendlemar";
+    " Tarvik data files extractor and inserter v." TARVIK_VERSION_TEXT " - Wendlemar";
 
 // Lines of the Help and About texts are joined by the platform's line break.
 inline constexpr std::string_view kLineBreak = "\n";
@@ -31,6 +33,9 @@ inline constexpr std::string_view kOptionTooltip2 =
     "depending on which file you create";
 inline constexpr std::string_view kOptionTooltip3 =
     "Update the attributes of queen.jas or the master data file with the ones on the left";
+
+// The status line's tooltip after Extract and Create/Update, before the tree's folder.
+inline constexpr std::string_view kTreeFolderTooltip = "Tree folder: ";
 
 inline constexpr std::string_view kDialogTitle = "Select ScummVM master data file";
 // One entry described as All files, matching every file.

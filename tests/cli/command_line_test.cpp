@@ -2,45 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "support/fixtures.h"
+#include "cli_fixture.h"
 
 namespace tarvik {
 namespace {
 
 using testing::FilesBelow;
-using testing::MasterFixture;
 using testing::ReadText;
-using testing::TempDir;
 using testing::WriteBytes;
-
-class CommandLineTest : public ::testing::Test {
- protected:
-  CommandLineTest() {
-    fs::create_directory(work / "program");
-    MasterFixture fixture;
-    fixture.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}};
-    WriteBytes(Master(), fixture.Build());
-  }
-
-  int Run(std::vector<std::string> args) {
-    out.str("");
-    err.str("");
-    CommandLineContext context{out, err, work / "program", false};
-    return RunCommandLine(args, context);
-  }
-  std::string Master() const { return (work / "QUEEN.1C").string(); }
-
-  TempDir work;
-  std::ostringstream out;
-  std::ostringstream err;
-};
 
 TEST_F(CommandLineTest, ExtractWritesTheTreeBesideTheProgramByDefault) {
   ASSERT_EQ(Run({"extract", Master()}), kExitSuccess);
   EXPECT_EQ(out.str(), "Data files are extracted\n");
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err.str(), "The tree is " + (work / "program").string() + "\n");
   EXPECT_EQ(ReadText(work / "program" / "DATA" / "ROOMDATA"), "room data");
 }
 
@@ -82,6 +56,8 @@ TEST_F(CommandLineTest, CreateWithUpdateReplacesTheMasterAndKeepsABackupUnlessTo
       {{"--update"}, "The master data file is updated", {"QUEEN.1C", "QUEEN.1C.BAK"}},
       {{"--update", "--no-backup"}, "The master data file is updated", {"QUEEN.1C"}},
       {{"--no-backup"}, "The new master data file is created", {"QUEEN.1C", "QUEEN.1C.NEW"}},
+      {{"-u"}, "The master data file is updated", {"QUEEN.1C", "QUEEN.1C.BAK"}},
+      {{"--no-b", "--upd"}, "The master data file is updated", {"QUEEN.1C"}},
   };
   std::string tree = (work / "tree").string();
   ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitSuccess);
@@ -120,28 +96,85 @@ TEST_F(CommandLineTest, ListPrintsOneLinePerRecord) {
   EXPECT_EQ(out.str(), "QUEEN.JAS\tJAS\t57\t3\nROOMDATA\tDATA\t60\t9\n");
 }
 
-TEST_F(CommandLineTest, UsageErrorsAndHelp) {
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-  };
-  for (const Case& c : std::vector<Case>{{{}, kExitUsage},
-                                         {{"frobnicate"}, kExitUsage},
-                                         {{"extract"}, kExitUsage},
-                                         {{"extract", "a", "b"}, kExitUsage},
-                                         {{"extract", "a", "--tree"}, kExitUsage},
-                                         {{"extract", "a", "--bogus"}, kExitUsage},
-                                         {{"create"}, kExitUsage},
-                                         {{"create", "a", "b"}, kExitUsage},
-                                         {{"create", "a", "--tree"}, kExitUsage},
-                                         {{"create", "a", "--backup"}, kExitUsage},
-                                         {{"list"}, kExitUsage},
-                                         {{"--help"}, kExitSuccess}}) {
-    EXPECT_EQ(Run(c.args), c.status) << ::testing::PrintToString(c.args);
+TEST_F(CommandLineTest, ListLongShowsAHeaderSizesForPeopleAndATotal) {
+  const std::string table =
+      "Name       Type      Offset        Size\n"
+      "QUEEN.JAS  JAS           57           3  3 B\n"
+      "ROOMDATA   DATA          60           9  9 B\n"
+      "2 records, 12 bytes (12 B)\n";
+  for (const char* option : {"--long", "-l", "--lo"}) {
+    ASSERT_EQ(Run({"list", option, Master()}), kExitSuccess) << option;
+    EXPECT_EQ(out.str(), table);
+    EXPECT_EQ(err.str(), "");
   }
-  EXPECT_NE(out.str().find("tarvik extract MASTER"), std::string::npos);
-  EXPECT_NE(out.str().find("tarvik create MASTER [--tree DIR] [--update] [--no-backup]"),
-            std::string::npos);
+}
+
+TEST_F(CommandLineTest, ListReportsAFileThatIsNoMaster) {
+  WriteBytes(work / "BAD.1C", testing::ToBytes("NOPE and more bytes"));
+  for (const char* option : {"--plain", "--long"}) {
+    std::vector<std::string> args = {"list", (work / "BAD.1C").string()};
+    if (std::string(option) == "--long") args.push_back(option);
+    ASSERT_EQ(Run(args), kExitFailure) << option;
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file can't be read");
+  }
+}
+
+// What -q and -v do to the output of the commands that write files.
+struct TalkCase {
+  std::string name;
+  std::vector<std::string> args;  // the master and --tree follow
+  std::string out;
+  bool tree_line;  // whether stderr names the tree
+};
+
+class TalkTest : public CommandLineTest, public ::testing::WithParamInterface<TalkCase> {};
+
+TEST_P(TalkTest, PrintsWhatTheOptionsAskFor) {
+  std::string tree = (work / "tree").string();
+  ASSERT_EQ(Run({"extract", "-q", Master(), "--tree", tree}), kExitSuccess);
+  std::vector<std::string> args = GetParam().args;
+  args.insert(args.end(), {Master(), "--tree", tree});
+  ASSERT_EQ(Run(args), kExitSuccess) << err.str();
+  EXPECT_EQ(out.str(), GetParam().out);
+  EXPECT_EQ(err.str(), GetParam().tree_line ? "The tree is " + tree + "\n" : "");
+}
+
+const std::string kBothEntries = "JAS/QUEEN.JAS\nDATA/ROOMDATA\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TalkTest,
+    ::testing::Values(TalkCase{"extract", {"extract"}, "Data files are extracted\n", true},
+                      TalkCase{"extract_quiet", {"extract", "-q"}, "", false},
+                      TalkCase{"extract_quiet_long", {"extract", "--quiet"}, "", false},
+                      TalkCase{"extract_verbose",
+                               {"extract", "-v"},
+                               kBothEntries + "Data files are extracted\n",
+                               true},
+                      TalkCase{"extract_verbose_long",
+                               {"extract", "--verbose"},
+                               kBothEntries + "Data files are extracted\n",
+                               true},
+                      TalkCase{
+                          "create", {"create"}, "The new master data file is created\n", false},
+                      TalkCase{"create_quiet", {"create", "-q"}, "", false},
+                      TalkCase{"create_verbose",
+                               {"create", "-v"},
+                               kBothEntries + "The new master data file is created\n",
+                               false},
+                      TalkCase{"update_verbose",
+                               {"create", "-uv"},
+                               kBothEntries + "The master data file is updated\n",
+                               false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CommandLineTest, QuietStillReportsAFailure) {
+  ASSERT_EQ(Run({"extract", "-q", (work / "MISSING.1C").string()}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file doesn't exist.");
+  ASSERT_EQ(Run({"create", "-q", Master(), "--tree", (work / "empty").string()}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file can't be read");
 }
 
 }  // namespace

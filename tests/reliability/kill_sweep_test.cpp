@@ -18,8 +18,8 @@
 
 #include "core/fault_injection.h"
 #include "fuzz/seed_corpus.h"
-#include "support/child_process.h"
 #include "reliability/sweep_support.h"
+#include "support/child_process.h"
 
 namespace tarvik::testing {
 namespace {
@@ -87,7 +87,7 @@ Bytes LargeMaster() {
   for (int i = 0; i < kRecords; ++i) {
     std::string data(kRecordLength + static_cast<std::size_t>(i) * 101, '\0');
     for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<char>(k * 7 + i);
-    fixture.records.push_back({"F" + std::to_string(i) + ".DAT", data});
+    fixture.records.push_back({std::string("F").append(std::to_string(i)).append(".DAT"), data});
   }
   return fixture.Build();
 }
