@@ -3,7 +3,7 @@
 _tarvik() {
   local current="${COMP_WORDS[COMP_CWORD]}"
   local previous="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands="extract create list help"
+  local commands="extract create status verify list help"
   local options
 
   if [ "$COMP_CWORD" -eq 1 ]; then
@@ -11,8 +11,10 @@ _tarvik() {
     return
   fi
   case "${COMP_WORDS[1]}" in
-    extract) options="--tree -C --quiet -q --verbose -v --help -h" ;;
-    create) options="--tree -C --update -u --no-backup --quiet -q --verbose -v --help -h" ;;
+    extract) options="--tree -C --overwrite --quiet -q --verbose -v --help -h" ;;
+    create) options="--tree -C --update -u --no-backup --attributes --quiet -q --verbose -v --help -h" ;;
+    status) options="--tree -C --help -h" ;;
+    verify) options="--help -h" ;;
     list) options="--long -l --help -h" ;;
     help)
       [ "$COMP_CWORD" -eq 2 ] && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$current")

@@ -9,6 +9,8 @@
 #include <new>
 #include <variant>
 
+#include "attributes/composition.h"
+#include "attributes/support_check.h"
 #include "cli/commands.h"
 #include "cli/help.h"
 #include "cli/table_listing.h"
@@ -17,11 +19,17 @@
 #include "core/printable_text.h"
 #include "format/extract_command.h"
 #include "format/messages.h"
+#include "format/selection.h"
 #include "format/table_reader.h"
+#include "format/tree_status.h"
+#include "format/verify.h"
 #include "rebuild/rebuild.h"
 
 namespace tarvik {
 namespace {
+
+// No limit on the number of operands.
+constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 // Options that more than one command takes.
 const OptionSpec kHelpOption{"help", 'h', "", "show this help and stop"};
@@ -74,13 +82,46 @@ std::filesystem::path TreeOf(const Arguments& arguments, const CommandLineContex
   return tree ? std::filesystem::path(*tree) : context.program_directory;
 }
 
+constexpr std::string_view kOverwriteHint =
+    "Nothing was written. Add --overwrite to replace them with the packed files.";
+
+// The operands behind MASTER.
+std::vector<std::string> PatternsOf(const Arguments& arguments) {
+  return {arguments.operands.begin() + 1, arguments.operands.end()};
+}
+
+// A failure before any command's status line: the message and the cause.
+int ReportUnreadable(const CommandLineContext& context, const Error& cause) {
+  PrintFailure(context, kMessageFileCantBeRead, cause);
+  return kExitFailure;
+}
+
+// A text of the window's line breaks (carriage return and line feed) with the terminal's.
+std::string TerminalLines(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
 int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   std::filesystem::path tree = TreeOf(arguments, context);
   std::error_code ignored;
   std::filesystem::create_directories(tree, ignored);
   TerminalUi ui = MakeUi(arguments, tree, context);
   OperationState state;
-  Status outcome = ExtractCommand(ui, state);
+  ExtractRequest request{PatternsOf(arguments), arguments.Has("overwrite")
+                                                    ? ChangedTreeFiles::kOverwrite
+                                                    : ChangedTreeFiles::kKeep};
+  Status outcome = ExtractCommand(ui, state, request);
+  if (!outcome && ui.status() == kMessageChangedFilesKept) {
+    // The names in the list are escaped where the list is made; its line breaks are its own.
+    const Error& kept = outcome.error();
+    context.err << ui.status() << "\n"
+                << PrintableText(kept.path) << ": " << kept.reason << "\n"
+                << kOverwriteHint << "\n";
+    return kExitFailure;
+  }
   int status = Report(context, arguments, ui, outcome);
   if (outcome && !TalkOf(arguments).quiet) {
     context.err << "The tree is "
@@ -90,26 +131,62 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
 }
 
 int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
+  RebuildRequest request;
+  if (auto attributes = arguments.Value("attributes")) {
+    request.attributes = *attributes;
+    // A new translation has no known combination: the warning is shown, the rebuild goes on.
+    if (!IsKnownCombination(request.attributes)) {
+      context.err << TerminalLines(SupportWarningTextFor(request.attributes)) << "\n";
+    }
+  }
   TerminalUi ui = MakeUi(arguments, TreeOf(arguments, context), context);
   ui.SetCheckValue(CheckBox::kUpdateDataFile, arguments.Has("update") ? kChecked : kUnchecked);
   ui.SetCheckValue(CheckBox::kBackup, arguments.Has("no-backup") ? kUnchecked : kChecked);
   OperationState state;
-  Status outcome = RebuildCommand(ui, state);
+  Status outcome = RebuildCommand(ui, state, request);
   return Report(context, arguments, ui, outcome);
 }
 
 int RunList(const Arguments& arguments, const CommandLineContext& context) {
   auto table = ReadMasterTable(arguments.operands.front());
-  if (!table) {
-    PrintFailure(context, kMessageFileCantBeRead, table.error());
-    return kExitFailure;
+  if (!table) return ReportUnreadable(context, table.error());
+  auto selected = SelectRecords(table->records, PatternsOf(arguments));
+  if (!selected) {
+    return ReportUnreadable(context, WithPath(selected.error(), arguments.operands.front()));
   }
+  std::erase_if(table->records, [&, index = std::size_t{0}](const TableRecord&) mutable {
+    return !(*selected)[index++];
+  });
   if (arguments.Has("long")) {
     PrintLongTable(context.out, *table);
   } else {
     PrintPlainTable(context.out, *table);
   }
   return kExitSuccess;
+}
+
+int RunStatus(const Arguments& arguments, const CommandLineContext& context) {
+  auto status = CompareTreeWithMaster(arguments.operands.front(), TreeOf(arguments, context));
+  if (!status) return ReportUnreadable(context, status.error());
+  for (const TreeDifference& difference : status->differences) {
+    context.out << DescribeDifference(difference) << "\n";
+  }
+  context.out << DescribeTreeStatus(*status) << "\n";
+  return kExitSuccess;
+}
+
+int RunVerify(const Arguments& arguments, const CommandLineContext& context) {
+  auto report = VerifyMaster(arguments.operands.front());
+  if (!report) return ReportUnreadable(context, report.error());
+  for (const std::string& line : report->lines) context.out << line << "\n";
+  if (report->every_record_extractable()) {
+    context.out << "Every record can be extracted\n";
+    return kExitSuccess;
+  }
+  context.out << report->not_extractable
+              << (report->not_extractable == 1 ? " record cannot" : " records cannot")
+              << " be extracted\n";
+  return kExitFailure;
 }
 
 int RunHelp(const Arguments& arguments, const CommandLineContext& context) {
@@ -140,6 +217,11 @@ std::optional<std::string> ProblemWith(const CommandSpec& command, const Argumen
   }
   if (arguments.Has(kQuietOption.long_name) && arguments.Has(kVerboseOption.long_name)) {
     return "--quiet and --verbose exclude each other";
+  }
+  if (auto attributes = arguments.Value("attributes")) {
+    if (Status valid = CheckAttributesText(*attributes); !valid) {
+      return "--attributes: " + valid.error().reason;
+    }
   }
   return std::nullopt;
 }
@@ -202,15 +284,22 @@ int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {
       {"extract",
-       "MASTER",
+       "MASTER [PATTERN...]",
        "one master data file",
        1,
-       1,
-       "write every packed file into the tree",
+       kAnyNumber,
+       "write the packed files into the tree",
        "Writes every file packed in MASTER into the tree, one folder for each file type\n"
-       "(QUEEN.JAS lands in JAS/QUEEN.JAS). An existing file of that name is replaced.\n"
-       "Ends with the path of the tree on stderr.\n",
-       {kTreeOption, kQuietOption, kVerboseOption, kHelpOption},
+       "(QUEEN.JAS lands in JAS/QUEEN.JAS), or with PATTERNs (*, ?, [...], matched\n"
+       "without regard to case against NAME or TYPE/NAME) the files they match. A tree\n"
+       "file that already holds its packed bytes is left as it is. When a tree file\n"
+       "differs (you changed it), nothing is written and the files are named, unless\n"
+       "--overwrite is given. Ends with the path of the tree on stderr.\n",
+       {kTreeOption,
+        {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
+        kQuietOption,
+        kVerboseOption,
+        kHelpOption},
        RunExtract},
       {"create",
        "MASTER",
@@ -220,22 +309,47 @@ const std::vector<CommandSpec>& Commands() {
        "put the master data file back together from the tree",
        "Writes a new master data file from the tree, with the header and the names of\n"
        "MASTER's table: MASTER.NEW beside MASTER, or with --update MASTER itself (through\n"
-       "MASTER.TEMP), keeping the old one as MASTER.BAK.\n",
+       "MASTER.TEMP), keeping the old one as MASTER.BAK and, at the first update, as\n"
+       "MASTER.ORIG, which no command replaces.\n",
        {kTreeOption,
         {"update", 'u', "", "replace MASTER itself instead of writing MASTER.NEW"},
-        {"no-backup", 0, "", "with --update: keep no MASTER.BAK"},
+        {"no-backup", 0, "", "with --update: keep no MASTER.BAK (and make no MASTER.ORIG)"},
+        {"attributes", 0, "XXXXX", "the new file's attributes string: five printable characters"},
         kQuietOption,
         kVerboseOption,
         kHelpOption},
        RunCreate},
-      {"list",
+      {"status",
        "MASTER",
        "one master data file",
        1,
        1,
+       "show what changed in the tree",
+       "Compares every record's tree file with its bytes in MASTER and prints one line\n"
+       "for each difference, kind and TYPE/NAME separated by a tab: changed, missing, or\n"
+       "extra (a file in a type folder that no record names), then the counts.\n",
+       {kTreeOption, kHelpOption},
+       RunStatus},
+      {"verify",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
+       "check a master data file, writing nothing",
+       "Reads MASTER's header and table: the attributes string, the record count and the\n"
+       "data size, every record that cannot be extracted, and notes (shared tree files,\n"
+       "overlapping data, whether a rebuild gives the file byte for byte). Exit status 1\n"
+       "when a record cannot be extracted.\n",
+       {kHelpOption},
+       RunVerify},
+      {"list",
+       "MASTER [PATTERN...]",
+       "one master data file",
+       1,
+       kAnyNumber,
        "show the table: name, type, offset, size",
-       "Prints one line for every record of MASTER's table: name, type, offset and size,\n"
-       "separated by tabs.\n",
+       "Prints one line for every record of MASTER's table (or every record a PATTERN\n"
+       "matches): name, type, offset and size, separated by tabs.\n",
        {{"long", 'l', "", "aligned columns under a header, sizes for people, a total"},
         kHelpOption},
        RunList},

@@ -39,6 +39,8 @@ class TerminalUi : public Ui {
   void ShowInfoPanel(InfoPanel) override {}
   void SetBusy(bool busy) override;
   int AskOkCancel(const std::string&, const std::string&) override { return kAnswerCancel; }
+  // The command line asks nothing: its options say what to do with changed tree files.
+  int AskYesNo(const std::string&, const std::string&) override { return kAnswerNo; }
   std::filesystem::path ProgramDirectory() const override { return tree_; }
   void EntryDone(const std::string& filetype, const std::string& filename) override;
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,8 +117,7 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   int descriptor = OpenDescriptor(path, flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
     if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
-      return Error{path.string(),
-                   "open failed: a link stands there, and nothing is written through a link"};
+      return Error{path.string(), kLinkInTheWay};
     }
     if (errno == ENXIO || errno == EISDIR) return NotARegularFile(path);
     return SystemErrorOf(path, FileOp::kOpen);
@@ -168,6 +168,26 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+}
+
+Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (descriptor < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Opened{};
+    return SystemErrorOf(path, FileOp::kOpen);
+  }
+  struct stat info {};
+  int result = ::fstat(descriptor, &info);
+  auto entry = InfoFromStat(result, info, path);
+  if (!entry || entry->kind != EntryKind::kRegularFile) {
+    ::close(descriptor);
+    if (!entry) return entry.error();
+    return Opened{*entry, std::nullopt};
+  }
+  File file(descriptor, path);
+  TARVIK_TRY(file.Describe());
+  return Opened{*entry, std::move(file)};
 }
 
 File::File(File&& other) noexcept
@@ -232,6 +252,19 @@ Status File::ReadExact(std::span<std::uint8_t> buffer) {
     TARVIK_ASSIGN(count, ReadSome(buffer));
     if (count == 0) return EndOfFileError(path_);
     buffer = buffer.subspan(count);
+  }
+  return {};
+}
+
+Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  while (!buffer.empty()) {
+    if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+    ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return SystemErrorOf(path_, FileOp::kRead);
+    if (count == 0) return EndOfFileError(path_);
+    offset += static_cast<std::uint64_t>(count);
+    buffer = buffer.subspan(static_cast<std::size_t>(count));
   }
   return {};
 }
@@ -418,6 +451,24 @@ Status CheckWritable(const fs::path& path) {
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
   if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  return {};
+}
+
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return SystemErrorOf(from, FileOp::kRename);
+  // A file system that cannot rename without replacing: a hard link gives the name only
+  // when it is free, then the first name goes; without hard links either, the name is
+  // looked at first.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+    return {};
+  }
+  if (errno == EEXIST) return SystemErrorOf(to, FileOp::kRename);
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) return OperationError(to, FileOp::kRename, EEXIST);
   if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
   return {};
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +50,15 @@ struct FileOwnership {
   std::uint32_t group = 0;
 };
 
+// kLink only where links are not followed; kOther is a FIFO, a device, a socket.
+enum class EntryKind { kMissing, kRegularFile, kDirectory, kLink, kOther };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::kMissing;
+  std::uint64_t length = 0;
+  FileIdentity identity;
+};
+
 class File {
  public:
   // Opens an existing regular file for reading (through a link); never creates one and never
@@ -62,6 +72,11 @@ class File {
   // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
   // Fails when any entry of that name stands there, a link included.
   static Result<File> CreateExclusive(const fs::path& path, std::uint32_t mode = 0666);
+  // Opens whatever stands at `path` for reading without waiting (a pipe does not block) and
+  // tells what it is: none for a path where nothing stands, a File for a regular file (a
+  // link to one counts), only the kind for anything else.
+  struct Opened;
+  static Result<Opened> OpenEntryForReading(const fs::path& path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -76,6 +91,9 @@ class File {
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
   // Reads exactly buffer.size() bytes at the current position; the end of the file is a failure.
   Status ReadExact(std::span<std::uint8_t> buffer);
+  // Reads exactly buffer.size() bytes at `offset`, leaving the current position alone; the
+  // end of the file is a failure.
+  Status ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   Status WriteAll(std::span<const std::uint8_t> bytes);
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
@@ -111,6 +129,11 @@ class File {
   FileOwnership ownership_;
 };
 
+struct File::Opened {
+  EntryInfo info;
+  std::optional<File> file;
+};
+
 // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of `to`.
 // Leaves the read position of `from` alone. Fails when `from` ends early.
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
@@ -132,15 +155,6 @@ class SequentialReader {
   std::vector<std::uint8_t> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-};
-
-// kLink only where links are not followed; kOther is a FIFO, a device, a socket.
-enum class EntryKind { kMissing, kRegularFile, kDirectory, kLink, kOther };
-
-struct EntryInfo {
-  EntryKind kind = EntryKind::kMissing;
-  std::uint64_t length = 0;
-  FileIdentity identity;
 };
 
 // Looks at a path without opening it (following symbolic links). A path that is not there
@@ -170,6 +184,9 @@ Status CheckStillTheFile(const fs::path& path, FileIdentity identity);
 Status CheckWritable(const fs::path& path);
 // Gives `from` the name `to` in one step, replacing a file named `to`.
 Status RenameFile(const fs::path& from, const fs::path& to);
+// Gives `from` the name `to` in one step; fails when a file named `to` exists already, and
+// never replaces it.
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to);
 // Gives the file `existing` the second name `link` (a hard link).
 Status LinkFile(const fs::path& existing, const fs::path& link);
 // Whether this user may create files in `directory` (false also on a read-only file system).

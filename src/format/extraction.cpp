@@ -1,5 +1,8 @@
 #include "format/extraction.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "format/master_file.h"
 #include "format/master_path.h"
 #include "format/messages.h"
@@ -7,21 +10,6 @@
 
 namespace tarvik {
 namespace {
-
-// An entry's data must lie inside the master data file and end at a position that a signed
-// 32-bit value holds. Checked before the entry's file is created.
-Status CheckDataRange(const OperationState& state, std::uint64_t data_length,
-                      const std::string& master_path) {
-  if (state.Size == 0) return {};
-  auto end = static_cast<std::uint64_t>(state.Offset) + static_cast<std::uint64_t>(state.Size);
-  if (end > kLastDataPosition) {
-    return Error{master_path, "the data of " + state.Filename + " ends behind position 2147483647"};
-  }
-  if (end > data_length) {
-    return Error{master_path, "the data of " + state.Filename + " runs past the end of the file"};
-  }
-  return {};
-}
 
 // Adds `step` to the bar's value once for every multiple of `step` that the count of copied
 // bytes passed since `before`; a value the bar refuses is not shown.
@@ -32,32 +20,53 @@ void AdvanceByMultiples(ProgressBar& bar, std::uint64_t before, std::uint64_t af
   }
 }
 
-Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
-                    bool show_progress) {
-  TARVIK_TRY(CheckTreeName(state.Filename));
-  TARVIK_TRY(CheckDataRange(state, source.data_length, source.data.path().string()));
-  TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
-  TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
-  TARVIK_ASSIGN(output, File::Create(output_path, source.kept));
-  source.tree.NoteCreated(directory, output_path.filename().string());
-
-  auto size = static_cast<std::uint64_t>(state.Size);
-  ProgressBar& current = ui.Progress(Bar::kCurrent);
+// Copies the entry's bytes into `output`, advancing the per-file bar as they go.
+Status CopyEntry(const OperationState& state, ExtractionSource& source, File& output,
+                 ProgressBar* current) {
   CopyObserver observer;
-  if (show_progress) {
-    if (!current.SetMax(static_cast<float>(state.Size))) {
-      return Error{output_path.string(), "the progress bar refused the entry's size"};
-    }
+  if (current != nullptr) {
     // The observer keeps its own count: it runs after this block has ended.
-    observer = [&current, shown = std::uint64_t{0}](std::uint64_t copied) mutable {
-      AdvanceByMultiples(current, shown, copied, kExtractionProgressStep);
+    observer = [current, shown = std::uint64_t{0}](std::uint64_t copied) mutable {
+      AdvanceByMultiples(*current, shown, copied, kExtractionProgressStep);
       shown = copied;
     };
   }
-  TARVIK_TRY(
-      CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output, size, observer));
+  return CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output,
+                   static_cast<std::uint64_t>(state.Size), observer);
+}
+
+Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
+                    bool show_progress) {
+  TARVIK_TRY(CheckTreeName(state.Filename));
+  auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
+                              static_cast<std::uint64_t>(state.Size), source.data_length);
+  if (!range) return WithPath(range.error(), source.data.path().string());
+  TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
+  TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
+  // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
+  bool unchanged =
+      !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output_path.native();
+  std::optional<File> output;
+  if (!unchanged) {
+    TARVIK_ASSIGN(created, File::Create(output_path, source.kept));
+    output.emplace(std::move(created));
+    source.tree.NoteCreated(directory, output_path.filename().string());
+  }
+
+  ProgressBar& current = ui.Progress(Bar::kCurrent);
+  if (show_progress && !current.SetMax(static_cast<float>(state.Size))) {
+    return Error{output_path.string(), "the progress bar refused the entry's size"};
+  }
+  if (unchanged) {
+    if (show_progress) {
+      AdvanceByMultiples(current, 0, static_cast<std::uint64_t>(state.Size),
+                         kExtractionProgressStep);
+    }
+  } else {
+    TARVIK_TRY(CopyEntry(state, source, *output, show_progress ? &current : nullptr));
+  }
   if (show_progress) current.SetValue(current.Min());
-  TARVIK_TRY(output.Close());
+  if (output) TARVIK_TRY(output->Close());
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
@@ -65,12 +74,18 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   return {};
 }
 
-// Steps 3 to 6 of the extraction: opens the file, decodes the header and extracts every
-// record. The table is read in sequence and the data at explicit positions, both through the
+// Steps 3 to 6 of the extraction: opens the file, decodes the header and extracts the chosen
+// records. The table is read in sequence and the data at explicit positions, both through the
 // one open file, so that both come from the same file even when another program replaces
 // it meanwhile. The file closes when this returns.
-Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path) {
-  TARVIK_ASSIGN(data_file, File::OpenForReading(master_path));
+Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path,
+                          const ExtractionPlan& plan) {
+  std::optional<File> opened;
+  if (plan.master_file == nullptr) {
+    TARVIK_ASSIGN(file, File::OpenForReading(master_path));
+    opened.emplace(std::move(file));
+  }
+  File& data_file = plan.master_file != nullptr ? *plan.master_file : *opened;
   SequentialReader table(data_file);
 
   auto header = ReadHeader(table);
@@ -79,7 +94,7 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
   state.Header = header->header_bytes;
   state.NumberOfFiles = header->file_count;
 
-  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
+  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(plan.SelectedCount(state.NumberOfFiles)))) {
     return Error{master_path, "the progress bar refused the record count"};
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
@@ -89,20 +104,20 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
 
   bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
+    auto index = static_cast<std::size_t>(record - 1);
+    if (!plan.Selects(index)) {
+      auto skipped = ReadRecord(table);
+      if (!skipped) return WithPath(skipped.error(), master_path);
+      continue;
+    }
     auto read = ReadTableRecord(table, state);
     if (!read) return WithPath(read.error(), master_path);
+    source.unchanged_tree_file = plan.UnchangedTreeFile(index);
     ui.ShowStatus("Extracting " + state.Filename + "...");
     TARVIK_TRY(show_progress ? ExtractFileWithProgress(ui, state, source)
                              : ExtractFile(ui, state, source));
   }
   return {};
-}
-
-void RunFailurePath(Ui& ui, const std::string& master_path, const Error& cause) {
-  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
-  ProgressBar& all = ui.Progress(Bar::kAll);
-  all.SetValue(all.Min());
-  DeleteIfEmpty(master_path);
 }
 
 }  // namespace
@@ -114,13 +129,8 @@ Status ReadTableRecord(SequentialReader& table, OperationState& state) {
   state.Size = 0;
   TARVIK_ASSIGN(record, ReadRecord(table));
   state.Filename = record.name;
-  auto filetype = FiletypeOf(record.name);
-  if (!filetype) return Error{"", "the name \"" + record.name + "\" has no file type"};
-  state.Filetype = *filetype;
-  if (record.bundle_byte != kBundleByte) {
-    return Error{"", "the record " + record.name + " has the bundle byte " +
-                         std::to_string(record.bundle_byte) + " instead of 1"};
-  }
+  state.Filetype = FiletypeOf(record.name).value_or("");
+  TARVIK_TRY(CheckFiletypeAndBundleByte(record));
   state.Offset = record.offset;
   state.Size = record.size;
   return {};
@@ -134,19 +144,40 @@ Status ExtractFileWithProgress(Ui& ui, const OperationState& state, ExtractionSo
   return ExtractEntry(ui, state, source, true);
 }
 
-Status ExtractAll(Ui& ui, OperationState& state) {
+std::size_t ExtractionPlan::SelectedCount(std::size_t record_count) const {
+  if (selected.empty()) return record_count;
+  return static_cast<std::size_t>(std::count(selected.begin(), selected.end(), true));
+}
+
+bool ExtractionPlan::Selects(std::size_t record) const {
+  return selected.empty() || (record < selected.size() && selected[record]);
+}
+
+std::string ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
+  return record < unchanged_tree_files.size() ? unchanged_tree_files[record] : std::string();
+}
+
+void RunExtractionFailurePath(Ui& ui, const std::string& master_path, const Error& cause) {
+  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
+  ProgressBar& all = ui.Progress(Bar::kAll);
+  all.SetValue(all.Min());
+  DeleteIfEmpty(master_path);
+}
+
+Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
   ui.ShowStatus(std::string(kMessageCheckingStructure));
   state.HeaderID.clear();
   state.NumberOfFiles = 0;
   std::string master_path = ui.MasterPath();
 
-  Status outcome = WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path); });
+  Status outcome =
+      WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, plan); });
   if (outcome) {
     ui.ShowStatus(std::string(kMessageDataFilesExtracted));
     ProgressBar& all = ui.Progress(Bar::kAll);
     all.SetValue(all.Min());
   } else {
-    RunFailurePath(ui, master_path, outcome.error());
+    RunExtractionFailurePath(ui, master_path, outcome.error());
   }
   EndBusy(ui);
   return outcome;

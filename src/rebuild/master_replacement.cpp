@@ -39,9 +39,34 @@ Status CheckMasterWritable(const Replacement& files) {
 
 }  // namespace
 
+Status KeepFirstOriginal(const std::filesystem::path& master, const std::filesystem::path& original,
+                         const std::filesystem::path& copy) {
+  TARVIK_ASSIGN(existing, StatEntryNoFollow(original));
+  if (existing.kind != EntryKind::kMissing) return {};
+  if (LinkFile(master, original)) return {};
+  // No hard link here: a whole, flushed copy takes the name, or nothing does.
+  TARVIK_ASSIGN(leftover, StatEntryNoFollow(copy));
+  if (leftover.kind != EntryKind::kMissing) TARVIK_TRY(RemoveFile(copy));
+  if (Status copied = CopyWholeFile(master, copy); !copied) {
+    (void)RemoveFile(copy);  // part of a file: of no use
+    return copied;
+  }
+  Status named = RenameWithoutReplacing(copy, original);
+  if (!named) {
+    (void)RemoveFile(copy);  // of no use without its name
+    TARVIK_ASSIGN(now, StatEntryNoFollow(original));
+    if (now.kind != EntryKind::kMissing) return {};  // another update kept it meanwhile
+    return named;
+  }
+  return {};
+}
+
 Status ReplaceMasterFile(const Replacement& files) {
   TARVIK_TRY(CheckMasterWritable(files));
-  if (files.keep_backup) TARVIK_TRY(MakeBackup(files));
+  if (files.keep_backup) {
+    TARVIK_TRY(KeepFirstOriginal(files.master, files.original, files.original_copy));
+    TARVIK_TRY(MakeBackup(files));
+  }
   TARVIK_TRY(CheckStillTheFile(files.replacement, files.written));
   TARVIK_TRY(RenameFile(files.replacement, files.master));
   Status flushed = SyncDirectory(FolderOf(files.master));

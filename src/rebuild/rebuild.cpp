@@ -1,9 +1,11 @@
 #include "rebuild/rebuild.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "attributes/composition.h"
 #include "core/file_io.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
@@ -30,8 +32,13 @@ void ResetRunningValues(OperationState& state) {
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
-                         std::vector<std::string>& tree_files, KeptFiles& read_files) {
+                         std::vector<std::string>& tree_files, KeptFiles& read_files,
+                         const RebuildRequest& request) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
+  if (!request.attributes.empty()) {
+    std::copy_n(request.attributes.begin(), kAttributesSize,
+                new_head.begin() + static_cast<std::ptrdiff_t>(kAttributesOffset));
+  }
   state.HeaderID = header.identifier;
   state.NumberOfFiles = header.file_count;
   if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
@@ -89,7 +96,8 @@ Result<File> CreateNewDatafile(const RunningRebuild& run, bool update) {
 
 // Writes NewDatafile whole: header, table, data. In update mode it takes the master's owner
 // and permission bits and is flushed to the disk before it is closed.
-Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool update) {
+Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool update,
+                        const RebuildRequest& request) {
   const std::string master = ui.MasterPath();
   run.kept.Add(run.master.identity(), "the master data file");
   // Header and table are laid down in memory, before the new file is created, so that it is
@@ -99,7 +107,8 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
   std::vector<std::string> tree_files;
-  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files, run.kept);
+  Status laid =
+      LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files, run.kept, request);
   TARVIK_ASSIGN(new_file, CreateNewDatafile(run, update));
   run.written = new_file.identity();
   Status written = new_file.WriteAll(new_head);
@@ -116,17 +125,18 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
 
 // The rebuild from the opening of the master data file to the end of its finish; the master
 // stays open, and locked, until this returns.
-Status RunRebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept) {
+Status RunRebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
+                  const RebuildRequest& request) {
   std::string master = ui.MasterPath();
   TARVIK_ASSIGN(files, PlanRebuildFiles(master, update));
   state.NewDatafile = files.new_datafile.string();
   TARVIK_ASSIGN(master_file, OpenAndLockMaster(master));
   RunningRebuild run{std::move(files), std::move(master_file), kept};
-  TARVIK_TRY(WriteNewDatafile(ui, state, run, update));
+  TARVIK_TRY(WriteNewDatafile(ui, state, run, update, request));
   if (!update) return {};
-  return ReplaceMasterFile(Replacement{run.files.target, run.files.new_datafile, run.written,
-                                       run.files.backup,
-                                       ui.CheckValue(CheckBox::kBackup) == kChecked, run.kept});
+  return ReplaceMasterFile(Replacement{
+      run.files.target, run.files.new_datafile, run.written, run.files.backup, run.files.original,
+      run.files.original_copy, ui.CheckValue(CheckBox::kBackup) == kChecked, run.kept});
 }
 
 // An empty <master>.NEW that the rebuild read as a tree file stays.
@@ -141,17 +151,25 @@ void RunFailurePath(Ui& ui, const std::string& master, const Error& cause, const
 
 }  // namespace
 
-Status RebuildCommand(Ui& ui, OperationState& state) {
+Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request) {
   BeginBusy(ui);
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
+  // Attributes that no file may hold are refused before any file is opened.
+  if (!request.attributes.empty()) {
+    if (Status valid = CheckAttributesText(request.attributes); !valid) {
+      RunFailurePath(ui, master, valid.error(), KeptFiles{});
+      EndBusy(ui);
+      return valid;
+    }
+  }
   bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
 
   KeptFiles kept;
-  Status outcome = WithMemoryFailure([&] { return RunRebuild(ui, state, update, kept); });
+  Status outcome = WithMemoryFailure([&] { return RunRebuild(ui, state, update, kept, request); });
   if (outcome) {
     ui.ShowStatus(std::string(update ? kMessageMasterUpdated : kMessageNewMasterCreated));
     ProgressBar& all = ui.Progress(Bar::kAll);

@@ -32,7 +32,8 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 
 Result<RebuildFiles> PlanRebuildFiles(const std::string& master, bool update) {
   fs::path typed(master);
-  RebuildFiles files{typed, WithSuffix(typed, kNewSuffix), WithSuffix(typed, kBackupSuffix)};
+  RebuildFiles files{typed, WithSuffix(typed, kNewSuffix), WithSuffix(typed, kBackupSuffix),
+                     WithSuffix(typed, kOriginalSuffix), WithSuffix(typed, kOriginalCopySuffix)};
   if (!update) return files;
   TARVIK_ASSIGN(entry, StatEntryNoFollow(typed));
   if (entry.kind == EntryKind::kLink) {
@@ -42,6 +43,8 @@ Result<RebuildFiles> PlanRebuildFiles(const std::string& master, bool update) {
   TARVIK_ASSIGN(base, WorkFileBase(typed, files.target));
   files.new_datafile = WithSuffix(base, kTempSuffix);
   files.backup = WithSuffix(base, kBackupSuffix);
+  files.original = WithSuffix(base, kOriginalSuffix);
+  files.original_copy = WithSuffix(base, kOriginalCopySuffix);
   return files;
 }
 

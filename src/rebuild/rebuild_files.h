@@ -18,6 +18,9 @@ struct RebuildFiles {
   std::filesystem::path new_datafile;
   // <master>.BAK.
   std::filesystem::path backup;
+  // <master>.ORIG, and <master>.ORIG.TEMP where it is copied to first.
+  std::filesystem::path original;
+  std::filesystem::path original_copy;
 };
 
 // The files of a rebuild of `master` (the path as typed). The suffixes are appended to the

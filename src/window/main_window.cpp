@@ -299,16 +299,26 @@ void MainWindow::SetBusy(bool busy) {
   QApplication::restoreOverrideCursor();
 }
 
-int MainWindow::AskOkCancel(const std::string& title, const std::string& text) {
-  // The window is disabled while a command runs; the question stands over it as a window
-  // of its own, so that it is not disabled with it.
-  QMessageBox box(QMessageBox::NoIcon, ToQString(title), DisplayText(text),
-                  QMessageBox::Ok | QMessageBox::Cancel);
+// The window is disabled while a command runs; a question stands over it as a window of its
+// own, so that it is not disabled with it. It has no icon, as every question of the tool.
+QMessageBox::StandardButton MainWindow::Ask(const std::string& title, const std::string& text,
+                                            QMessageBox::StandardButtons buttons) {
+  QMessageBox box(QMessageBox::NoIcon, ToQString(title), DisplayText(text), buttons);
   box.setObjectName("Warning");
   box.setWindowModality(Qt::ApplicationModal);
   box.winId();
   if (QWindow* own = windowHandle()) box.windowHandle()->setTransientParent(own);
-  return box.exec() == QMessageBox::Ok ? kAnswerOk : kAnswerCancel;
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+int MainWindow::AskOkCancel(const std::string& title, const std::string& text) {
+  return Ask(title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok ? kAnswerOk
+                                                                                    : kAnswerCancel;
+}
+
+int MainWindow::AskYesNo(const std::string& title, const std::string& text) {
+  return Ask(title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes ? kAnswerYes
+                                                                                  : kAnswerNo;
 }
 
 }  // namespace tarvik::window

@@ -45,10 +45,39 @@ INSTANTIATE_TEST_SUITE_P(
             "extract_without_master",
             {"extract"},
             Problem("extract takes one master data file, got none", "tarvik extract --help")},
+        UsageErrorCase{"status_two_masters",
+                       {"status", "a", "b"},
+                       Problem("status takes one master data file, got 2", "tarvik status --help")},
         UsageErrorCase{
-            "extract_two_masters",
-            {"extract", "a", "b"},
-            Problem("extract takes one master data file, got 2", "tarvik extract --help")},
+            "verify_without_master",
+            {"verify"},
+            Problem("verify takes one master data file, got none", "tarvik verify --help")},
+        UsageErrorCase{"verify_has_no_tree",
+                       {"verify", "a", "--tree", "t"},
+                       Problem("unknown option --tree", "tarvik verify --help")},
+        UsageErrorCase{"create_attributes_without_its_value",
+                       {"create", "a", "--attributes"},
+                       Problem("option --attributes needs XXXXX", "tarvik create --help")},
+        UsageErrorCase{"create_attributes_of_four",
+                       {"create", "a", "--attributes", "CEM1"},
+                       Problem("--attributes: an attributes string has exactly five "
+                               "characters, not 4",
+                               "tarvik create --help")},
+        UsageErrorCase{"create_attributes_of_six",
+                       {"create", "a", "--attributes=CEM100"},
+                       Problem("--attributes: an attributes string has exactly five "
+                               "characters, not 6",
+                               "tarvik create --help")},
+        UsageErrorCase{"create_attributes_with_a_control_byte",
+                       {"create", "a", "--attributes", "CE\tM1"},
+                       Problem("--attributes: an attributes string holds printable ASCII "
+                               "characters only",
+                               "tarvik create --help")},
+        UsageErrorCase{"create_attributes_beyond_ascii",
+                       {"create", "a", "--attributes", "CEM1\xE9"},
+                       Problem("--attributes: an attributes string holds printable ASCII "
+                               "characters only",
+                               "tarvik create --help")},
         UsageErrorCase{"extract_tree_without_its_value",
                        {"extract", "a", "--tree"},
                        Problem("option --tree needs DIR", "tarvik extract --help")},
@@ -130,10 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"program_help", {"--help"}, kOverview},
         HelpCase{"program_help_short", {"-h"}, kOverview},
         HelpCase{"help_command", {"help"}, kOverview},
-        HelpCase{"extract_help", {"extract", "--help"}, "Usage: tarvik extract [OPTION...] MASTER"},
-        HelpCase{
-            "extract_help_short", {"extract", "-h"}, "Usage: tarvik extract [OPTION...] MASTER"},
-        HelpCase{"help_extract", {"help", "extract"}, "Usage: tarvik extract [OPTION...] MASTER"},
+        HelpCase{"extract_help",
+                 {"extract", "--help"},
+                 "Usage: tarvik extract [OPTION...] MASTER [PATTERN...]"},
+        HelpCase{"extract_help_short",
+                 {"extract", "-h"},
+                 "Usage: tarvik extract [OPTION...] MASTER [PATTERN...]"},
+        HelpCase{"help_extract",
+                 {"help", "extract"},
+                 "Usage: tarvik extract [OPTION...] MASTER [PATTERN...]"},
         HelpCase{"program_help_of_create",
                  {"--help", "create"},
                  "Usage: tarvik create [OPTION...] MASTER"},
@@ -141,16 +175,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"create", "a", "--update", "--help"},
                  "Usage: tarvik create [OPTION...] MASTER"},
         HelpCase{"help_before_a_wrong_count",
-                 {"extract", "--help", "a", "b"},
-                 "Usage: tarvik extract [OPTION...] MASTER"},
-        HelpCase{"list_help", {"list", "-h"}, "Usage: tarvik list [OPTION...] MASTER"},
+                 {"status", "--help", "a", "b"},
+                 "Usage: tarvik status [OPTION...] MASTER"},
+        HelpCase{"list_help", {"list", "-h"}, "Usage: tarvik list [OPTION...] MASTER [PATTERN...]"},
+        HelpCase{"verify_help", {"verify", "-h"}, "Usage: tarvik verify [OPTION...] MASTER"},
         HelpCase{"help_help", {"help", "help"}, "Usage: tarvik help [OPTION...] [COMMAND]"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CommandLineTest, OverviewShowsEveryCommandWithItsOperands) {
   ASSERT_EQ(Run({"--help"}), kExitSuccess);
-  for (const char* synopsis :
-       {"extract MASTER", "create MASTER", "list MASTER", "help [COMMAND]"}) {
+  for (const char* synopsis : {"extract MASTER [PATTERN...]", "create MASTER", "status MASTER",
+                               "verify MASTER", "list MASTER [PATTERN...]", "help [COMMAND]"}) {
     EXPECT_NE(out.str().find(synopsis), std::string::npos) << synopsis;
   }
 }

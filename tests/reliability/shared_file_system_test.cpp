@@ -95,7 +95,9 @@ class Site {
     ui.master_path = master_path.string();
     ui.program_directory = tree();
     OperationState state;
-    return ExtractCommand(ui, state);
+    // Tree files that differ from their entries are overwritten: each row is about what the
+    // writing of the tree does.
+    return ExtractCommand(ui, state, ExtractRequest{{}, ChangedTreeFiles::kOverwrite});
   }
   Status Extract(RecordingUi& ui) const { return Extract(ui, master()); }
 
@@ -291,8 +293,9 @@ std::string LinkPlantedAtBackup(const Site& site) {
   fs::path backup = site.Beside(site.master(), ".BAK");
   WriteBytes(backup, ToBytes("an older backup"));
   WriteBytes(site.victim(), ToBytes("victim bytes"));
-  // Right before the backup is linked in, the older one being gone.
-  ActBefore plan(FileOp::kLink, std::nullopt, [&] {
+  // Right before the backup is linked in (the second link, after the first original's), the
+  // older one being gone.
+  ActBefore plan(FileOp::kLink, FileOp::kLink, [&] {
     fs::remove(backup);
     fs::create_symlink(site.victim(), backup);
   });
@@ -575,10 +578,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Site& site) {
                     return OutOfMemory(site, {"list", "MASTER"});
                   }},
-        HazardRow{"OutOfMemoryInExtract",
-                  [](const Site& site) {
-                    return OutOfMemory(site, {"extract", "MASTER", "--tree", "TREE"});
-                  }},
+        HazardRow{
+            "OutOfMemoryInExtract",
+            [](const Site& site) {
+              return OutOfMemory(site, {"extract", "MASTER", "--tree", "TREE", "--overwrite"});
+            }},
         HazardRow{"OutOfMemoryInUpdate",
                   [](const Site& site) {
                     return OutOfMemory(site, {"create", "MASTER", "--tree", "TREE", "--update"});
