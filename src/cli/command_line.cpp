@@ -7,7 +7,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <variant>
 
 #include "attributes/composition.h"
@@ -18,6 +21,7 @@
 #include "cli/terminal_ui.h"
 #include "core/file_io.h"
 #include "core/operation_state.h"
+#include "core/printable_text.h"
 #include "format/extract_command.h"
 #include "format/messages.h"
 #include "format/selection.h"
@@ -62,6 +66,11 @@ TerminalUi MakeUi(const Arguments& arguments, const std::filesystem::path& tree,
                     context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr);
 }
 
+// The failure message and, on the next line, its cause, shown as printable text.
+void PrintFailure(const CommandLineContext& context, std::string_view message, const Error& cause) {
+  context.err << message << "\n" << PrintableText(cause.Describe()) << "\n";
+}
+
 // Prints the final status line, and on failure its cause on a second line.
 int Report(const CommandLineContext& context, const Arguments& arguments, const TerminalUi& ui,
            const Status& outcome) {
@@ -69,7 +78,7 @@ int Report(const CommandLineContext& context, const Arguments& arguments, const 
     if (!TalkOf(arguments).quiet) context.out << ui.status() << "\n";
     return kExitSuccess;
   }
-  context.err << ui.status() << "\n" << outcome.error().Describe() << "\n";
+  PrintFailure(context, ui.status(), outcome.error());
   return kExitFailure;
 }
 
@@ -88,7 +97,7 @@ std::vector<std::string> PatternsOf(const Arguments& arguments) {
 
 // A failure before any command's status line: the message and the cause.
 int ReportUnreadable(const CommandLineContext& context, const Error& cause) {
-  context.err << kMessageFileCantBeRead << "\n" << cause.Describe() << "\n";
+  PrintFailure(context, kMessageFileCantBeRead, cause);
   return kExitFailure;
 }
 
@@ -110,10 +119,18 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
                                                     ? ChangedTreeFiles::kOverwrite
                                                     : ChangedTreeFiles::kKeep};
   Status outcome = ExtractCommand(ui, state, request);
+  if (!outcome && ui.status() == kMessageChangedFilesKept) {
+    // The names in the list are escaped where the list is made; its line breaks are its own.
+    const Error& kept = outcome.error();
+    context.err << ui.status() << "\n"
+                << PrintableText(kept.path) << ": " << kept.reason << "\n"
+                << kOverwriteHint << "\n";
+    return kExitFailure;
+  }
   int status = Report(context, arguments, ui, outcome);
-  if (!outcome && ui.status() == kMessageChangedFilesKept) context.err << kOverwriteHint << "\n";
   if (outcome && !TalkOf(arguments).quiet) {
-    context.err << "The tree is " << std::filesystem::absolute(tree, ignored).string() << "\n";
+    context.err << "The tree is "
+                << PrintableText(std::filesystem::absolute(tree, ignored).string()) << "\n";
   }
   return status;
 }
@@ -247,6 +264,27 @@ int RunProgramOption(const std::vector<std::string>& args, const CommandLineCont
   return kExitSuccess;
 }
 
+// The command named first in `args`, or one of the program's own options.
+int RunWords(const std::vector<std::string>& args, const CommandLineContext& context) {
+  if (args.empty()) return UsageError(context, "", "no command given");
+  if (args.front().starts_with("-")) return RunProgramOption(args, context);
+  const CommandSpec* command = FindCommand(args.front());
+  if (command == nullptr) return UsageError(context, "", "unknown command " + args.front());
+  return RunCommand(*command, {args.begin() + 1, args.end()}, context);
+}
+
+// What reaches the standard output must arrive whole: a write that failed is a failure of the
+// command, said on the error output.
+int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
+  errno = 0;
+  context.out.flush();
+  if (context.out) return exit_status;
+  int error_number = errno;
+  context.err << "tarvik: the output cannot be written"
+              << (error_number != 0 ? std::string(": ") + std::strerror(error_number) : "") << "\n";
+  return kExitFailure;
+}
+
 }  // namespace
 
 const std::vector<CommandSpec>& Commands() {
@@ -367,11 +405,16 @@ CommandLineContext ProcessContext(std::filesystem::path program_directory) {
 }
 
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {
-  if (args.empty()) return UsageError(context, "", "no command given");
-  if (args.front().starts_with("-")) return RunProgramOption(args, context);
-  const CommandSpec* command = FindCommand(args.front());
-  if (command == nullptr) return UsageError(context, "", "unknown command " + args.front());
-  return RunCommand(*command, {args.begin() + 1, args.end()}, context);
+  int exit_status;
+  try {
+    exit_status = RunWords(args, context);
+  } catch (const std::bad_alloc&) {
+    // Extraction and rebuild end in their own failure path when memory runs out; the rest
+    // (the listing of a table, the reading of the arguments) ends here the same way.
+    PrintFailure(context, kMessageFileCantBeRead, Error{"", "out of memory"});
+    exit_status = kExitFailure;
+  }
+  return CheckOutputWritten(context, exit_status);
 }
 
 }  // namespace tarvik

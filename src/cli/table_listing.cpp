@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <string_view>
 
+#include "core/printable_text.h"
+
 namespace tarvik {
 namespace {
 
@@ -15,7 +17,11 @@ constexpr std::uint64_t kUnitStep = 1024;
 // Offsets and sizes are below 2^31: ten digits.
 constexpr int kNumberWidth = 10;
 
-std::string TypeOf(const TableRecord& record) { return FiletypeOf(record.name).value_or(""); }
+// The name and type as they are shown: control bytes escaped.
+std::string NameOf(const TableRecord& record) { return PrintableText(record.name); }
+std::string TypeOf(const TableRecord& record) {
+  return PrintableText(FiletypeOf(record.name).value_or(""));
+}
 
 }  // namespace
 
@@ -34,7 +40,7 @@ std::string HumanReadableSize(std::uint64_t bytes) {
 
 void PrintPlainTable(std::ostream& out, const MasterTable& table) {
   for (const TableRecord& record : table.records) {
-    out << record.name << '\t' << TypeOf(record) << '\t' << record.offset << '\t' << record.size
+    out << NameOf(record) << '\t' << TypeOf(record) << '\t' << record.offset << '\t' << record.size
         << '\n';
   }
 }
@@ -44,7 +50,7 @@ void PrintLongTable(std::ostream& out, const MasterTable& table) {
   std::size_t type_width = std::string_view("Type").size();
   std::uint64_t total = 0;
   for (const TableRecord& record : table.records) {
-    name_width = std::max(name_width, record.name.size());
+    name_width = std::max(name_width, NameOf(record).size());
     type_width = std::max(type_width, TypeOf(record).size());
     total += record.size;
   }
@@ -55,7 +61,7 @@ void PrintLongTable(std::ostream& out, const MasterTable& table) {
       << "Offset"
       << "  " << std::setw(kNumberWidth) << "Size" << '\n';
   for (const TableRecord& record : table.records) {
-    out << std::left << std::setw(name_column) << record.name << "  " << std::setw(type_column)
+    out << std::left << std::setw(name_column) << NameOf(record) << "  " << std::setw(type_column)
         << TypeOf(record) << std::right << "  " << std::setw(kNumberWidth) << record.offset << "  "
         << std::setw(kNumberWidth) << record.size << "  " << HumanReadableSize(record.size) << '\n';
   }

@@ -1,5 +1,7 @@
 #include "cli/terminal_ui.h"
 
+#include "core/printable_text.h"
+
 namespace tarvik {
 
 TerminalUi::TerminalUi(std::string master_path, std::filesystem::path tree,
@@ -28,7 +30,7 @@ void TerminalUi::SetBusy(bool busy) {
 void TerminalUi::EntryDone(const std::string& filetype, const std::string& filename) {
   if (entry_stream_ == nullptr) return;
   ClearProgressLine();  // the next repaint draws it again below the entry's line
-  *entry_stream_ << filetype << '/' << filename << '\n';
+  *entry_stream_ << PrintableText(filetype) << '/' << PrintableText(filename) << '\n';
 }
 
 void TerminalUi::ClearProgressLine() {
@@ -42,7 +44,7 @@ void TerminalUi::Repaint(bool force) {
   auto now = std::chrono::steady_clock::now();
   if (!force && now - last_repaint_ < kRepaintInterval) return;
   last_repaint_ = now;
-  progress_stream_ << "\r\033[K" << status_;
+  progress_stream_ << "\r\033[K" << PrintableText(status_);
   if (all_.Max() >= 1 && all_.Value() >= 1) {
     progress_stream_ << " (" << static_cast<long>(all_.Value()) << "/"
                      << static_cast<long>(all_.Max()) << ")";

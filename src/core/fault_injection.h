@@ -20,6 +20,8 @@ enum class FileOp {
   kMakeDirectory,
   kStat,
   kList,
+  kLock,
+  kOwnership,
 };
 
 std::string_view FileOpName(FileOp op);

@@ -3,18 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/fault_injection.h"
 #include "core/file_io_shared.h"
 
 namespace tarvik {
-namespace {}  // namespace
 
 // A path here is its bytes as they are: no conversion.
 fs::path PathFromText(std::string_view text) { return fs::path(text); }
@@ -32,6 +34,13 @@ Error InjectedError(const fs::path& path, FileOp op) { return OperationError(pat
 
 Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
 
+Error NotARegularFile(const fs::path& path) { return Error{path.string(), "not a regular file"}; }
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
   if (result != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
@@ -42,12 +51,27 @@ Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::pa
     entry.kind = EntryKind::kRegularFile;
   } else if (S_ISDIR(info.st_mode)) {
     entry.kind = EntryKind::kDirectory;
+  } else if (S_ISLNK(info.st_mode)) {
+    entry.kind = EntryKind::kLink;
   } else {
     entry.kind = EntryKind::kOther;
   }
   entry.length = static_cast<std::uint64_t>(info.st_size);
+  entry.identity = IdentityOf(info);
   return entry;
 }
+
+int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// What opening without following links says when a symbolic link stands at the path.
+constexpr char kLinkInTheWay[] =
+    "open failed: a link stands there, and nothing is written through a link";
 
 // Writes every byte, going on after a partial write.
 Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
@@ -73,37 +97,69 @@ bool KernelCopyUnavailable(int error_number) {
 
 }  // namespace
 
-Result<File> File::Open(const fs::path& path, int flags) {
+// Every open is non-blocking, so that a FIFO or a device never holds the tool up; what is not
+// a regular file is closed again at once.
+Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return SystemErrorOf(path, FileOp::kOpen);
-  // A file created anew starts empty, and the system refuses to open a directory for
-  // writing. Opening a directory for reading succeeds, but a directory is no file here.
-  if ((flags & O_ACCMODE) != O_RDONLY) return File(descriptor, path, 0);
+  int descriptor = OpenDescriptor(path, flags | O_NONBLOCK, mode);
+  if (descriptor < 0) {
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
+      return Error{path.string(), kLinkInTheWay};
+    }
+    if (errno == ENXIO || errno == EISDIR) return NotARegularFile(path);
+    return SystemErrorOf(path, FileOp::kOpen);
+  }
+  File file(descriptor, path);
+  TARVIK_TRY(file.Describe());
+  return file;
+}
+
+Status File::Describe() {
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    Error error = SystemErrorOf(path, FileOp::kStat);
-    ::close(descriptor);
-    return error;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    return OperationError(path, FileOp::kOpen, EISDIR);
-  }
-  return File(descriptor, path, static_cast<std::uint64_t>(info.st_size));
+  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path_, FileOp::kStat);
+  if (!S_ISREG(info.st_mode)) return NotARegularFile(path_);
+  length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
+  link_count_ = static_cast<std::uint64_t>(info.st_nlink);
+  identity_ = IdentityOf(info);
+  ownership_ =
+      FileOwnership{static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+  return {};
 }
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
+Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+  auto opened = Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
+  // A symbolic link of that name goes, and a new file takes its place.
+  if (!opened && opened.error().reason == kLinkInTheWay) {
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  if (!opened) return opened.error();
+  File file = std::move(opened.value());
+  // Only now, with the file open and known, does it lose its content.
+  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
+  // a file of its own.
+  if (file.link_count_ > 1) {
+    (void)file.Close();  // nothing was written to it
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  if (file.length_when_opened_ > 0 && ::ftruncate(file.descriptor_, 0) != 0) {
+    return SystemErrorOf(path, FileOp::kWrite);
+  }
+  file.length_when_opened_ = 0;
+  return file;
+}
+
+Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
+  return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+}
+
 Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
+  int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (descriptor < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Opened{};
     return SystemErrorOf(path, FileOp::kOpen);
@@ -116,15 +172,18 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
     if (!entry) return entry.error();
     return Opened{*entry, std::nullopt};
   }
-  return Opened{*entry, File(descriptor, path, entry->length)};
+  File file(descriptor, path);
+  TARVIK_TRY(file.Describe());
+  return Opened{*entry, std::move(file)};
 }
-
-Result<File> File::Create(const fs::path& path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
-      length_when_opened_(other.length_when_opened_) {}
+      length_when_opened_(other.length_when_opened_),
+      link_count_(other.link_count_),
+      identity_(other.identity_),
+      ownership_(other.ownership_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -132,8 +191,34 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
     length_when_opened_ = other.length_when_opened_;
+    link_count_ = other.link_count_;
+    identity_ = other.identity_;
+    ownership_ = other.ownership_;
   }
   return *this;
+}
+
+Result<bool> File::TryLockExclusive() {
+  if (InjectedFault(FileOp::kLock)) return InjectedError(path_, FileOp::kLock);
+  for (;;) {
+    if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kLock);
+  }
+}
+
+Status File::TakeOwnership(const FileOwnership& ownership) {
+  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path_, FileOp::kOwnership);
+  // Setting the owner is the superuser's right, and a group only the owner's own ones; where
+  // the process may not, the file stays the process's.
+  if (::fchown(descriptor_, ownership.owner, ownership.group) != 0 && errno != EPERM) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  if (::fchmod(descriptor_, static_cast<mode_t>(ownership.mode)) != 0) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  ownership_ = ownership;
+  return {};
 }
 
 File::~File() {
@@ -239,6 +324,13 @@ Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
   return InfoFromStat(result, info, path);
 }
 
+Result<fs::path> ResolveLinks(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return SystemErrorOf(path, FileOp::kStat);
+  return fs::path(resolved);
+}
+
 std::optional<std::string> ListedOrdinaryFileName(const fs::path& path) {
   constexpr char kHiddenNamePrefix = '.';
   std::string name = path.filename().string();
@@ -280,6 +372,18 @@ bool MayWriteInto(const fs::path& directory) {
 Status RemoveFile(const fs::path& path) {
   if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
   if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);
+  return {};
+}
+
+Status CheckWritable(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
+  if ((info.st_mode & 0222) == 0) return Error{path.string(), "the file is read-only"};
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Error{path.string(),
+                 std::string("the file may not be written: ") + std::strerror(errno)};
+  }
   return {};
 }
 

@@ -32,30 +32,76 @@ inline constexpr bool kNamesTellCaseApart = false;
 inline constexpr bool kNamesTellCaseApart = true;
 #endif
 
+// Whether a file that is open may be replaced by a rename: on Linux it may; on Windows the
+// system refuses to replace a file that any program holds open.
+#ifdef _WIN32
+inline constexpr bool kOpenFilesCanBeReplaced = false;
+#else
+inline constexpr bool kOpenFilesCanBeReplaced = true;
+#endif
+
 // Data is moved in blocks of this size (or by the kernel's copy call in pieces of it).
 inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 
 // Called after every block of a copy with the number of bytes copied so far.
 using CopyObserver = std::function<void(std::uint64_t copied)>;
 
-enum class EntryKind { kMissing, kRegularFile, kDirectory, kOther };
+// Which file a name stands for on the disk: its device and inode numbers (on Windows the
+// volume's serial number and the file's index). Two names, or a
+// name and an open file, are the same file exactly when their identities are equal.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Files that an operation reads and must therefore never create anew, truncate or delete:
+// the master data file, the tree files a rebuild takes in. Each with what it is, for the cause.
+class KeptFiles {
+ public:
+  void Add(FileIdentity identity, std::string what);
+  // What the kept file with this identity is, or nullptr when it is none of them.
+  const std::string* Find(FileIdentity identity) const;
+
+ private:
+  std::vector<std::pair<FileIdentity, std::string>> files_;
+};
+
+// The owner, group and permission bits of a file. On Windows only the write bits mean
+// something: none of them is the read-only attribute.
+struct FileOwnership {
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+
+// kLink only where links are not followed; kOther is a FIFO, a device, a socket.
+enum class EntryKind { kMissing, kRegularFile, kDirectory, kLink, kOther };
 
 struct EntryInfo {
   EntryKind kind = EntryKind::kMissing;
   std::uint64_t length = 0;
+  FileIdentity identity;
 };
 
 class File {
  public:
-  // Opens an existing file for reading; never creates one.
+  // Opens an existing regular file for reading (through a link); never creates one and never
+  // waits: anything else, a FIFO or a device, is refused as "not a regular file".
   static Result<File> OpenForReading(const fs::path& path);
+  // Creates the file anew for writing: an existing regular file of that name loses its
+  // content. A link of that name (symbolic, or a file with a second name) is replaced by a
+  // regular file, never written through; anything else that is not a regular file is
+  // refused, and so is a file in `kept`.
+  static Result<File> Create(const fs::path& path, const KeptFiles& kept = {});
+  // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
+  // Fails when any entry of that name stands there, a link included.
+  static Result<File> CreateExclusive(const fs::path& path, std::uint32_t mode = 0666);
   // Opens whatever stands at `path` for reading without waiting (a pipe does not block) and
   // tells what it is: none for a path where nothing stands, a File for a regular file (a
   // link to one counts), only the kind for anything else.
   struct Opened;
   static Result<Opened> OpenEntryForReading(const fs::path& path);
-  // Creates the file anew for writing: an existing file of that name loses its content.
-  static Result<File> Create(const fs::path& path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -84,15 +130,25 @@ class File {
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
+  FileIdentity identity() const { return identity_; }
+  const FileOwnership& ownership() const { return ownership_; }
+  // Takes an exclusive lock on the file without waiting; false when another open file holds
+  // one. The lock ends when the file is closed.
+  Result<bool> TryLockExclusive();
+  // Gives the file `ownership`: the owner and group where the process may set them, then
+  // the permission bits.
+  Status TakeOwnership(const FileOwnership& ownership);
   // Flushes the written data to the disk.
   Status Sync();
   // Closes the file; a failure here can mean written data did not reach the file.
   Status Close();
 
  private:
-  File(Handle descriptor, fs::path path, std::uint64_t length)
-      : descriptor_(descriptor), path_(std::move(path)), length_when_opened_(length) {}
-  static Result<File> Open(const fs::path& path, int flags);
+  File(Handle descriptor, fs::path path) : descriptor_(descriptor), path_(std::move(path)) {}
+  // Opens `path` with `flags`; keeps the file only when it is a regular file.
+  static Result<File> Open(const fs::path& path, int flags, std::uint32_t mode = 0666);
+  // Takes in what the open file is: its length, identity and ownership.
+  Status Describe();
 
   friend Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                           const CopyObserver& observer);
@@ -100,6 +156,9 @@ class File {
   Handle descriptor_ = kNoHandle;
   fs::path path_;
   std::uint64_t length_when_opened_ = 0;
+  std::uint64_t link_count_ = 0;
+  FileIdentity identity_;
+  FileOwnership ownership_;
 };
 
 struct File::Opened {
@@ -112,7 +171,8 @@ struct File::Opened {
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                  const CopyObserver& observer = {});
 
-// Creates `to` anew holding every byte of `from`, and flushes it to the disk.
+// Creates `to`, which must not be there yet, holding every byte of `from` and with its
+// permission bits, and flushes it to the disk.
 Status CopyWholeFile(const fs::path& from, const fs::path& to);
 
 // Reads a file strictly in sequence through a buffer of its own.
@@ -132,8 +192,10 @@ class SequentialReader {
 // Looks at a path without opening it (following symbolic links). A path that is not there
 // answers kMissing; other failures are errors.
 Result<EntryInfo> StatEntry(const fs::path& path);
-// Like StatEntry, but a symbolic link is not followed and counts as kOther.
+// Like StatEntry, but a symbolic link is not followed and counts as kLink.
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path);
+// The path with every link in it resolved: the file the path leads to in the end.
+Result<fs::path> ResolveLinks(const fs::path& path);
 
 // The stored name of the ordinary file that a listing of `path`, as given, finds: a file that
 // is not a directory and not hidden or system, or nothing. On Windows the listing gives the
@@ -149,7 +211,19 @@ bool SameFileName(std::string_view a, std::string_view b);
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory);
 
 Status MakeDirectory(const fs::path& path);
+// Creates the directory; one that another process created meanwhile serves as well.
+Status MakeDirectoryUnlessThere(const fs::path& path);
 Status RemoveFile(const fs::path& path);
+// Removes the entry `path` (a link itself, never what it points to) when there is one. A file
+// in `kept` is refused and stays; a failure to remove is no failure of the caller's, who
+// finds the name still taken when it creates the file exclusively.
+Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept);
+// Fails unless `path` is still the file `identity`: a work file is only renamed or replaced
+// by the run that created it.
+Status CheckStillTheFile(const fs::path& path, FileIdentity identity);
+// Whether this process may write the file: it allows it to this user, and it is not
+// read-only for everyone (which the superuser would pass over).
+Status CheckWritable(const fs::path& path);
 // Gives `from` the name `to` in one step, replacing a file named `to`.
 Status RenameFile(const fs::path& from, const fs::path& to);
 // Gives `from` the name `to` in one step; fails when a file named `to` exists already, and

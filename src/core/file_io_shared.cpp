@@ -1,5 +1,5 @@
 // The parts of the file layer that are the same on every platform: they are built on the
-// platform's File and touch the system only through it.
+// platform's File and its other calls, and touch the system only through them.
 
 #include "core/file_io_shared.h"
 
@@ -9,6 +9,21 @@ namespace tarvik {
 
 Error EndOfFileError(const fs::path& path) {
   return Error{TextOfPath(path), "the file ends before the data it should hold"};
+}
+
+Error KeptFileError(const fs::path& path, const std::string& what) {
+  return Error{TextOfPath(path), "this is " + what + ", which is left as it is"};
+}
+
+void KeptFiles::Add(FileIdentity identity, std::string what) {
+  files_.emplace_back(identity, std::move(what));
+}
+
+const std::string* KeptFiles::Find(FileIdentity identity) const {
+  for (const auto& [kept, what] : files_) {
+    if (kept == identity) return &what;
+  }
+  return nullptr;
 }
 
 Status File::ReadExact(std::span<std::uint8_t> buffer) {
@@ -23,7 +38,7 @@ Status File::ReadExact(std::span<std::uint8_t> buffer) {
 Status CopyWholeFile(const fs::path& from, const fs::path& to) {
   TARVIK_ASSIGN(source, File::OpenForReading(from));
   TARVIK_ASSIGN(length, source.Length());
-  TARVIK_ASSIGN(copy, File::Create(to));
+  TARVIK_ASSIGN(copy, File::CreateExclusive(to, source.ownership().mode));
   TARVIK_TRY(CopyRange(source, 0, copy, length));
   TARVIK_TRY(copy.Sync());
   return copy.Close();
@@ -46,6 +61,29 @@ Status SequentialReader::ReadExact(std::span<std::uint8_t> bytes) {
     bytes = bytes.subspan(take);
   }
   return {};
+}
+
+Status MakeDirectoryUnlessThere(const fs::path& path) {
+  Status made = MakeDirectory(path);
+  if (made) return made;
+  auto there = StatEntryNoFollow(path);
+  return there.ok() && there->kind == EntryKind::kDirectory ? Status() : made;
+}
+
+Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept) {
+  auto entry = StatEntryNoFollow(path);
+  if (!entry || entry->kind == EntryKind::kMissing) return {};
+  if (const std::string* what = kept.Find(entry->identity)) return KeptFileError(path, *what);
+  (void)RemoveFile(path);
+  return {};
+}
+
+Status CheckStillTheFile(const fs::path& path, FileIdentity identity) {
+  TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
+  if (entry.kind == EntryKind::kRegularFile && entry.identity == identity) return {};
+  return Error{TextOfPath(path),
+               "this is no longer the file this run wrote (another program replaced or removed "
+               "it), so it is not put in place"};
 }
 
 }  // namespace tarvik

@@ -6,5 +6,6 @@
 namespace tarvik {
 
 Error EndOfFileError(const fs::path& path);
+Error KeptFileError(const fs::path& path, const std::string& what);
 
 }  // namespace tarvik

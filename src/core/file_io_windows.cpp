@@ -20,7 +20,25 @@ namespace {
 // do: a rebuild may then give the master data file a new name while it is open.
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-constexpr char kOpenedDirectory[] = "open failed: Is a directory";
+// File::Open's `flags` here: a creation disposition (OPEN_EXISTING, OPEN_ALWAYS, CREATE_NEW)
+// with these bits.
+constexpr int kDispositionBits = 0xFF;
+constexpr int kForWriting = 0x100;
+constexpr int kNoFollow = 0x200;
+
+// The rebuild lock is one byte far behind the end of any master data file, so that it keeps
+// a second rebuild out but no reader of the file's bytes.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0;
+
+// The permission bits a file has here: all write bits, or none for a read-only file.
+constexpr std::uint32_t kWritableMode = 0666;
+constexpr std::uint32_t kReadOnlyMode = 0444;
+constexpr std::uint32_t kWriteBits = 0222;
+
+// What opening without following links says when a link (a reparse point) stands there.
+constexpr char kLinkInTheWay[] =
+    "open failed: a link stands there, and nothing is written through a link";
 
 std::string Utf8FromUtf16(std::wstring_view wide) {
   if (wide.empty()) return {};
@@ -74,13 +92,15 @@ Error SystemErrorOf(const fs::path& path, FileOp op) {
   return OperationError(path, op, ::GetLastError());
 }
 
+Error NotARegularFile(const fs::path& path) { return Error{PathText(path), "not a regular file"}; }
+
 HANDLE AsHandle(File::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 File::Handle FromHandle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? File::kNoHandle : reinterpret_cast<File::Handle>(handle);
 }
 
 // Opens `path` for the given access. `how` is the creation disposition (OPEN_EXISTING,
-// CREATE_ALWAYS, CREATE_NEW); `flags` adds FILE_FLAG_* values.
+// OPEN_ALWAYS, CREATE_NEW); `flags` adds FILE_FLAG_* and FILE_ATTRIBUTE_* values.
 HANDLE OpenHandle(const fs::path& path, DWORD access, DWORD how, DWORD flags = 0) {
   return ::CreateFileW(path.c_str(), access, kShareEverything, nullptr, how,
                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
@@ -98,14 +118,36 @@ bool IsMissingError(DWORD code) {
          code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH;
 }
 
-EntryKind KindOf(HANDLE handle, DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::kOther;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
-  return ::GetFileType(handle) == FILE_TYPE_DISK ? EntryKind::kRegularFile : EntryKind::kOther;
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-// What stands at `path`. A character device (NUL, CON) has no file information and counts
-// as kOther, as a device does on Linux.
+std::uint64_t LengthOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+// A reparse point is seen only where links are not followed.
+EntryKind KindOf(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::kLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
+  return EntryKind::kRegularFile;
+}
+
+// What an open handle is. A character device (NUL, CON) or a pipe has no file information
+// and counts as kOther, as a device does on Linux.
+Result<EntryInfo> InfoOf(HANDLE handle, const fs::path& path) {
+  EntryInfo entry;
+  entry.kind = EntryKind::kOther;
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return entry;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path, FileOp::kStat);
+  entry.kind = KindOf(info.dwFileAttributes);
+  entry.length = LengthOf(info);
+  entry.identity = IdentityOf(info);
+  return entry;
+}
+
 Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
   if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
   HANDLE handle = OpenForLooking(path, follow);
@@ -114,18 +156,7 @@ Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
     if (IsMissingError(code)) return EntryInfo{};
     return OperationError(path, FileOp::kStat, code);
   }
-  EntryInfo entry;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    entry.kind = EntryKind::kOther;
-  } else if (::GetFileInformationByHandle(handle, &info)) {
-    entry.kind = KindOf(handle, info.dwFileAttributes);
-    entry.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  } else {
-    Error error = SystemErrorOf(path, FileOp::kStat);
-    ::CloseHandle(handle);
-    return error;
-  }
+  auto entry = InfoOf(handle, path);
   ::CloseHandle(handle);
   return entry;
 }
@@ -173,35 +204,95 @@ bool IsOrdinaryFile(const WIN32_FIND_DATAW& found) {
 
 bool IsDotEntry(std::wstring_view name) { return name == L"." || name == L".."; }
 
+// A path from the system's final path of a file ("\\?\C:\..." or "\\?\UNC\server\...") in
+// the form a user types it.
+std::wstring WithoutLongPathPrefix(std::wstring path) {
+  constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view kPrefix = L"\\\\?\\";
+  if (path.starts_with(kUncPrefix)) return L"\\\\" + path.substr(kUncPrefix.size());
+  if (path.starts_with(kPrefix)) return path.substr(kPrefix.size());
+  return path;
+}
+
 }  // namespace
 
 fs::path PathFromText(std::string_view text) { return fs::path(Utf16FromUtf8(text)); }
 std::string TextOfPath(const fs::path& path) { return PathText(path); }
 
-Result<File> File::Open(const fs::path& path, int how) {
+// Nothing blocks on opening here: a device or pipe opens at once or fails, and what is not a
+// regular file on a disk is closed again at once.
+Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  bool reading = how == OPEN_EXISTING;
-  HANDLE handle = OpenHandle(path, reading ? GENERIC_READ : GENERIC_WRITE, static_cast<DWORD>(how));
+  bool writing = (flags & kForWriting) != 0;
+  bool no_follow = (flags & kNoFollow) != 0;
+  DWORD attributes = (mode & kWriteBits) == 0 ? FILE_ATTRIBUTE_READONLY : 0;
+  HANDLE handle = OpenHandle(path, writing ? GENERIC_WRITE | FILE_READ_ATTRIBUTES : GENERIC_READ,
+                             static_cast<DWORD>(flags & kDispositionBits),
+                             attributes | (no_follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
   if (handle == INVALID_HANDLE_VALUE) {
     Error error = SystemErrorOf(path, FileOp::kOpen);
     // The system refuses to open a directory as a file with "access denied"; say what it is.
     auto info = LookAt(path, true);
-    if (info.ok() && info->kind == EntryKind::kDirectory) error.reason = kOpenedDirectory;
+    if (info.ok() && info->kind == EntryKind::kDirectory) return NotARegularFile(path);
     return error;
   }
-  LARGE_INTEGER length{};
-  if (reading && !::GetFileSizeEx(handle, &length)) {
-    Error error = SystemErrorOf(path, FileOp::kStat);
-    ::CloseHandle(handle);
-    return error;
+  File file(FromHandle(handle), path);
+  if (no_follow) {
+    auto info = InfoOf(handle, path);
+    if (info.ok() && info->kind == EntryKind::kLink) return Error{PathText(path), kLinkInTheWay};
   }
-  return File(FromHandle(handle), path, static_cast<std::uint64_t>(length.QuadPart));
+  TARVIK_TRY(file.Describe());
+  return file;
+}
+
+Status File::Describe() {
+  HANDLE handle = AsHandle(descriptor_);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return NotARegularFile(path_);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path_, FileOp::kStat);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotARegularFile(path_);
+  length_when_opened_ = LengthOf(info);
+  link_count_ = info.nNumberOfLinks;
+  identity_ = IdentityOf(info);
+  bool read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  ownership_ = FileOwnership{read_only ? kReadOnlyMode : kWritableMode, 0, 0};
+  return {};
 }
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, OPEN_EXISTING); }
 
-// Opening never waits here: a pipe or device opens at once or fails, and what is not a
-// regular file on a disk is only looked at.
+Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+  auto opened = Open(path, OPEN_ALWAYS | kForWriting | kNoFollow);
+  // A link of that name goes, and a new file takes its place.
+  if (!opened && opened.error().reason == kLinkInTheWay) {
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  if (!opened) return opened.error();
+  File file = std::move(opened.value());
+  // Only now, with the file open and known, does it lose its content.
+  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
+  // a file of its own.
+  if (file.link_count_ > 1) {
+    (void)file.Close();  // nothing was written to it
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  LARGE_INTEGER start{};
+  HANDLE handle = AsHandle(file.descriptor_);
+  if (file.length_when_opened_ > 0 &&
+      (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))) {
+    return SystemErrorOf(path, FileOp::kWrite);
+  }
+  file.length_when_opened_ = 0;
+  return file;
+}
+
+Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
+  return Open(path, CREATE_NEW | kForWriting | kNoFollow, mode);
+}
+
 Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
@@ -210,31 +301,20 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
     if (IsMissingError(code)) return Opened{};
     return OperationError(path, FileOp::kOpen, code);
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  EntryInfo entry;
-  entry.kind = EntryKind::kOther;
-  if (::GetFileType(handle) == FILE_TYPE_DISK) {
-    if (!::GetFileInformationByHandle(handle, &info)) {
-      Error error = SystemErrorOf(path, FileOp::kStat);
-      ::CloseHandle(handle);
-      return error;
-    }
-    entry.kind = KindOf(handle, info.dwFileAttributes);
-    entry.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  }
-  if (entry.kind != EntryKind::kRegularFile) {
-    ::CloseHandle(handle);
-    return Opened{entry, std::nullopt};
-  }
-  return Opened{entry, File(FromHandle(handle), path, entry.length)};
+  File file(FromHandle(handle), path);
+  TARVIK_ASSIGN(entry, InfoOf(handle, path));
+  if (entry.kind != EntryKind::kRegularFile) return Opened{entry, std::nullopt};
+  TARVIK_TRY(file.Describe());
+  return Opened{entry, std::move(file)};
 }
-
-Result<File> File::Create(const fs::path& path) { return Open(path, CREATE_ALWAYS); }
 
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
       path_(std::move(other.path_)),
-      length_when_opened_(other.length_when_opened_) {}
+      length_when_opened_(other.length_when_opened_),
+      link_count_(other.link_count_),
+      identity_(other.identity_),
+      ownership_(other.ownership_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -242,12 +322,50 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, kNoHandle);
     path_ = std::move(other.path_);
     length_when_opened_ = other.length_when_opened_;
+    link_count_ = other.link_count_;
+    identity_ = other.identity_;
+    ownership_ = other.ownership_;
   }
   return *this;
 }
 
 File::~File() {
   if (descriptor_ != kNoHandle) ::CloseHandle(AsHandle(descriptor_));
+}
+
+Result<bool> File::TryLockExclusive() {
+  if (InjectedFault(FileOp::kLock)) return InjectedError(path_, FileOp::kLock);
+  OVERLAPPED place{};
+  place.Offset = kLockOffsetLow;
+  place.OffsetHigh = kLockOffsetHigh;
+  if (::LockFileEx(AsHandle(descriptor_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                   0, &place)) {
+    return true;
+  }
+  if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
+  return SystemErrorOf(path_, FileOp::kLock);
+}
+
+// Windows keeps owners in access lists that a copy inherits from its folder; what a file
+// takes from another here is whether it is read-only.
+Status File::TakeOwnership(const FileOwnership& ownership) {
+  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path_, FileOp::kOwnership);
+  FILE_BASIC_INFO basic{};
+  HANDLE handle = AsHandle(descriptor_);
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  if ((ownership.mode & kWriteBits) == 0) {
+    basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+  } else {
+    basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  }
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  ownership_ = ownership;
+  return {};
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
@@ -352,6 +470,25 @@ Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
 
+Result<fs::path> ResolveLinks(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  HANDLE handle = OpenForLooking(path, true);
+  if (handle == INVALID_HANDLE_VALUE) return SystemErrorOf(path, FileOp::kStat);
+  std::wstring resolved(MAX_PATH, L'\0');
+  DWORD length = 0;
+  for (;;) {
+    length = ::GetFinalPathNameByHandleW(handle, resolved.data(),
+                                         static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+    if (length < resolved.size()) break;
+    resolved.resize(length + 1);
+  }
+  Status failed = length == 0 ? Status(SystemErrorOf(path, FileOp::kStat)) : Status();
+  ::CloseHandle(handle);
+  if (!failed) return failed.error();
+  resolved.resize(length);
+  return fs::path(WithoutLongPathPrefix(std::move(resolved)));
+}
+
 std::optional<std::string> ListedOrdinaryFileName(const fs::path& path) {
   // It looks at one path, as StatEntry does on Linux, and passes the same point.
   if (InjectedFault(FileOp::kStat)) return std::nullopt;
@@ -408,6 +545,21 @@ bool MayWriteInto(const fs::path& directory) {
   if (handle == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(handle);
   return true;
+}
+
+Status CheckWritable(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemErrorOf(path, FileOp::kStat);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Error{PathText(path), "the file is read-only"};
+  }
+  HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return Error{PathText(path), "the file may not be written: " + SystemMessage(::GetLastError())};
+  }
+  ::CloseHandle(handle);
+  return {};
 }
 
 Status RemoveFile(const fs::path& path) {

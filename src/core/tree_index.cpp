@@ -5,6 +5,18 @@
 #include "core/file_io.h"
 
 namespace tarvik {
+namespace {
+
+// A type folder that is a link may lead anywhere, out of the tree too: nothing is written
+// through it.
+Status RefuseLinkedFolder(const fs::path& directory) {
+  TARVIK_ASSIGN(entry, StatEntryNoFollow(directory));
+  if (entry.kind != EntryKind::kLink) return {};
+  return Error{directory.string(),
+               "the folder is a link; extraction writes nothing through a link"};
+}
+
+}  // namespace
 
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
@@ -54,9 +66,17 @@ Result<fs::path> TreeIndex::FindTypeDirectory(std::string_view filetype) {
 Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   if (filetype.empty()) return root_;
   TARVIK_ASSIGN(stored, StoredName(root_, filetype));
-  if (!stored.empty()) return root_ / PathFromText(stored);
+  if (!stored.empty()) {
+    fs::path directory = root_ / PathFromText(stored);
+    if (!checked_folders_.contains(stored)) {
+      TARVIK_TRY(RefuseLinkedFolder(directory));
+      checked_folders_.insert(stored);
+    }
+    return directory;
+  }
   fs::path directory = root_ / PathFromText(filetype);
-  TARVIK_TRY(MakeDirectory(directory));
+  TARVIK_TRY(MakeDirectoryUnlessThere(directory));
+  checked_folders_.insert(std::string(filetype));
   NoteCreated(root_, filetype);
   listings_.emplace(directory.string(), Listing{});
   return directory;

@@ -4,7 +4,7 @@
 
 #include "attributes/support_check.h"
 #include "core/file_io.h"
-#include "core/printable_name.h"
+#include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/extraction.h"
 #include "format/master_path.h"
@@ -30,12 +30,14 @@ bool CancelledBySupportCheck(Ui& ui, OperationState& state) {
 // table has it.
 std::string TreeName(const TableRecord& record) {
   std::string filetype = FiletypeOf(record.name).value_or("");
-  return PrintableName(filetype.empty() ? record.name : filetype + "/" + record.name);
+  return PrintableText(filetype.empty() ? record.name : filetype + "/" + record.name);
 }
 
 // The plan of the extraction, and the tree files that hold other bytes than the entry that
 // the extraction would write there.
 struct Preparation {
+  // The master data file as the tree was held against it; the extraction reads it too.
+  std::optional<File> master;
   ExtractionPlan plan;
   std::vector<std::string> changed;
 };
@@ -46,7 +48,8 @@ struct Preparation {
 Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree_root,
                             const std::vector<std::string>& patterns) {
   Preparation preparation;
-  TARVIK_ASSIGN(master, File::OpenForReading(PathFromText(master_path)));
+  TARVIK_ASSIGN(opened, File::OpenForReading(PathFromText(master_path)));
+  File& master = preparation.master.emplace(std::move(opened));
   TARVIK_ASSIGN(available, ReadAvailableTable(master));
   if (!available.table) return preparation;
   const std::vector<TableRecord>& records = available.table->records;
@@ -141,6 +144,7 @@ Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& reque
     }
   }
   ui.ShowInfoPanel(InfoPanel::kLogo);
+  if (prepared->master) prepared->plan.master_file = &*prepared->master;
   return ExtractAll(ui, state, prepared->plan);
 }
 

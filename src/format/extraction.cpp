@@ -48,7 +48,7 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
       !source.unchanged_tree_file.empty() && source.unchanged_tree_file == TextOfPath(output_path);
   std::optional<File> output;
   if (!unchanged) {
-    TARVIK_ASSIGN(created, File::Create(output_path));
+    TARVIK_ASSIGN(created, File::Create(output_path, source.kept));
     output.emplace(std::move(created));
     source.tree.NoteCreated(directory, TextOfPath(output_path.filename()));
   }
@@ -74,13 +74,19 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   return {};
 }
 
-// Steps 3 to 6 of the extraction: opens the file twice, decodes the header and extracts
-// every record. The files close when this returns.
+// Steps 3 to 6 of the extraction: opens the file, decodes the header and extracts the chosen
+// records. The table is read in sequence and the data at explicit positions, both through the
+// one open file, so that both come from the same file even when another program replaces
+// it meanwhile. The file closes when this returns.
 Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path,
                           const ExtractionPlan& plan) {
-  TARVIK_ASSIGN(table_file, File::OpenForReading(PathFromText(master_path)));
-  TARVIK_ASSIGN(data_file, File::OpenForReading(PathFromText(master_path)));
-  SequentialReader table(table_file);
+  std::optional<File> opened;
+  if (plan.master_file == nullptr) {
+    TARVIK_ASSIGN(file, File::OpenForReading(PathFromText(master_path)));
+    opened.emplace(std::move(file));
+  }
+  File& data_file = plan.master_file != nullptr ? *plan.master_file : *opened;
+  SequentialReader table(data_file);
 
   auto header = ReadHeader(table);
   if (!header) return WithPath(header.error(), master_path);
@@ -94,6 +100,7 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
   TARVIK_ASSIGN(data_length, data_file.Length());
   TreeIndex tree(ui.ProgramDirectory());
   ExtractionSource source{data_file, data_length, tree};
+  source.kept.Add(data_file.identity(), "the master data file");
 
   bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
@@ -163,7 +170,8 @@ Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
   state.NumberOfFiles = 0;
   std::string master_path = ui.MasterPath();
 
-  Status outcome = ExtractEveryRecord(ui, state, master_path, plan);
+  Status outcome =
+      WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, plan); });
   if (outcome) {
     ui.ShowStatus(std::string(kMessageDataFilesExtracted));
     ProgressBar& all = ui.Progress(Bar::kAll);

@@ -25,6 +25,10 @@ struct ExtractionPlan {
   // By record: the tree file found to hold exactly the entry's bytes, or empty text. Only a
   // record that shares its tree file with no other record has one.
   std::vector<std::string> unchanged_tree_files;
+  // The master data file the plan was made from, still open, or none. The extraction reads
+  // this very file, so that the plan fits what is written even when another program has
+  // replaced the file at its path meanwhile.
+  File* master_file = nullptr;
 
   std::size_t SelectedCount(std::size_t record_count) const;
   bool Selects(std::size_t record) const;
@@ -48,11 +52,12 @@ void RunExtractionFailurePath(Ui& ui, const std::string& master_path, const Erro
 Status ReadTableRecord(SequentialReader& table, OperationState& state);
 
 // What the copy of one entry works with: the master data file read at explicit positions,
-// its length, and the extracted tree.
+// its length, and the extracted tree. No tree file may be the master data file itself.
 struct ExtractionSource {
   File& data;
   std::uint64_t data_length;
   TreeIndex& tree;
+  KeptFiles kept = {};
   // The tree file known to hold the current entry's bytes already, or empty text; the
   // entry's copy leaves that file as it is.
   std::string unchanged_tree_file{};

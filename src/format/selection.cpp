@@ -1,6 +1,6 @@
 #include "format/selection.h"
 
-#include "core/printable_name.h"
+#include "core/printable_text.h"
 
 namespace tarvik {
 namespace {
@@ -110,7 +110,7 @@ Result<std::vector<bool>> SelectRecords(const std::vector<TableRecord>& records,
       if (RecordMatches(pattern, records[i])) selected[i] = any = true;
     }
     if (any) continue;
-    unmatched += (unmatched.empty() ? "\"" : ", \"") + PrintableName(pattern) + "\"";
+    unmatched += (unmatched.empty() ? "\"" : ", \"") + PrintableText(pattern) + "\"";
     ++unmatched_count;
   }
   if (unmatched_count > 0) {

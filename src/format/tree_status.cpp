@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/file_io.h"
-#include "core/printable_name.h"
+#include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
@@ -14,7 +14,7 @@ namespace {
 
 std::string TreeNameOf(const TableRecord& record) {
   std::string filetype = FiletypeOf(record.name).value_or("");
-  return PrintableName(filetype.empty() ? record.name : filetype + "/" + record.name);
+  return PrintableText(filetype.empty() ? record.name : filetype + "/" + record.name);
 }
 
 // The regular files of the records' type folders that no record's tree file is, relative to
@@ -40,7 +40,7 @@ Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& reco
       if (record_files.contains(TextOfPath(path))) continue;
       TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
       if (entry.kind != EntryKind::kRegularFile) continue;
-      extra.push_back(PrintableName(TextOfPath(folder.filename()) + "/" + name));
+      extra.push_back(PrintableText(TextOfPath(folder.filename()) + "/" + name));
     }
   }
   return extra;
@@ -70,7 +70,7 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
   if (comparison.stopped_at) {
     std::size_t index = *comparison.stopped_at;
     return Error{master_path.string(),
-                 "record " + std::to_string(index + 1) + " (" + PrintableName(records[index].name) +
+                 "record " + std::to_string(index + 1) + " (" + PrintableText(records[index].name) +
                      ") cannot be extracted: " + comparison.stop_reason.reason};
   }
 

@@ -9,7 +9,7 @@
 #include "attributes/description.h"
 #include "attributes/support_check.h"
 #include "core/file_io.h"
-#include "core/printable_name.h"
+#include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
@@ -18,13 +18,13 @@ namespace tarvik {
 namespace {
 
 std::string RecordLabel(std::size_t index, const TableRecord& record) {
-  return "record " + std::to_string(index + 1) + " (" + PrintableName(record.name) + ")";
+  return "record " + std::to_string(index + 1) + " (" + PrintableText(record.name) + ")";
 }
 
 std::string AttributesLine(const MasterHeader& header) {
   std::string attributes(header.header_bytes.begin(),
                          header.header_bytes.begin() + kAttributesSize);
-  return "attributes\t" + PrintableName(attributes) + "\t" + DescribeAttributes(attributes) + "\t" +
+  return "attributes\t" + PrintableText(attributes) + "\t" + DescribeAttributes(attributes) + "\t" +
          (IsKnownCombination(attributes) ? "supported by ScummVM"
                                          : "not among the combinations ScummVM supports");
 }
@@ -66,7 +66,7 @@ SharingGroups NoteSharedTreeFiles(const std::vector<TableRecord>& records,
     const TableRecord& winner = records[group.back()];
     std::string filetype = *FiletypeOf(winner.name);
     lines.push_back("note\trecords " + numbers + " share the tree file " +
-                    PrintableName(filetype.empty() ? winner.name : filetype + "/" + winner.name) +
+                    PrintableText(filetype.empty() ? winner.name : filetype + "/" + winner.name) +
                     ": an extraction leaves record " + std::to_string(group.back() + 1) +
                     " there, and a rebuild packs that file for each of them");
     groups.push_back(group);
@@ -189,7 +189,7 @@ Result<VerifyReport> VerifyMaster(const fs::path& path) {
     if (usable[i]) continue;
     ++report.not_extractable;
     lines.push_back("cannot extract\t" + RecordLabel(i, records[i]) + "\t" +
-                    PrintableName(extractable.error().reason));
+                    PrintableText(extractable.error().reason));
   }
   if (!available.complete()) {
     auto missing = static_cast<std::size_t>(table.header.file_count) - records.size();

@@ -44,7 +44,7 @@ Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
     return Error{found.path.string(), "the extracted file is missing"};
   }
   if (found.info.kind != EntryKind::kRegularFile) {
-    return Error{found.path.string(), "this is not a file"};
+    return Error{found.path.string(), "not a regular file"};
   }
   return found.info.length;
 }
@@ -137,6 +137,9 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
   rewrite.tree_files.push_back(found.path);
+  if (rewrite.read_files) {
+    rewrite.read_files->Add(found.info.identity, "the tree file of " + state.Filename);
+  }
   state.Size = static_cast<double>(length);
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);

@@ -6,11 +6,13 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextDocument>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 
+#include "core/printable_text.h"
 #include "window/window_layout.h"
 
 namespace tarvik::window {
@@ -52,6 +54,14 @@ bool IsPress(const QEvent& event) {
 bool IsEnter(const QEvent& event) {
   int key = static_cast<const QKeyEvent&>(event).key();
   return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// A tooltip that shows the cause as it is: Qt takes a tooltip that looks like markup for rich
+// text, so such a cause is escaped and given as rich text itself.
+QString PlainTooltip(const std::string& cause) {
+  QString text = ToQString(PrintableText(cause));
+  if (!Qt::mightBeRichText(text)) return text;
+  return "<qt>" + text.toHtmlEscaped() + "</qt>";
 }
 
 // The message box shows lines joined by the platform's line break.
@@ -158,9 +168,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 std::string MainWindow::MasterPath() const { return c_.TextFilename->text().toStdString(); }
 
 void MainWindow::ShowStatus(const std::string& message, const std::string& cause) {
-  QString tooltip = ToQString(cause);
+  QString tooltip = PlainTooltip(cause);
   if (c_.LabelInfo->toolTip() != tooltip) c_.LabelInfo->setToolTip(tooltip);
-  QString text = ToQString(message);
+  QString text = ToQString(PrintableText(message));
   if (c_.LabelInfo->text() == text) return;
   c_.LabelInfo->setText(text);
   ShowChange();

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{
             "ControlBytesInAnExtraName",
             [](const fs::path& tree) { WriteBytes(tree / "SAM" / "A\x1b[2J.SAM", ToBytes("x")); },
-            {"extra\tSAM/A\\x1B[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"},
+            {"extra\tSAM/A\\x1b[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"},
             true}),
     [](const auto& info) { return info.param.name; });
 

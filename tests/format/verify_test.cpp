@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](MasterFixture& f) { std::copy_n("\x1b\x00M10", 5, f.header_bytes.begin()); },
                    {kByteForByte},
                    0,
-                   "attributes\t\\x1B\\x00M10\tInvalid platform byte\tnot among the combinations "
+                   "attributes\t\\x1b\\x00M10\tInvalid platform byte\tnot among the combinations "
                    "ScummVM supports"},
         VerifyCase{"DataPastTheEnd",
                    [](MasterFixture& f) { f.records[1].size = 10; },
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
             1},
         VerifyCase{"NameThatLeavesItsFolder",
                    [](MasterFixture& f) { f.records[1].name = "../EVIL.BAT"; },
-                   {"cannot extract\trecord 2 (../EVIL.BAT)\ta name with \"\\\\\" or \"/\" would "
+                   {"cannot extract\trecord 2 (../EVIL.BAT)\ta name with \"\\\" or \"/\" would "
                     "leave its folder",
                     kByteForByte},
                    1},

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QWindow>
 #include <functional>
 
@@ -194,6 +195,8 @@ class WindowCommandTest : public QObject {
   void ChangesFasterThanFramesArePaintedTogether();
   void ExtractOfAMissingFile();
   void ExtractOfABrokenFileShowsTheCause();
+  void NamesInTheStatusLineStayText_data();
+  void NamesInTheStatusLineStayText();
   void ExtractAsksAboutUnknownAttributes();
   void ExtractSeesTheStringTypedBeforeTheClick();
   void ExtractAsksBeforeItOverwritesChangedFiles();
@@ -287,6 +290,40 @@ void WindowCommandTest::ExtractOfABrokenFileShowsTheCause() {
   // A key in the file-name box empties the status line, and its tooltip goes with it.
   QTest::keyClick(run.ui.Find<QLineEdit>("TextFilename"), Qt::Key_End);
   QCOMPARE(run.Status().toolTip(), QString());
+}
+
+// A record's name that looks like markup is shown as the characters it has, in the status line
+// and in the cause on its tooltip alike; control bytes are shown escaped.
+void WindowCommandTest::NamesInTheStatusLineStayText_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("a tag, the name without a file type") << "<b>"
+                                                       << "<b>";
+  QTest::newRow("a heading, the name with slashes") << "<h1>X</h1>"
+                                                    << "<h1>X</h1>";
+  QTest::newRow("an escape byte") << "\x1b[H"
+                                  << "\\x1b[H";
+}
+
+void WindowCommandTest::NamesInTheStatusLineStayText() {
+  QFETCH(QString, name);
+  QFETCH(QString, shown);
+  CommandUi run;
+  MasterFixture master;
+  master.records = {{name.toStdString(), "data"}};
+  WriteBytes(run.master, master.Build());
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("The file can't be read"));
+  QCOMPARE(run.Status().textFormat(), Qt::PlainText);
+  QString tooltip = run.Status().toolTip();
+  QTextDocument shown_tooltip;
+  if (Qt::mightBeRichText(tooltip)) {
+    shown_tooltip.setHtml(tooltip);
+  } else {
+    shown_tooltip.setPlainText(tooltip);
+  }
+  QVERIFY2(shown_tooltip.toPlainText().contains(shown), qPrintable(shown_tooltip.toPlainText()));
+  QVERIFY(!shown_tooltip.toPlainText().contains(QChar(0x1b)));
 }
 
 // With option 3 stored, a string outside the known list asks first; while the question is
