@@ -69,10 +69,6 @@ int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
   return descriptor;
 }
 
-// What opening without following links says when a symbolic link stands at the path.
-constexpr char kLinkInTheWay[] =
-    "open failed: a link stands there, and nothing is written through a link";
-
 // Writes every byte, going on after a partial write.
 Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
                   const fs::path& path) {
@@ -128,30 +124,16 @@ Status File::Describe() {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
-  auto opened = Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
-  // A symbolic link of that name goes, and a new file takes its place.
-  if (!opened && opened.error().reason == kLinkInTheWay) {
-    TARVIK_TRY(RemoveFile(path));
-    return CreateExclusive(path);
-  }
-  if (!opened) return opened.error();
-  File file = std::move(opened.value());
-  // Only now, with the file open and known, does it lose its content.
-  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
-  // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
-  // a file of its own.
-  if (file.link_count_ > 1) {
-    (void)file.Close();  // nothing was written to it
-    TARVIK_TRY(RemoveFile(path));
-    return CreateExclusive(path);
-  }
-  if (file.length_when_opened_ > 0 && ::ftruncate(file.descriptor_, 0) != 0) {
-    return SystemErrorOf(path, FileOp::kWrite);
-  }
-  file.length_when_opened_ = 0;
-  return file;
+Result<File> File::OpenToReplace(const fs::path& path) {
+  return Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
 }
+
+Status File::Truncate() {
+  if (::ftruncate(descriptor_, 0) != 0) return SystemErrorOf(path_, FileOp::kWrite);
+  return {};
+}
+
+void File::Release(Handle handle) { ::close(handle); }
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
@@ -177,27 +159,6 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
   return Opened{*entry, std::move(file)};
 }
 
-File::File(File&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      path_(std::move(other.path_)),
-      length_when_opened_(other.length_when_opened_),
-      link_count_(other.link_count_),
-      identity_(other.identity_),
-      ownership_(other.ownership_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    path_ = std::move(other.path_);
-    length_when_opened_ = other.length_when_opened_;
-    link_count_ = other.link_count_;
-    identity_ = other.identity_;
-    ownership_ = other.ownership_;
-  }
-  return *this;
-}
-
 Result<bool> File::TryLockExclusive() {
   if (InjectedFault(FileOp::kLock)) return InjectedError(path_, FileOp::kLock);
   for (;;) {
@@ -219,10 +180,6 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
   }
   ownership_ = ownership;
   return {};
-}
-
-File::~File() {
-  if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {

@@ -149,6 +149,13 @@ class File {
   static Result<File> Open(const fs::path& path, int flags, std::uint32_t mode = 0666);
   // Takes in what the open file is: its length, identity and ownership.
   Status Describe();
+  // Opens `path` for writing without following a link, creating the file when it is not
+  // there; what stands there keeps its content.
+  static Result<File> OpenToReplace(const fs::path& path);
+  // Empties the open file.
+  Status Truncate();
+  // Closes a handle of the system without asking how that went.
+  static void Release(Handle handle);
 
   friend Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                           const CopyObserver& observer);

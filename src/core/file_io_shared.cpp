@@ -26,6 +26,54 @@ const std::string* KeptFiles::Find(FileIdentity identity) const {
   return nullptr;
 }
 
+Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+  auto opened = OpenToReplace(path);
+  // A link of that name goes, and a new file takes its place.
+  if (!opened && opened.error().reason == kLinkInTheWay) {
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  if (!opened) return opened.error();
+  File file = std::move(opened.value());
+  // Only now, with the file open and known, does it lose its content.
+  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
+  // a file of its own.
+  if (file.link_count_ > 1) {
+    (void)file.Close();  // nothing was written to it
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  if (file.length_when_opened_ > 0) TARVIK_TRY(file.Truncate());
+  file.length_when_opened_ = 0;
+  return file;
+}
+
+File::File(File&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
+      path_(std::move(other.path_)),
+      length_when_opened_(other.length_when_opened_),
+      link_count_(other.link_count_),
+      identity_(other.identity_),
+      ownership_(other.ownership_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ != kNoHandle) Release(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, kNoHandle);
+    path_ = std::move(other.path_);
+    length_when_opened_ = other.length_when_opened_;
+    link_count_ = other.link_count_;
+    identity_ = other.identity_;
+    ownership_ = other.ownership_;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (descriptor_ != kNoHandle) Release(descriptor_);
+}
+
 Status File::ReadExact(std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
     TARVIK_ASSIGN(count, ReadSome(buffer));

@@ -36,10 +36,6 @@ constexpr std::uint32_t kWritableMode = 0666;
 constexpr std::uint32_t kReadOnlyMode = 0444;
 constexpr std::uint32_t kWriteBits = 0222;
 
-// What opening without following links says when a link (a reparse point) stands there.
-constexpr char kLinkInTheWay[] =
-    "open failed: a link stands there, and nothing is written through a link";
-
 std::string Utf8FromUtf16(std::wstring_view wide) {
   if (wide.empty()) return {};
   int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
@@ -261,33 +257,20 @@ Status File::Describe() {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, OPEN_EXISTING); }
 
-Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
-  auto opened = Open(path, OPEN_ALWAYS | kForWriting | kNoFollow);
-  // A link of that name goes, and a new file takes its place.
-  if (!opened && opened.error().reason == kLinkInTheWay) {
-    TARVIK_TRY(RemoveFile(path));
-    return CreateExclusive(path);
-  }
-  if (!opened) return opened.error();
-  File file = std::move(opened.value());
-  // Only now, with the file open and known, does it lose its content.
-  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
-  // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
-  // a file of its own.
-  if (file.link_count_ > 1) {
-    (void)file.Close();  // nothing was written to it
-    TARVIK_TRY(RemoveFile(path));
-    return CreateExclusive(path);
-  }
-  LARGE_INTEGER start{};
-  HANDLE handle = AsHandle(file.descriptor_);
-  if (file.length_when_opened_ > 0 &&
-      (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))) {
-    return SystemErrorOf(path, FileOp::kWrite);
-  }
-  file.length_when_opened_ = 0;
-  return file;
+Result<File> File::OpenToReplace(const fs::path& path) {
+  return Open(path, OPEN_ALWAYS | kForWriting | kNoFollow);
 }
+
+Status File::Truncate() {
+  LARGE_INTEGER start{};
+  HANDLE handle = AsHandle(descriptor_);
+  if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+    return SystemErrorOf(path_, FileOp::kWrite);
+  }
+  return {};
+}
+
+void File::Release(Handle handle) { ::CloseHandle(AsHandle(handle)); }
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, CREATE_NEW | kForWriting | kNoFollow, mode);
@@ -306,31 +289,6 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
   if (entry.kind != EntryKind::kRegularFile) return Opened{entry, std::nullopt};
   TARVIK_TRY(file.Describe());
   return Opened{entry, std::move(file)};
-}
-
-File::File(File&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
-      path_(std::move(other.path_)),
-      length_when_opened_(other.length_when_opened_),
-      link_count_(other.link_count_),
-      identity_(other.identity_),
-      ownership_(other.ownership_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ != kNoHandle) ::CloseHandle(AsHandle(descriptor_));
-    descriptor_ = std::exchange(other.descriptor_, kNoHandle);
-    path_ = std::move(other.path_);
-    length_when_opened_ = other.length_when_opened_;
-    link_count_ = other.link_count_;
-    identity_ = other.identity_;
-    ownership_ = other.ownership_;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (descriptor_ != kNoHandle) ::CloseHandle(AsHandle(descriptor_));
 }
 
 Result<bool> File::TryLockExclusive() {
