@@ -37,6 +37,7 @@ struct CommitCase {
   std::string typed;
   std::string committed;
   std::string description;
+  friend void PrintTo(const CommitCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class CommitTest : public PanelTest, public ::testing::WithParamInterface<CommitCase> {};
@@ -90,6 +91,7 @@ struct OptionCase {
   const char* name;
   int selected;
   std::string stored;
+  friend void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class OptionStoreTest : public ::testing::TestWithParam<OptionCase> {};

@@ -63,6 +63,7 @@ struct StatusCase {
   std::string name;
   std::function<void(const fs::path& tree)> edit;
   Strings lines;
+  friend void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TreeStatusTest : public ::testing::TestWithParam<StatusCase> {};

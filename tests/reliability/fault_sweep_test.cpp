@@ -16,6 +16,7 @@ struct ExtractionRow {
   std::string name;
   std::string master;  // one of ValidMasters
   bool show_progress;
+  friend void PrintTo(const ExtractionRow& row, std::ostream* out) { *out << row.name; }
 };
 
 const ExtractionRow kExtractionRows[] = {

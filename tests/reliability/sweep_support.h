@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct RebuildRow {
   RebuildMode mode;
   bool earlier_backup;
   bool earlier_original = false;
+  friend void PrintTo(const RebuildRow& row, std::ostream* out) { *out << row.name; }
 };
 
 // A rebuild of a row's master data file, prepared and run once without faults: what it

@@ -70,6 +70,7 @@ struct IntegerCase {
   std::string name;
   std::string text;
   std::optional<std::int16_t> value;
+  friend void PrintTo(const IntegerCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ToInteger16Test : public ::testing::TestWithParam<IntegerCase> {};
@@ -101,6 +102,7 @@ struct StoredNumberCase {
   std::optional<std::string> stored;
   std::optional<int> option;
   std::optional<int> check_value;
+  friend void PrintTo(const StoredNumberCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class StoredNumberTest : public ::testing::TestWithParam<StoredNumberCase> {};
