@@ -280,10 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
     [](const auto& info) { return info.param.name; });
 
-// A work file that an earlier run left where the new file goes, longer than the new one.
+// A work file that an earlier run left where the new file goes, longer than the new one: a
+// regular file, or a link to a file outside that the user may write.
 struct LeftoverCase {
   const char* name;
   int mode;
+  bool symbolic_link;
   friend void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -295,22 +297,31 @@ TEST_P(Leftover, IsDeletedBeforeTheNewFileIsCreated) {
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = "edited jas data";
   Prepare(ThreeRecords(), edited.records);
-  std::string work_file = update ? Temp() : New();
+  fs::path work_file = update ? Temp() : New();
   Bytes leftover(4 * edited.Build().size(), 'x');
-  WriteBytes(work_file, leftover);
-  // A second name of the leftover sees whether it was deleted or written over.
-  fs::path second_name = work / "second name";
-  fs::create_hard_link(work_file, second_name);
+  // The leftover's bytes under another name: a second name of the leftover sees whether it was
+  // deleted or written over, the target of a link whether anything was written through it.
+  fs::path other_name = work / "other name";
+  WriteBytes(other_name, leftover);
+  if (GetParam().symbolic_link) {
+    fs::create_symlink(other_name, work_file);
+  } else {
+    fs::create_hard_link(other_name, work_file);
+  }
 
   ASSERT_TRUE(Rebuild());
-  EXPECT_EQ(ReadBytes(update ? Master() : New()), edited.Build());
-  EXPECT_EQ(ReadBytes(second_name), leftover);
-  EXPECT_FALSE(fs::exists(Temp()));
+  fs::path result = update ? Master() : New();
+  EXPECT_EQ(ReadBytes(result), edited.Build());
+  EXPECT_FALSE(fs::is_symlink(result));
+  EXPECT_EQ(ReadBytes(other_name), leftover);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Temp())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Leftover,
-                         ::testing::Values(LeftoverCase{"RegularNewFile", kCreate},
-                                           LeftoverCase{"RegularTempFile", kUpdate}),
+                         ::testing::Values(LeftoverCase{"RegularNewFile", kCreate, false},
+                                           LeftoverCase{"RegularTempFile", kUpdate, false},
+                                           LeftoverCase{"LinkAsNewFile", kCreate, true},
+                                           LeftoverCase{"LinkAsTempFile", kUpdate, true}),
                          [](const auto& info) { return info.param.name; });
 
 // Ways a rebuild fails; each ends with "The file can't be read" and leaves the master data
