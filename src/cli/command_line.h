@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
+
 namespace tarvik {
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 struct CommandLineContext {
   std::ostream& out;

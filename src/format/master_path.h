@@ -7,14 +7,12 @@
 
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/path_separator.h"
 #include "core/ui.h"
 
 namespace tarvik {
 
 enum class PathCheck { kSkipped, kFound, kMissing };
-
-// The platform's path separator.
-inline constexpr char kPathSeparator = '/';
 
 // kSkipped for a path of 2 characters or fewer, one that ends in the separator or has none;
 // kFound when the listing of the path finds an ordinary file (not a directory, not hidden)

@@ -4,6 +4,7 @@
 
 #include "attributes/description.h"
 #include "settings/settings.h"
+#include "support/memory_settings_store.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {

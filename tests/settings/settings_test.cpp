@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_settings_store.h"
+
 namespace tarvik {
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/settings_store.h"
+#include "support/memory_settings_store.h"
 #include "support/fixtures.h"
 #include "window/main_window.h"
 
