@@ -70,21 +70,17 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionFaults, ::testing::ValuesIn(kExtractionRows),
                          [](const auto& info) { return info.param.name; });
 
-class RebuildFaults : public ::testing::TestWithParam<RebuildRow> {};
+class RebuildFaults : public RebuildSweep {};
 
 TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceeds) {
-  const RebuildRow& row = GetParam();
-  Bytes master = ValidMaster(row.master);
-  CountedRebuild counted = CountRebuild(row);
-  const Bytes& rebuilt = counted.rebuilt;
-  std::uint64_t calls = counted.calls;
-  std::uint64_t path_check_calls = PathCheckCalls(MasterSite(master));
-  ASSERT_GT(calls, path_check_calls);
+  const RebuildRow& row = this->row();
+  std::uint64_t path_check_calls = PathCheckCalls(MasterSite(master_));
+  ASSERT_GT(calls_, path_check_calls);
 
   int passed_over = 0;
-  auto problems = Sweep(calls, [&](const FaultPoint& point) {
-    MasterSite site(master);
-    PrepareRebuild(site, row.earlier_backup, row.earlier_original);
+  auto problems = Sweep(calls_, [&](const FaultPoint& point) {
+    MasterSite site(master_);
+    Prepare(site);
     TreeFiles tree = ReadTreeFiles(site.tree());
     RecordingUi ui;
     FailAtCall plan(point.call, point.sticky);
@@ -96,31 +92,26 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
     std::string problem;
     if (outcome) {
       ++passed_over;
-      problem = CheckRebuilt(site, row.mode, rebuilt, master, row.earlier_original);
+      problem = CheckRebuilt(site, row.mode, rebuilt_, master_, row.earlier_original);
     } else {
       // Only a failing flush of the folder, the very last call, comes after the new master
       // data file has its name; the cause then says so.
       bool after_the_replacement =
-          row.mode.update && point.call == calls && plan.failed_op() == FileOp::kFlush;
+          row.mode.update && point.call == calls_ && plan.failed_op() == FileOp::kFlush;
       bool empty_new_file =
           !point.sticky && fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
       problem =
           FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
-                        CheckOldKept(site, rebuilt, after_the_replacement, row.earlier_original),
+                        CheckOldKept(site, rebuilt_, after_the_replacement, row.earlier_original),
                         empty_new_file ? "an empty .NEW was left" : ""});
     }
     problem = FirstProblem({problem, site.CheckNothingElseWritten(),
                             ReadTreeFiles(site.tree()) == tree ? "" : "the tree changed"});
     if (!problem.empty()) return problem;
-
-    Bytes master_before = ReadBytes(site.master_path());
-    RecordingUi rerun_ui;
-    Status rerun = site.Rebuild(rerun_ui, row.mode);
-    if (!rerun) return "the next run failed: " + rerun.error().Describe();
-    return CheckRebuilt(site, row.mode, rebuilt, master_before, row.earlier_original);
+    return CheckRerunFinishes(site);
   });
-  EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " calls swept";
-  RecordProperty("calls_swept", static_cast<int>(calls));
+  EXPECT_EQ(problems, std::vector<std::string>{}) << calls_ << " calls swept";
+  RecordProperty("calls_swept", static_cast<int>(calls_));
   RecordProperty("failures_passed_over", passed_over);
 }
 
