@@ -157,13 +157,6 @@ std::string ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
   return record < unchanged_tree_files.size() ? unchanged_tree_files[record] : std::string();
 }
 
-void RunExtractionFailurePath(Ui& ui, const std::string& master_path, const Error& cause) {
-  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
-  ProgressBar& all = ui.Progress(Bar::kAll);
-  all.SetValue(all.Min());
-  DeleteIfEmpty(master_path);
-}
-
 Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
   ui.ShowStatus(std::string(kMessageCheckingStructure));
   state.HeaderID.clear();
@@ -172,15 +165,7 @@ Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
 
   Status outcome =
       WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, plan); });
-  if (outcome) {
-    ui.ShowStatus(std::string(kMessageDataFilesExtracted));
-    ProgressBar& all = ui.Progress(Bar::kAll);
-    all.SetValue(all.Min());
-  } else {
-    RunExtractionFailurePath(ui, master_path, outcome.error());
-  }
-  EndBusy(ui);
-  return outcome;
+  return EndCommand(ui, std::move(outcome), kMessageDataFilesExtracted, master_path);
 }
 
 }  // namespace tarvik

@@ -24,6 +24,18 @@ PathCheck CheckMasterPath(std::string_view path);
 // the cause. Any other answer lets the command go on.
 Status EndIfMasterMissing(Ui& ui, const std::string& path);
 
+// Ends a command that stops before it writes anything: `message` in the status line with the
+// cause as its tooltip, and the busy state left. Answers the cause.
+Status EndCommandWith(Ui& ui, std::string_view message, Error cause);
+
+// The end of the Extract and Create commands once they have looked into the master data
+// file. On success the status line shows `done`; on failure it shows "The file can't be read"
+// with the cause, and the master data file and `work_file` are deleted when the failure left
+// them empty (the work file not when it is one of `kept`). Either way ProgressAll goes back to
+// Min and the busy state ends. Answers `outcome`.
+Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& master_path,
+                  const std::string& work_file = {}, const KeptFiles& kept = {});
+
 // Whether a listing of `path` finds an ordinary file there: a regular file (a link to one
 // counts) whose name does not begin with "." (hidden on this platform).
 bool ListsAsOrdinaryFile(std::string_view path);

@@ -139,14 +139,14 @@ Status RunRebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
       run.files.original_copy, ui.CheckValue(CheckBox::kBackup) == kChecked, run.kept});
 }
 
-// An empty <master>.NEW that the rebuild read as a tree file stays.
-void RunFailurePath(Ui& ui, const std::string& master, const Error& cause, const KeptFiles& kept) {
-  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
-  ProgressBar& all = ui.Progress(Bar::kAll);
-  all.SetValue(all.Min());
-  if (master.empty()) return;
-  DeleteIfEmpty(master);
-  DeleteIfEmpty(master + std::string(kNewSuffix), kept);
+// The end of the command: a failure deletes the master data file and <master>.NEW when it
+// left them empty, but not a .NEW that the rebuild read as a tree file.
+Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master,
+                  const KeptFiles& kept) {
+  std::string new_file = master.empty() ? std::string() : master + std::string(kNewSuffix);
+  return EndCommand(ui, std::move(outcome),
+                    update ? kMessageMasterUpdated : kMessageNewMasterCreated, master, new_file,
+                    kept);
 }
 
 }  // namespace
@@ -157,28 +157,18 @@ Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& reque
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
+  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   // Attributes that no file may hold are refused before any file is opened.
   if (!request.attributes.empty()) {
     if (Status valid = CheckAttributesText(request.attributes); !valid) {
-      RunFailurePath(ui, master, valid.error(), KeptFiles{});
-      EndBusy(ui);
-      return valid;
+      return EndRebuild(ui, std::move(valid), update, master, KeptFiles{});
     }
   }
-  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
 
   KeptFiles kept;
   Status outcome = WithMemoryFailure([&] { return RunRebuild(ui, state, update, kept, request); });
-  if (outcome) {
-    ui.ShowStatus(std::string(update ? kMessageMasterUpdated : kMessageNewMasterCreated));
-    ProgressBar& all = ui.Progress(Bar::kAll);
-    all.SetValue(all.Min());
-  } else {
-    RunFailurePath(ui, master, outcome.error(), kept);
-  }
-  EndBusy(ui);
-  return outcome;
+  return EndRebuild(ui, std::move(outcome), update, master, kept);
 }
 
 }  // namespace tarvik
