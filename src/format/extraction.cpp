@@ -123,13 +123,9 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
 }  // namespace
 
 Status ReadTableRecord(SequentialReader& table, OperationState& state) {
-  state.Filename.clear();
-  state.Filetype.clear();
-  state.Offset = 0;
-  state.Size = 0;
-  TARVIK_ASSIGN(record, ReadRecord(table));
-  state.Filename = record.name;
-  state.Filetype = FiletypeOf(record.name).value_or("");
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  TARVIK_ASSIGN(record, TakeUpRecord(table, state, bytes));
+  TARVIK_TRY(TakeUpFiletype(state));
   TARVIK_TRY(CheckFiletypeAndBundleByte(record));
   state.Offset = record.offset;
   state.Size = record.size;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "format/master_file.h"
+#include "format/table_reader.h"
 
 namespace tarvik {
 namespace {
@@ -107,20 +108,13 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
 }
 
 Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
-  state.Filename.clear();
-  state.Filetype.clear();
-  state.Offset = 0;
-  state.Size = 0;
   std::array<std::uint8_t, kRecordSize> old_record{};
-  TARVIK_TRY(rewrite.old_table.ReadExact(old_record));
+  TARVIK_TRY(TakeUpRecord(rewrite.old_table, state, old_record));
   std::span<const std::uint8_t, kRecordSize> record(old_record);
 
   // The name field and the bundle byte are copied as they stand, zero bytes included.
   Append(rewrite.new_table, record.first<kNameSize>());
-  state.Filename = DecodeName(record.first<kNameSize>());
-  auto filetype = FiletypeOf(state.Filename);
-  if (!filetype) return Error{"", "the name \"" + state.Filename + "\" has no file type"};
-  state.Filetype = *filetype;
+  TARVIK_TRY(TakeUpFiletype(state));
   rewrite.new_table.push_back(record[kBundleByteOffset]);
 
   // The data lies right behind the table, each file's bytes behind the one before; the old
