@@ -15,13 +15,6 @@ std::uint32_t ReadBigEndian32(std::span<const std::uint8_t, 4> bytes) {
   return value;
 }
 
-void WriteBigEndian32(std::uint32_t value, std::span<std::uint8_t, 4> bytes) {
-  for (std::size_t i = 4; i-- > 0;) {
-    bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
-    value >>= 8;
-  }
-}
-
 Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
   MasterHeader header;
   header.identifier.assign(bytes.begin(), bytes.begin() + kIdentifierSize);

@@ -10,7 +10,6 @@
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/master_path.h"
-#include "format/messages.h"
 #include "format/table_reader.h"
 #include "rebuild/insertion.h"
 #include "rebuild/master_replacement.h"

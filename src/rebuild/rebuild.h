@@ -20,6 +20,10 @@ inline constexpr std::string_view kOriginalSuffix = ".ORIG";
 // Where that file is copied to first on a file system without hard links.
 inline constexpr std::string_view kOriginalCopySuffix = ".ORIG.TEMP";
 
+// The status line after a rebuild that succeeded, in create and in update mode.
+inline constexpr std::string_view kMessageNewMasterCreated = "The new master data file is created";
+inline constexpr std::string_view kMessageMasterUpdated = "The master data file is updated";
+
 // What a rebuild may do beyond copying the header.
 struct RebuildRequest {
   // Five printable characters for the new file's attributes string (the first five of the

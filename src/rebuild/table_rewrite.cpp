@@ -1,5 +1,6 @@
 #include "rebuild/table_rewrite.h"
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -14,13 +15,6 @@ namespace {
 
 constexpr std::size_t kLongestHexNumber = 8;
 constexpr std::uint32_t kLargest16BitPattern = 0xFFFF;
-
-std::optional<std::uint32_t> HexDigitValue(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  return std::nullopt;
-}
 
 // The value as eight upper-case hexadecimal digits, leading zeros included.
 void WriteHexDigits(std::uint32_t value, std::span<char, kLongestHexNumber> digits) {
@@ -77,12 +71,11 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
   if (hex_value.empty() || hex_value.size() > kLongestHexNumber) {
     return NotAHexadecimalNumber(hex_value);
   }
+  // Digits of either case and nothing else: no sign, no prefix. Eight digits fit 32 bits.
   std::uint32_t bits = 0;
-  for (char digit : hex_value) {
-    auto value = HexDigitValue(digit);
-    if (!value) return NotAHexadecimalNumber(hex_value);
-    bits = bits << 4 | *value;
-  }
+  const char* end = hex_value.data() + hex_value.size();
+  auto [stop, error] = std::from_chars(hex_value.data(), end, bits, 16);
+  if (error != std::errc() || stop != end) return NotAHexadecimalNumber(hex_value);
   std::int32_t value = to_integer && bits <= kLargest16BitPattern ? static_cast<std::int16_t>(bits)
                                                                   : static_cast<std::int32_t>(bits);
   if (value < std::numeric_limits<std::int16_t>::min() ||
@@ -94,7 +87,7 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
 }
 
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
-  if (!(value >= 0 && value <= kLargestTableValue)) {
+  if (!(value >= 0 && value <= static_cast<double>(kLastDataPosition))) {
     return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds"};
   }
   char digits[kLongestHexNumber];

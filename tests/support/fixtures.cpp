@@ -14,11 +14,11 @@ constexpr std::size_t kHeaderSize = 15;
 constexpr std::size_t kRecordSize = 21;
 constexpr std::size_t kNameSize = 12;
 
+}  // namespace
+
 void PutBigEndian32(Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
-
-}  // namespace
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

@@ -17,6 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& text);
 
+// Appends the value's four bytes, big-endian, as the table holds offsets and sizes.
+void PutBigEndian32(Bytes& out, std::uint32_t value);
+
 // One table record and its data. The name field is the name padded with zero bytes to 12
 // (a longer `name` is cut); `offset` and `size` default to the laid-out values.
 struct FixtureRecord {
