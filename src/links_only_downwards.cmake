@@ -3,7 +3,8 @@
 # symbol left undefined. A function that calls into a subsystem higher up the stack leaves a
 # symbol undefined there, and the build fails on it.
 #
-# Left out under the sanitizers, whose runtime a shared object leaves undefined by design.
+# Left out under the sanitizers: their runtime comes with the executable, so a shared object
+# leaves its symbols undefined.
 set(tarvik_empty_source ${CMAKE_CURRENT_BINARY_DIR}/links_only_downwards.cpp)
 file(WRITE ${tarvik_empty_source} "// The subsystem's library is linked in whole.\n")
 

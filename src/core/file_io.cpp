@@ -90,8 +90,9 @@ Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
   return {};
 }
 
-// The kernel's copy call; answers false when it does not serve these two files, so that
-// the caller copies through a buffer instead.
+// Whether the kernel's copy call failed with `error_number` because it does not serve these
+// two files (another file system, no support for them); the caller then copies through a
+// buffer instead.
 bool KernelCopyUnavailable(int error_number) {
   return error_number == EXDEV || error_number == ENOSYS || error_number == EINVAL ||
          error_number == EOPNOTSUPP || error_number == EBADF;

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "core/ui.h"
-#include "window/window_layout.h"
+#include "window/layout.h"
 
 namespace tarvik::window {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "window/widgets.h"
-#include "window/window_layout.h"
+#include "window/layout.h"
 #include "window_fixture.h"
 
 using namespace tarvik;

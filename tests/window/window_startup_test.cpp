@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 #include "window/widgets.h"
-#include "window/window_layout.h"
+#include "window/layout.h"
 #include "window_fixture.h"
 
 using namespace tarvik;
