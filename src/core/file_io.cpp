@@ -1,6 +1,5 @@
 #include "core/file_io.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -12,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "core/fault_injection.h"
 
@@ -21,6 +21,10 @@ namespace {
 Error OperationError(const fs::path& path, FileOp op, int error_number) {
   return Error{path.string(),
                std::string(FileOpName(op)) + " failed: " + std::strerror(error_number)};
+}
+
+Error OperationError(const fs::path& path, FileOp op, const std::error_code& error) {
+  return OperationError(path, op, error.value());
 }
 
 // The failure that an injected fault stands for: an input/output error of the disk.
@@ -384,23 +388,25 @@ Result<fs::path> ResolveLinks(const fs::path& path) {
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
+  std::error_code error;
+  fs::directory_iterator entry(directory, error);
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
   }
-  int error_number = errno;
-  ::closedir(listing);
-  if (error_number != 0) return OperationError(directory, FileOp::kList, error_number);
+  if (error) return OperationError(directory, FileOp::kList, error);
   return names;
 }
 
 Status MakeDirectory(const fs::path& path) {
   if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
-  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorOf(path, FileOp::kMakeDirectory);
+  std::error_code error;
+  // A directory that is there already is not made: that is the failure "File exists", as it
+  // is for any other entry of that name.
+  if (!fs::create_directory(path, error) && !error) {
+    error = std::make_error_code(std::errc::file_exists);
+  }
+  if (error) return OperationError(path, FileOp::kMakeDirectory, error);
   return {};
 }
 
@@ -418,6 +424,8 @@ bool MayWriteInto(const fs::path& directory) {
 
 Status RemoveFile(const fs::path& path) {
   if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
+  // unlink, not std::filesystem::remove: that one would also remove an empty directory
+  // standing in the file's place, and answer a file that is not there as removed.
   if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);
   return {};
 }
@@ -452,7 +460,9 @@ Status CheckWritable(const fs::path& path) {
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
   if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
-  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error) return OperationError(from, FileOp::kRename, error);
   return {};
 }
 
@@ -476,7 +486,9 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
   if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
-  if (::link(existing.c_str(), link.c_str()) != 0) return SystemErrorOf(link, FileOp::kLink);
+  std::error_code error;
+  fs::create_hard_link(existing, link, error);
+  if (error) return OperationError(link, FileOp::kLink, error);
   return {};
 }
 
