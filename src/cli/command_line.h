@@ -10,7 +10,6 @@
 
 namespace tarvik {
 
-
 struct CommandLineContext {
   std::ostream& out;
   std::ostream& err;

@@ -74,9 +74,10 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   return {};
 }
 
-// Opens the master data file, decodes its header and extracts the chosen records. The table is read in sequence and the data at explicit positions, both through the
-// one open file, so that both come from the same file even when another program replaces
-// it meanwhile. The file closes when this returns.
+// Opens the master data file, decodes its header and extracts the chosen records. The table is read
+// in sequence and the data at explicit positions, both through the one open file, so that both come
+// from the same file even when another program replaces it meanwhile. The file closes when this
+// returns.
 Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path,
                           const ExtractionPlan& plan) {
   std::optional<File> opened;

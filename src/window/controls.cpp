@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/ui.h"
-#include "window/pictures.h"
 #include "window/layout.h"
+#include "window/pictures.h"
 #include "window/qt_text.h"
 #include "window/texts.h"
 

@@ -13,8 +13,8 @@
 #include "core/operation_state.h"
 #include "core/ui.h"
 #include "settings/settings_store.h"
-#include "window/input_gate.h"
 #include "window/controls.h"
+#include "window/input_gate.h"
 
 namespace tarvik::window {
 

@@ -19,9 +19,7 @@
 #include "window/texts.h"
 
 namespace tarvik::window {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // The start-up: the texts of the info panels, then the stored values, each step from the path
 // on passed over when its value is missing or unreadable.

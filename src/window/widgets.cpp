@@ -1,11 +1,12 @@
 #include "window/widgets.h"
 
+#include <qdrawutil.h>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QPainter>
 #include <QStyle>
-#include <qdrawutil.h>
+#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 

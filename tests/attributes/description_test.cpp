@@ -59,20 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Strings in no row: "-" behind a platform letter, compared with case, else
 // "Invalid platform byte".
-INSTANTIATE_TEST_SUITE_P(Fallbacks, DescriptionTest,
-                         ::testing::Values(DescriptionCase{"aEM10", "-"},
-                                           DescriptionCase{"agM10", "-"},
-                                           DescriptionCase{"CEM1", "-"},
-                                           DescriptionCase{"CEM10 ", "-", "TrailingSpace"},
-                                           DescriptionCase{"CM10M10", "-"},
-                                           DescriptionCase{"P", "-"}, DescriptionCase{"Cem10", "-"},
-                                           DescriptionCase{"M10", "Invalid platform byte"},
-                                           DescriptionCase{"cEM10", "Invalid platform byte"},
-                                           DescriptionCase{"pem10", "Invalid platform byte"},
-                                           DescriptionCase{"AEM10", "Invalid platform byte"},
-                                           DescriptionCase{" CEM10", "Invalid platform byte", "LeadingSpace"},
-                                           DescriptionCase{"", "Invalid platform byte", "Empty"}),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, DescriptionTest,
+    ::testing::Values(DescriptionCase{"aEM10", "-"}, DescriptionCase{"agM10", "-"},
+                      DescriptionCase{"CEM1", "-"}, DescriptionCase{"CEM10 ", "-", "TrailingSpace"},
+                      DescriptionCase{"CM10M10", "-"}, DescriptionCase{"P", "-"},
+                      DescriptionCase{"Cem10", "-"},
+                      DescriptionCase{"M10", "Invalid platform byte"},
+                      DescriptionCase{"cEM10", "Invalid platform byte"},
+                      DescriptionCase{"pem10", "Invalid platform byte"},
+                      DescriptionCase{"AEM10", "Invalid platform byte"},
+                      DescriptionCase{" CEM10", "Invalid platform byte", "LeadingSpace"},
+                      DescriptionCase{"", "Invalid platform byte", "Empty"}),
+    RowName);
 
 TEST(ShowAttributesDescription, DescribesTheMemberNotTheCaption) {
   testing::RecordingUi ui;

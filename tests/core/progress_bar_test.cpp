@@ -30,13 +30,14 @@ TEST_P(ProgressBarValue, RefusesValuesOutsideMinToMax) {
   EXPECT_FLOAT_EQ(bar.Value(), GetParam().taken ? GetParam().value : before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, ProgressBarValue,
-    ::testing::Values(ValueCase{"AtMax", 3, 3, true}, ValueCase{"AboveMax", 3, 3.5f, false},
-                      ValueCase{"AtMin", 3, 0.0001f, true}, ValueCase{"Zero", 3, 0, false},
-                      ValueCase{"Negative", 3, -1, false},
-                      ValueCase{"MinAboveAnEmptyMax", 0, 0.0001f, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, ProgressBarValue,
+                         ::testing::Values(ValueCase{"AtMax", 3, 3, true},
+                                           ValueCase{"AboveMax", 3, 3.5f, false},
+                                           ValueCase{"AtMin", 3, 0.0001f, true},
+                                           ValueCase{"Zero", 3, 0, false},
+                                           ValueCase{"Negative", 3, -1, false},
+                                           ValueCase{"MinAboveAnEmptyMax", 0, 0.0001f, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ProgressBar, AcceptsAMaxOfZeroAndRefusesANegativeOne) {
   ProgressBar bar;
@@ -49,7 +50,8 @@ TEST(ProgressBar, AcceptsAMaxOfZeroAndRefusesANegativeOne) {
 TEST(ProgressBar, TellsItsListenerWhatChanged) {
   ProgressBar bar;
   std::vector<ProgressBar::Change> changes;
-  bar.SetListener([&](const ProgressBar&, ProgressBar::Change change) { changes.push_back(change); });
+  bar.SetListener(
+      [&](const ProgressBar&, ProgressBar::Change change) { changes.push_back(change); });
   bar.SetMax(10);
   bar.SetValue(5);
   bar.SetValue(50);  // refused: not shown, nothing to repaint

@@ -19,7 +19,6 @@ const Bytes* FindTreeFile(const TreeFiles& tree, const std::string& name) {
   return nullptr;
 }
 
-
 }  // namespace
 
 TreeFiles ReadTreeFiles(const fs::path& tree) {

@@ -17,7 +17,8 @@ constexpr std::size_t kNameSize = 12;
 }  // namespace
 
 void PutBigEndian32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -38,7 +39,8 @@ Bytes MasterFixture::Build() const {
     PutBigEndian32(out, record.size.value_or(static_cast<std::uint32_t>(record.data.size())));
     offset += static_cast<std::uint32_t>(record.data.size());
   }
-  for (const FixtureRecord& record : records) out.insert(out.end(), record.data.begin(), record.data.end());
+  for (const FixtureRecord& record : records)
+    out.insert(out.end(), record.data.begin(), record.data.end());
   out.insert(out.end(), trailer.begin(), trailer.end());
   return out;
 }
@@ -55,7 +57,8 @@ MasterFixture LargestTable() {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 

@@ -12,8 +12,8 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "window/widgets.h"
 #include "window/layout.h"
+#include "window/widgets.h"
 #include "window_fixture.h"
 
 using namespace tarvik;

@@ -1,8 +1,6 @@
 // The window as it opens: every control's place, texts, colours, fonts, states, pictures
 // and tab order.
 
-#include "window/layout.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -15,6 +13,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 
+#include "window/layout.h"
 #include "window/widgets.h"
 #include "window_fixture.h"
 
