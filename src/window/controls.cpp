@@ -132,7 +132,7 @@ void ApplyText(QWidget& control, const ControlLook& look) {
 
 class Builder {
  public:
-  explicit Builder(QWidget& window) : window_(window) {}
+  explicit Builder(QWidget& window) : containers_{&window, nullptr, nullptr} {}
 
   // Creates the named control in its container, at its place, with its look.
   template <class Control>
@@ -154,26 +154,19 @@ class Builder {
   }
 
   void SetFrames(QGroupBox* settings, QGroupBox* attributes) {
-    if (settings) frame_settings_ = settings;
-    if (attributes) frame_attributes_ = attributes;
+    if (settings) containers_[static_cast<std::size_t>(Container::kFrameSettings)] = settings;
+    if (attributes) {
+      containers_[static_cast<std::size_t>(Container::kFrameAttributes)] = attributes;
+    }
   }
 
  private:
   QWidget* ContainerOf(Container container) const {
-    switch (container) {
-      case Container::kFrameSettings:
-        return frame_settings_;
-      case Container::kFrameAttributes:
-        return frame_attributes_;
-      case Container::kWindow:
-        break;
-    }
-    return &window_;
+    return containers_.at(static_cast<std::size_t>(container));
   }
 
-  QWidget& window_;
-  QGroupBox* frame_settings_ = nullptr;
-  QGroupBox* frame_attributes_ = nullptr;
+  // By Container: the window, and each frame once it is made.
+  std::array<QWidget*, 3> containers_;
 };
 
 void SetUpWindow(QWidget& window) {
