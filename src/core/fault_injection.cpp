@@ -7,9 +7,19 @@ namespace {
 
 thread_local FaultPlan* installed_plan = nullptr;
 
-constexpr std::array<std::string_view, 11> kFileOpNames = {
-    "open",   "read",  "write",          "flush", "rename", "link",
-    "remove", "close", "make directory", "stat",  "list"};
+constexpr std::array<std::string_view, 13> kFileOpNames = {"open",
+                                                           "read",
+                                                           "write",
+                                                           "flush",
+                                                           "rename",
+                                                           "link",
+                                                           "remove",
+                                                           "close",
+                                                           "make directory",
+                                                           "stat",
+                                                           "list",
+                                                           "truncate",
+                                                           "start of write-back"};
 
 }  // namespace
 

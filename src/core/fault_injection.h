@@ -20,6 +20,8 @@ enum class FileOp {
   kMakeDirectory,
   kStat,
   kList,
+  kTruncate,
+  kWriteBack,
 };
 
 std::string_view FileOpName(FileOp op);

@@ -14,21 +14,20 @@
 namespace tarvik {
 namespace {
 
-Error OperationError(const fs::path& path, FileOp op, int error_number) {
-  return Error{path.string(),
-               std::string(FileOpName(op)) + " failed: " + std::strerror(error_number)};
+Error OperationError(const std::string& path, FileOp op, int error_number) {
+  return Error{path, std::string(FileOpName(op)) + " failed: " + std::strerror(error_number)};
 }
 
 // The failure that an injected fault stands for: an input/output error of the disk.
-Error InjectedError(const fs::path& path, FileOp op) { return OperationError(path, op, EIO); }
+Error InjectedError(const std::string& path, FileOp op) { return OperationError(path, op, EIO); }
 
-Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
+Error SystemErrorOf(const std::string& path, FileOp op) { return OperationError(path, op, errno); }
 
-Error EndOfFileError(const fs::path& path) {
-  return Error{path.string(), "the file ends before the data it should hold"};
+Error EndOfFileError(const std::string& path) {
+  return Error{path, "the file ends before the data it should hold"};
 }
 
-Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
+Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const std::string& path) {
   if (result != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
     return SystemErrorOf(path, FileOp::kStat);
@@ -47,7 +46,7 @@ Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::pa
 
 // Writes every byte, going on after a partial write.
 Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
-                  const fs::path& path) {
+                  const std::string& path) {
   while (count > 0) {
     ssize_t written = ::write(descriptor, bytes, count);
     if (written < 0) {
@@ -60,8 +59,18 @@ Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
   return {};
 }
 
-// The kernel's copy call; answers false when it does not serve these two files, so that
-// the caller copies through a buffer instead.
+// open(2), tried again when a signal interrupts it; -1 with errno set on a failure.
+int OpenDescriptor(const std::string& path, int flags) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// Whether the kernel's copy call failed because it does not serve these two files (on two
+// file systems, or on one it cannot copy within) rather than because the disk failed: the
+// copy then goes through a buffer.
 bool KernelCopyUnavailable(int error_number) {
   return error_number == EXDEV || error_number == ENOSYS || error_number == EINVAL ||
          error_number == EOPNOTSUPP || error_number == EBADF;
@@ -69,16 +78,13 @@ bool KernelCopyUnavailable(int error_number) {
 
 }  // namespace
 
-Result<File> File::Open(const fs::path& path, int flags) {
+Result<File> File::Open(std::string path, int flags) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
+  int descriptor = OpenDescriptor(path, flags);
   if (descriptor < 0) return SystemErrorOf(path, FileOp::kOpen);
   // A file created anew starts empty, and the system refuses to open a directory for
   // writing. Opening a directory for reading succeeds, but a directory is no file here.
-  if ((flags & O_ACCMODE) != O_RDONLY) return File(descriptor, path, 0);
+  if ((flags & O_ACCMODE) != O_RDONLY) return File(descriptor, std::move(path), 0);
   struct stat info {};
   if (::fstat(descriptor, &info) != 0) {
     Error error = SystemErrorOf(path, FileOp::kStat);
@@ -89,13 +95,33 @@ Result<File> File::Open(const fs::path& path, int flags) {
     ::close(descriptor);
     return OperationError(path, FileOp::kOpen, EISDIR);
   }
-  return File(descriptor, path, static_cast<std::uint64_t>(info.st_size));
+  return File(descriptor, std::move(path), static_cast<std::uint64_t>(info.st_size));
 }
 
-Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
+Result<File> File::OpenForReading(std::string path) { return Open(std::move(path), O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+Result<File> File::Create(std::string path) {
+  return Open(std::move(path), O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+Result<File> File::OpenForOverwrite(std::string path) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  // A file made here is new and empty; only a file that was there has old bytes to know of.
+  // A file removed between the two calls is made on the second round.
+  constexpr int kRounds = 2;
+  for (int round = 1;; ++round) {
+    int descriptor = OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (descriptor >= 0) return File(descriptor, std::move(path), 0);
+    if (errno != EEXIST) return SystemErrorOf(path, FileOp::kOpen);
+    descriptor = OpenDescriptor(path, O_WRONLY);
+    if (descriptor >= 0) {
+      File existing(descriptor, std::move(path), 0);
+      TARVIK_ASSIGN(length, existing.Length());
+      existing.length_when_opened_ = length;
+      return existing;
+    }
+    if (errno != ENOENT || round == kRounds) return SystemErrorOf(path, FileOp::kOpen);
+  }
 }
 
 File::File(File&& other) noexcept
@@ -147,6 +173,29 @@ Result<std::uint64_t> File::Length() {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+Status File::CutBehindPosition() {
+  if (length_when_opened_ == 0) return {};
+  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path_, FileOp::kTruncate);
+  off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) return SystemErrorOf(path_, FileOp::kTruncate);
+  if (static_cast<std::uint64_t>(position) >= length_when_opened_) return {};
+  while (::ftruncate(descriptor_, position) != 0) {
+    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kTruncate);
+  }
+  return {};
+}
+
+Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
+  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path_, FileOp::kWriteBack);
+  if (::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) == 0) {
+    return {};
+  }
+  // Only a hint: a system or file that does not take it leaves the work to Sync.
+  if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return {};
+  return SystemErrorOf(path_, FileOp::kWriteBack);
+}
+
 Status File::Sync() {
   if (InjectedFault(FileOp::kFlush)) return InjectedError(path_, FileOp::kFlush);
   if (::fsync(descriptor_) != 0) return SystemErrorOf(path_, FileOp::kFlush);
@@ -164,42 +213,54 @@ Status File::Close() {
   return {};
 }
 
-Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                 const CopyObserver& observer) {
-  bool kernel_copy = true;
-  std::vector<std::uint8_t> buffer;
+Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
+                                      std::size_t block) {
+  auto offset = static_cast<off_t>(from_offset);
+  while (kernel_copy_) {
+    ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
+    if (moved >= 0) return static_cast<std::size_t>(moved);
+    if (KernelCopyUnavailable(errno)) {
+      kernel_copy_ = false;
+    } else if (errno != EINTR) {
+      return SystemErrorOf(to.path_, FileOp::kWrite);
+    }
+  }
+  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
+  for (;;) {
+    ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
+    if (read >= 0) {
+      TARVIK_TRY(
+          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path_));
+      return static_cast<std::size_t>(read);
+    }
+    if (errno != EINTR) return SystemErrorOf(from.path_, FileOp::kRead);
+  }
+}
+
+Status Copier::Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                    const CopyObserver& observer) {
   std::uint64_t copied = 0;
   while (copied < length) {
     if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
     if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
-    ssize_t moved = -1;
-    if (kernel_copy) {
-      auto offset = static_cast<off_t>(from_offset + copied);
-      moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
-      if (moved < 0 && KernelCopyUnavailable(errno)) kernel_copy = false;
-      if (moved < 0 && errno == EINTR) continue;
-    }
-    if (!kernel_copy) {
-      buffer.resize(kCopyBlockSize);
-      moved = ::pread(from.descriptor_, buffer.data(), block,
-                      static_cast<off_t>(from_offset + copied));
-      if (moved < 0 && errno == EINTR) continue;
-      if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
-    }
-    if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
+    auto block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    TARVIK_ASSIGN(moved, MoveBlock(from, from_offset + copied, to, block));
     if (moved == 0) return EndOfFileError(from.path_);
-    copied += static_cast<std::uint64_t>(moved);
+    copied += moved;
     if (observer) observer(copied);
   }
   return {};
 }
 
+Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                 const CopyObserver& observer) {
+  return Copier().Copy(from, from_offset, to, length, observer);
+}
+
 Status CopyWholeFile(const fs::path& from, const fs::path& to) {
-  TARVIK_ASSIGN(source, File::OpenForReading(from));
+  TARVIK_ASSIGN(source, File::OpenForReading(from.native()));
   TARVIK_ASSIGN(length, source.Length());
-  TARVIK_ASSIGN(copy, File::Create(to));
+  TARVIK_ASSIGN(copy, File::Create(to.native()));
   TARVIK_TRY(CopyRange(source, 0, copy, length));
   TARVIK_TRY(copy.Sync());
   return copy.Close();
@@ -225,23 +286,23 @@ Status SequentialReader::ReadExact(std::span<std::uint8_t> bytes) {
 }
 
 Result<EntryInfo> StatEntry(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path.native(), FileOp::kStat);
   struct stat info {};
   int result = ::stat(path.c_str(), &info);
-  return InfoFromStat(result, info, path);
+  return InfoFromStat(result, info, path.native());
 }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path.native(), FileOp::kStat);
   struct stat info {};
   int result = ::lstat(path.c_str(), &info);
-  return InfoFromStat(result, info, path);
+  return InfoFromStat(result, info, path.native());
 }
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
+  if (InjectedFault(FileOp::kList)) return InjectedError(directory.native(), FileOp::kList);
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
+  if (listing == nullptr) return SystemErrorOf(directory.native(), FileOp::kList);
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
@@ -250,42 +311,44 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   }
   int error_number = errno;
   ::closedir(listing);
-  if (error_number != 0) return OperationError(directory, FileOp::kList, error_number);
+  if (error_number != 0) return OperationError(directory.native(), FileOp::kList, error_number);
   return names;
 }
 
 Status MakeDirectory(const fs::path& path) {
-  if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
-  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorOf(path, FileOp::kMakeDirectory);
+  if (InjectedFault(FileOp::kMakeDirectory))
+    return InjectedError(path.native(), FileOp::kMakeDirectory);
+  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorOf(path.native(), FileOp::kMakeDirectory);
   return {};
 }
 
 Status RemoveFile(const fs::path& path) {
-  if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
-  if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);
+  if (InjectedFault(FileOp::kRemove)) return InjectedError(path.native(), FileOp::kRemove);
+  if (::unlink(path.c_str()) != 0) return SystemErrorOf(path.native(), FileOp::kRemove);
   return {};
 }
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
-  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from.native(), FileOp::kRename);
+  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from.native(), FileOp::kRename);
   return {};
 }
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
-  if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
-  if (::link(existing.c_str(), link.c_str()) != 0) return SystemErrorOf(link, FileOp::kLink);
+  if (InjectedFault(FileOp::kLink)) return InjectedError(link.native(), FileOp::kLink);
+  if (::link(existing.c_str(), link.c_str()) != 0)
+    return SystemErrorOf(link.native(), FileOp::kLink);
   return {};
 }
 
 Status SyncDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory, FileOp::kFlush);
+  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory.native(), FileOp::kFlush);
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return SystemErrorOf(directory, FileOp::kFlush);
+  if (descriptor < 0) return SystemErrorOf(directory.native(), FileOp::kFlush);
   int result = ::fsync(descriptor);
   int error_number = errno;
   ::close(descriptor);
-  if (result != 0) return OperationError(directory, FileOp::kFlush, error_number);
+  if (result != 0) return OperationError(directory.native(), FileOp::kFlush, error_number);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,12 +23,18 @@ inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 // Called after every block of a copy with the number of bytes copied so far.
 using CopyObserver = std::function<void(std::uint64_t copied)>;
 
+// A file opened through this layer. Its path is kept as text, the way the system takes it.
 class File {
  public:
   // Opens an existing file for reading; never creates one.
-  static Result<File> OpenForReading(const fs::path& path);
+  static Result<File> OpenForReading(std::string path);
   // Creates the file anew for writing: an existing file of that name loses its content.
-  static Result<File> Create(const fs::path& path);
+  static Result<File> Create(std::string path);
+  // Opens the file for writing from its first byte, creating it when it is not there. An
+  // existing file keeps its old bytes until they are written over, so that nothing is given
+  // back to the file system only to be taken again; CutBehindPosition then ends the file where
+  // the new bytes end.
+  static Result<File> OpenForOverwrite(std::string path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -35,7 +42,7 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  const fs::path& path() const { return path_; }
+  const std::string& path() const { return path_; }
   bool is_open() const { return descriptor_ >= 0; }
 
   // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
@@ -46,26 +53,49 @@ class File {
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
+  // Cuts off what the file held behind the current position when it was opened (the tail of
+  // an overwritten file's old bytes). Asks the system nothing for a file that was empty.
+  Status CutBehindPosition();
+  // Lets the disk start writing `length` bytes from `offset` without waiting for them, so
+  // that a later Sync has less to wait for. Does nothing where the system does not offer it.
+  Status StartWriteBack(std::uint64_t offset, std::uint64_t length);
   // Flushes the written data to the disk.
   Status Sync();
   // Closes the file; a failure here can mean written data did not reach the file.
   Status Close();
 
  private:
-  File(int descriptor, fs::path path, std::uint64_t length)
+  File(int descriptor, std::string path, std::uint64_t length)
       : descriptor_(descriptor), path_(std::move(path)), length_when_opened_(length) {}
-  static Result<File> Open(const fs::path& path, int flags);
+  static Result<File> Open(std::string path, int flags);
 
-  friend Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                          const CopyObserver& observer);
+  friend class Copier;
 
   int descriptor_ = -1;
-  fs::path path_;
+  std::string path_;
   std::uint64_t length_when_opened_ = 0;
 };
 
-// Copies `length` bytes of `from`, starting at `from_offset`, to the current position of `to`.
-// Leaves the read position of `from` alone. Fails when `from` ends early.
+// Copies data from file to file for one command: with the kernel's copy call while it serves
+// these files, else through one buffer of kCopyBlockSize bytes, made at the first need and
+// never zero-filled. Once the kernel refuses (files on two file systems, or one it cannot copy
+// within) the rest of the command's copies go straight through the buffer.
+class Copier {
+ public:
+  // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of
+  // `to`. Leaves the read position of `from` alone. Fails when `from` ends early.
+  Status Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+              const CopyObserver& observer = {});
+
+ private:
+  // Moves up to `block` bytes; answers how many, 0 at the end of `from`.
+  Result<std::size_t> MoveBlock(File& from, std::uint64_t from_offset, File& to, std::size_t block);
+
+  bool kernel_copy_ = true;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+// One copy as Copier::Copy makes it, for a command that copies only once.
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                  const CopyObserver& observer = {});
 

@@ -1,7 +1,5 @@
 #include "core/tree_index.h"
 
-#include <algorithm>
-
 #include "core/file_io.h"
 
 namespace tarvik {
@@ -14,14 +12,34 @@ std::string FoldCase(std::string_view name) {
   return folded;
 }
 
-void TreeIndex::Listing::Add(const std::string& name) {
-  names.insert(name);
-  auto [place, inserted] = by_folded_name.try_emplace(FoldCase(name), name);
-  if (!inserted && name < place->second) place->second = name;
+void TreeIndex::Listing::Add(const std::string& name) { Add(name, FoldCase(name)); }
+
+void TreeIndex::Listing::Add(const std::string& name, std::string folded) {
+  auto [first, inserted] = first_by_folded_name_.try_emplace(std::move(folded), name);
+  if (inserted || first->second == name) return;
+  if (name < first->second) {
+    others_.insert(std::exchange(first->second, name));
+  } else {
+    others_.insert(name);
+  }
 }
 
-Result<TreeIndex::Listing*> TreeIndex::ListingOf(const fs::path& directory) {
-  auto found = listings_.find(directory.string());
+const std::string* TreeIndex::Listing::Find(std::string_view name) const {
+  return Find(name, FoldCase(name));
+}
+
+const std::string* TreeIndex::Listing::Find(std::string_view name, std::string_view folded) const {
+  auto first = first_by_folded_name_.find(folded);
+  if (first == first_by_folded_name_.end()) return nullptr;
+  if (first->second != name && !others_.empty()) {
+    auto exact = others_.find(name);
+    if (exact != others_.end()) return &*exact;
+  }
+  return &first->second;
+}
+
+Result<TreeIndex::Listing*> TreeIndex::ListingOf(const std::string& directory) {
+  auto found = listings_.find(directory);
   if (found != listings_.end()) return &found->second;
   Listing listing;
   TARVIK_ASSIGN(info, StatEntry(directory));
@@ -29,16 +47,14 @@ Result<TreeIndex::Listing*> TreeIndex::ListingOf(const fs::path& directory) {
     TARVIK_ASSIGN(names, ListDirectory(directory));
     for (const std::string& name : names) listing.Add(name);
   }
-  return &listings_.emplace(directory.string(), std::move(listing)).first->second;
+  return &listings_.emplace(directory, std::move(listing)).first->second;
 }
 
 // The stored form of `name` in `directory`, or empty text when it holds no such entry.
 Result<std::string> TreeIndex::StoredName(const fs::path& directory, std::string_view name) {
-  TARVIK_ASSIGN(listing, ListingOf(directory));
-  std::string exact(name);
-  if (listing->names.contains(exact)) return exact;
-  auto folded = listing->by_folded_name.find(FoldCase(name));
-  return folded == listing->by_folded_name.end() ? std::string() : folded->second;
+  TARVIK_ASSIGN(listing, ListingOf(directory.native()));
+  const std::string* stored = listing->Find(name);
+  return stored == nullptr ? std::string() : *stored;
 }
 
 Result<fs::path> TreeIndex::FindEntry(const fs::path& directory, std::string_view name) {
@@ -58,7 +74,7 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   fs::path directory = root_ / std::string(filetype);
   TARVIK_TRY(MakeDirectory(directory));
   NoteCreated(root_, filetype);
-  listings_.emplace(directory.string(), Listing{});
+  listings_.emplace(directory.native(), Listing{});
   return directory;
 }
 
@@ -76,8 +92,31 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
 }
 
 void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
-  auto found = listings_.find(directory.string());
+  auto found = listings_.find(directory.native());
   if (found != listings_.end()) found->second.Add(std::string(name));
+}
+
+Result<TreeIndex::TypeDirectory*> TreeIndex::TypeDirectoryFor(std::string_view filetype) {
+  auto known = type_directories_.find(filetype);
+  if (known != type_directories_.end()) return &known->second;
+  TARVIK_ASSIGN(directory, MakeTypeDirectory(filetype));
+  TARVIK_ASSIGN(listing, ListingOf(directory.native()));
+  TypeDirectory resolved{directory.native(), listing};
+  return &type_directories_.emplace(std::string(filetype), std::move(resolved)).first->second;
+}
+
+Result<std::string> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
+  TARVIK_ASSIGN(directory, TypeDirectoryFor(filetype));
+  std::string folded = FoldCase(name);
+  const std::string* stored = directory->listing->Find(name, folded);
+  std::string_view file = stored != nullptr ? std::string_view(*stored) : name;
+  std::string place;
+  place.reserve(directory->path.size() + 1 + file.size());
+  place += directory->path;
+  if (!place.ends_with('/')) place += '/';
+  place += file;
+  if (stored == nullptr) directory->listing->Add(std::string(name), std::move(folded));
+  return place;
 }
 
 }  // namespace tarvik

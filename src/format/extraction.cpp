@@ -32,21 +32,14 @@ void AdvanceByMultiples(ProgressBar& bar, std::uint64_t before, std::uint64_t af
   }
 }
 
-Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
-                    bool show_progress) {
-  TARVIK_TRY(CheckTreeName(state.Filename));
-  TARVIK_TRY(CheckDataRange(state, source.data_length, source.data.path().string()));
-  TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
-  TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
-  TARVIK_ASSIGN(output, File::Create(output_path));
-  source.tree.NoteCreated(directory, output_path.filename().string());
-
-  auto size = static_cast<std::uint64_t>(state.Size);
+// Copies the current record's data into `output`, with the per-file bar following when told.
+Status CopyEntry(Ui& ui, const OperationState& state, ExtractionSource& source, File& output,
+                 bool show_progress) {
   ProgressBar& current = ui.Progress(Bar::kCurrent);
   CopyObserver observer;
   if (show_progress) {
     if (!current.SetMax(static_cast<float>(state.Size))) {
-      return Error{output_path.string(), "the progress bar refused the entry's size"};
+      return Error{output.path(), "the progress bar refused the entry's size"};
     }
     // The observer keeps its own count: it runs after this block has ended.
     observer = [&current, shown = std::uint64_t{0}](std::uint64_t copied) mutable {
@@ -54,9 +47,25 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
       shown = copied;
     };
   }
-  TARVIK_TRY(
-      CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output, size, observer));
+  TARVIK_TRY(source.copier.Copy(source.data, static_cast<std::uint64_t>(state.Offset), output,
+                                static_cast<std::uint64_t>(state.Size), observer));
   if (show_progress) current.SetValue(current.Min());
+  return {};
+}
+
+Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
+                    bool show_progress) {
+  TARVIK_TRY(CheckTreeName(state.Filename));
+  TARVIK_TRY(CheckDataRange(state, source.data_length, source.data.path()));
+  TARVIK_ASSIGN(output_path, source.tree.PlaceFile(state.Filetype, state.Filename));
+  // An existing file is written over and then cut where the entry's bytes end, never emptied
+  // first: giving its blocks back only to take new ones costs the file system far more than
+  // the copy. On a failure, too, the file holds only the bytes written so far.
+  TARVIK_ASSIGN(output, File::OpenForOverwrite(std::move(output_path)));
+  Status copied = CopyEntry(ui, state, source, output, show_progress);
+  Status cut = output.CutBehindPosition();
+  TARVIK_TRY(copied);
+  TARVIK_TRY(cut);
   TARVIK_TRY(output.Close());
 
   ProgressBar& all = ui.Progress(Bar::kAll);
@@ -82,7 +91,8 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
   TreeIndex tree(ui.ProgramDirectory());
-  ExtractionSource source{data_file, data_length, tree};
+  Copier copier;
+  ExtractionSource source{data_file, data_length, tree, copier};
 
   bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
@@ -110,12 +120,12 @@ Status ReadTableRecord(SequentialReader& table, OperationState& state) {
   state.Offset = 0;
   state.Size = 0;
   TARVIK_ASSIGN(record, ReadRecord(table));
-  state.Filename = record.name;
-  auto filetype = FiletypeOf(record.name);
-  if (!filetype) return Error{"", "the name \"" + record.name + "\" has no file type"};
-  state.Filetype = *filetype;
+  state.Filename = std::move(record.name);
+  auto filetype = FiletypeOf(state.Filename);
+  if (!filetype) return Error{"", "the name \"" + state.Filename + "\" has no file type"};
+  state.Filetype = std::move(*filetype);
   if (record.bundle_byte != kBundleByte) {
-    return Error{"", "the record " + record.name + " has the bundle byte " +
+    return Error{"", "the record " + state.Filename + " has the bundle byte " +
                          std::to_string(record.bundle_byte) + " instead of 1"};
   }
   state.Offset = record.offset;

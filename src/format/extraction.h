@@ -25,11 +25,12 @@ Status ExtractAll(Ui& ui, OperationState& state);
 Status ReadTableRecord(SequentialReader& table, OperationState& state);
 
 // What the copy of one entry works with: the master data file read at explicit positions,
-// its length, and the extracted tree.
+// its length, the extracted tree, and the copier that every entry of the command shares.
 struct ExtractionSource {
   File& data;
   std::uint64_t data_length;
   TreeIndex& tree;
+  Copier& copier;
 };
 
 // Writes the current record's data into the tree and advances ProgressAll by one.

@@ -32,19 +32,20 @@ Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> byt
   std::uint8_t high = bytes[kFileCountOffset];
   std::uint8_t low = bytes[kFileCountOffset + 1];
   if (high >= kFirstCountByteLimit) {
-    return Error{"", "the record count " + std::to_string(high * 256 + low) +
-                         " is more than 32767"};
+    return Error{"",
+                 "the record count " + std::to_string(high * 256 + low) + " is more than 32767"};
   }
   header.file_count = static_cast<std::int16_t>(high * 256 + low);
   return header;
 }
 
 std::string DecodeName(std::span<const std::uint8_t, kNameSize> bytes) {
-  std::string name;
+  std::array<char, kNameSize> name{};
+  std::size_t length = 0;
   for (std::uint8_t byte : bytes) {
-    if (byte != 0) name.push_back(static_cast<char>(byte));
+    if (byte != 0) name[length++] = static_cast<char>(byte);
   }
-  return name;
+  return std::string(name.data(), length);
 }
 
 TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes) {
@@ -70,7 +71,8 @@ Status CheckTreeName(std::string_view filename) {
   if (filename == "." || filename == "..") {
     return Error{std::string(filename), "this name would leave the extracted tree"};
   }
-  if (filename.find_first_of("\\/") != std::string_view::npos) {
+  if (filename.find('\\') != std::string_view::npos ||
+      filename.find('/') != std::string_view::npos) {
     return Error{std::string(filename), "a name with \"\\\" or \"/\" would leave its folder"};
   }
   return {};

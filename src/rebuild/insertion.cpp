@@ -68,7 +68,7 @@ Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarg
   auto length = static_cast<std::uint64_t>(state.Size);
   ProgressBar& bar = ui.Progress(Bar::kCurrent);
   if (!bar.SetMax(static_cast<float>(length))) {
-    return Error{file.path().string(), "the progress bar refused the file's length"};
+    return Error{file.path(), "the progress bar refused the file's length"};
   }
   // Ticked, the box lets the bar advance; dimmed, the bar only shows the length.
   PerFileProgress progress(bar, ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked);
