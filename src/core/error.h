@@ -41,7 +41,7 @@ class Status {
 template <class T>
 class Result {
  public:
-  Result(T value) : content_(std::move(value)) {}      // NOLINT: implicit by design
+  Result(T value) : content_(std::move(value)) {}     // NOLINT: implicit by design
   Result(Error error) : content_(std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return content_.index() == 0; }
@@ -60,13 +60,14 @@ class Result {
 }  // namespace tarvik
 
 // Returns the failure of a Status- or Result-valued expression from the enclosing function.
-#define TARVIK_TRY(expression)                                                     \
-  do {                                                                             \
-    if (auto tarvik_try_ = (expression); !tarvik_try_) return tarvik_try_.error(); \
+#define TARVIK_TRY(expression)                        \
+  do {                                                \
+    if (auto tarvik_try_ = (expression); !tarvik_try_) \
+      return tarvik_try_.error();                     \
   } while (false)
 
 // Declares `name` as the value of a Result-valued expression, or returns its failure.
-#define TARVIK_ASSIGN(name, expression)               \
-  auto name##_result_ = (expression);                 \
+#define TARVIK_ASSIGN(name, expression)      \
+  auto name##_result_ = (expression);        \
   if (!name##_result_) return name##_result_.error(); \
   auto name = std::move(name##_result_.value())
