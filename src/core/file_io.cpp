@@ -285,18 +285,18 @@ Status SequentialReader::ReadExact(std::span<std::uint8_t> bytes) {
   return {};
 }
 
-Result<EntryInfo> StatEntry(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path.native(), FileOp::kStat);
+Result<EntryInfo> StatEntry(const std::string& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
   struct stat info {};
   int result = ::stat(path.c_str(), &info);
-  return InfoFromStat(result, info, path.native());
+  return InfoFromStat(result, info, path);
 }
 
-Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path.native(), FileOp::kStat);
+Result<EntryInfo> StatEntryNoFollow(const std::string& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
   struct stat info {};
   int result = ::lstat(path.c_str(), &info);
-  return InfoFromStat(result, info, path.native());
+  return InfoFromStat(result, info, path);
 }
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {

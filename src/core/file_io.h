@@ -125,9 +125,9 @@ struct EntryInfo {
 
 // Looks at a path without opening it (following symbolic links). A path that is not there
 // answers kMissing; other failures are errors.
-Result<EntryInfo> StatEntry(const fs::path& path);
+Result<EntryInfo> StatEntry(const std::string& path);
 // Like StatEntry, but a symbolic link is not followed and counts as kOther.
-Result<EntryInfo> StatEntryNoFollow(const fs::path& path);
+Result<EntryInfo> StatEntryNoFollow(const std::string& path);
 
 // Names in a directory, without "." and "..".
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory);

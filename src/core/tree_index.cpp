@@ -1,8 +1,27 @@
 #include "core/tree_index.h"
 
+#include <initializer_list>
+
 #include "core/file_io.h"
 
 namespace tarvik {
+namespace {
+
+// The names joined into one path, as text built in one piece. An empty name adds nothing.
+std::string JoinNames(std::initializer_list<std::string_view> names) {
+  std::size_t length = 0;
+  for (std::string_view name : names) length += name.size() + 1;
+  std::string joined;
+  joined.reserve(length);
+  for (std::string_view name : names) {
+    if (name.empty()) continue;
+    if (!joined.empty() && !joined.ends_with('/')) joined += '/';
+    joined += name;
+  }
+  return joined;
+}
+
+}  // namespace
 
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
@@ -80,15 +99,13 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
 
 Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std::string_view name) {
   // A name that stands exactly as given is the exact match, which comes first.
-  fs::path exact = root_;
-  if (!filetype.empty()) exact /= filetype;
-  exact /= name;
+  std::string exact = JoinNames({root_.native(), filetype, name});
   TARVIK_ASSIGN(exact_info, StatEntry(exact));
   if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
   TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
   TARVIK_ASSIGN(path, FindEntry(directory, name));
-  TARVIK_ASSIGN(info, StatEntry(path));
-  return Found{std::move(path), info};
+  TARVIK_ASSIGN(info, StatEntry(path.native()));
+  return Found{std::move(path).native(), info};
 }
 
 void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
@@ -109,12 +126,7 @@ Result<std::string> TreeIndex::PlaceFile(std::string_view filetype, std::string_
   TARVIK_ASSIGN(directory, TypeDirectoryFor(filetype));
   std::string folded = FoldCase(name);
   const std::string* stored = directory->listing->Find(name, folded);
-  std::string_view file = stored != nullptr ? std::string_view(*stored) : name;
-  std::string place;
-  place.reserve(directory->path.size() + 1 + file.size());
-  place += directory->path;
-  if (!place.ends_with('/')) place += '/';
-  place += file;
+  std::string place = JoinNames({directory->path, stored != nullptr ? *stored : name});
   if (stored == nullptr) directory->listing->Add(std::string(name), std::move(folded));
   return place;
 }

@@ -52,6 +52,7 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
                        const std::vector<std::string>& tree_files, File& new_file) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
+  Copier copier;
   for (int index = 0; index < state.NumberOfFiles; ++index) {
     auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
     TableRecord record = DecodeRecord(record_bytes);
@@ -59,7 +60,7 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
     state.Filetype = FiletypeOf(record.name).value_or("");  // the table pass found one
     state.Size = record.size;
     ui.ShowStatus("Inserting " + state.Filename + "...");
-    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file};
+    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file, copier};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
     ui.Progress(Bar::kAll).Advance(1);

@@ -21,12 +21,6 @@ std::optional<std::uint32_t> HexDigitValue(char digit) {
   return std::nullopt;
 }
 
-// The value as eight upper-case hexadecimal digits, leading zeros included.
-void WriteHexDigits(std::uint32_t value, std::span<char, kLongestHexNumber> digits) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  for (std::size_t i = kLongestHexNumber; i-- > 0; value >>= 4) digits[i] = kDigits[value & 0xF];
-}
-
 std::string Number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.0f", value);
@@ -41,10 +35,10 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 // is found, before any data is written.
 Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   if (found.info.kind == EntryKind::kMissing) {
-    return Error{found.path.string(), "the extracted file is missing"};
+    return Error{found.path, "the extracted file is missing"};
   }
   if (found.info.kind != EntryKind::kRegularFile) {
-    return Error{found.path.string(), "this is not a file"};
+    return Error{found.path, "this is not a file"};
   }
   return found.info.length;
 }
@@ -85,13 +79,10 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
   if (!(value >= 0 && value <= kLargestTableValue)) {
     return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds"};
   }
-  char digits[kLongestHexNumber];
-  WriteHexDigits(static_cast<std::uint32_t>(value), digits);
+  // The value's eight hexadecimal digits, each pair read back as a byte, are its four
+  // big-endian bytes: they are written as such, without the detour through the text.
   std::array<std::uint8_t, 4> bytes{};
-  for (std::size_t pair = 0; pair < bytes.size(); ++pair) {
-    TARVIK_ASSIGN(byte, HexToDec(std::string_view(digits + 2 * pair, 2), false));
-    bytes[pair] = static_cast<std::uint8_t>(byte);
-  }
+  WriteBigEndian32(static_cast<std::uint32_t>(value), bytes);
   return bytes;
 }
 
@@ -125,7 +116,7 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   TARVIK_TRY(CheckTreeName(state.Filename));
   TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
-  rewrite.tree_files.push_back(found.path.native());
+  rewrite.tree_files.push_back(std::move(found.path));
   state.Size = static_cast<double>(length);
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);
