@@ -17,6 +17,10 @@
 namespace tarvik {
 namespace {
 
+// While an update appends, the disk is told to start writing after every this many bytes, so
+// that the flush before the replacement finds little left to write.
+constexpr std::uint64_t kWriteBackStep = 8 << 20;
+
 void ResetRunningValues(OperationState& state) {
   state.HeaderID.clear();
   state.NumberOfFiles = 0;
@@ -48,9 +52,12 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 }
 
 // The append pass: every record's tree file, in the order of the table just written, with
-// the length that table gives it.
+// the length that table gives it. With `write_back` the disk starts writing the appended
+// bytes every kWriteBackStep bytes.
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
-                       const std::vector<std::string>& tree_files, File& new_file) {
+                       const std::vector<std::string>& tree_files, File& new_file,
+                       bool write_back) {
+  std::uint64_t written_back = new_head.size();
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
   Copier copier;
   for (int index = 0; index < state.NumberOfFiles; ++index) {
@@ -63,6 +70,11 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
     InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file, copier};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
+    std::uint64_t appended = std::uint64_t{record.offset} + record.size;
+    if (write_back && appended - written_back >= kWriteBackStep) {
+      TARVIK_TRY(new_file.StartWriteBack(written_back, appended - written_back));
+      written_back = appended;
+    }
     ui.Progress(Bar::kAll).Advance(1);
   }
   return {};
@@ -87,7 +99,7 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master
   TARVIK_TRY(written);
   TARVIK_TRY(old_file.Close());
 
-  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file));
+  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file, update));
   if (update) TARVIK_TRY(new_file.Sync());
   return new_file.Close();
 }
