@@ -17,10 +17,6 @@
 namespace tarvik {
 namespace {
 
-// While an update appends, the disk is told to start writing after every this many bytes, so
-// that the flush before the replacement finds little left to write.
-constexpr std::uint64_t kWriteBackStep = 8 << 20;
-
 void ResetRunningValues(OperationState& state) {
   state.HeaderID.clear();
   state.NumberOfFiles = 0;

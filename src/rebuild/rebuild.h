@@ -2,6 +2,7 @@
 // The Create/Update command: a new master data file from the header and table of the
 // existing one and the files of the extracted tree.
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/error.h"
@@ -14,6 +15,10 @@ namespace tarvik {
 inline constexpr std::string_view kNewSuffix = ".NEW";
 inline constexpr std::string_view kTempSuffix = ".TEMP";
 inline constexpr std::string_view kBackupSuffix = ".BAK";
+
+// While an update appends, the disk is told to start writing after every this many bytes, so
+// that the flush before the replacement finds little left to write.
+inline constexpr std::uint64_t kWriteBackStep = 8 << 20;
 
 // Runs the command as the button "Create new master data file" (or "Update existing master
 // data file") does. Enters and leaves the busy state; reads the boxes "Update existing

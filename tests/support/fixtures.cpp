@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,8 @@ constexpr std::size_t kRecordSize = 21;
 constexpr std::size_t kNameSize = 12;
 
 void PutBigEndian32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -38,7 +41,8 @@ Bytes MasterFixture::Build() const {
     PutBigEndian32(out, record.size.value_or(static_cast<std::uint32_t>(record.data.size())));
     offset += static_cast<std::uint32_t>(record.data.size());
   }
-  for (const FixtureRecord& record : records) out.insert(out.end(), record.data.begin(), record.data.end());
+  for (const FixtureRecord& record : records)
+    out.insert(out.end(), record.data.begin(), record.data.end());
   out.insert(out.end(), trailer.begin(), trailer.end());
   return out;
 }
@@ -55,7 +59,8 @@ MasterFixture LargestTable() {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -80,6 +85,25 @@ TempDir::~TempDir() {
   std::error_code ignored;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(path_, ignored);
+}
+
+bool FailOperations::ShouldFail(FileOp op) {
+  std::pair<FileOp, int> call{op, ++seen_[op]};
+  return std::find(failing_.begin(), failing_.end(), call) != failing_.end();
+}
+
+int FailOperations::Seen(FileOp op) const {
+  auto seen = seen_.find(op);
+  return seen == seen_.end() ? 0 : seen->second;
+}
+
+OwnTmpfs::OwnTmpfs(const fs::path& at) : at_(at) {
+  fs::create_directories(at_);
+  mounted_ = ::mount("tarvik-test", at_.c_str(), "tmpfs", 0, "size=64m") == 0;
+}
+
+OwnTmpfs::~OwnTmpfs() {
+  if (mounted_ && ::umount(at_.c_str()) != 0) ::umount2(at_.c_str(), MNT_DETACH);
 }
 
 std::vector<std::string> FilesBelow(const fs::path& root) {
