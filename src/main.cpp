@@ -4,7 +4,6 @@
 // that a command on the command line starts without loading the window's libraries.
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -46,7 +45,5 @@ int main(int argc, char** argv) {
   std::filesystem::path program_directory = ProgramDirectory(argv[0]);
   if (argc <= 1) return OpenWindow(program_directory, argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
-  tarvik::CommandLineContext context{std::cout, std::cerr, program_directory,
-                                     ::isatty(STDERR_FILENO) == 1};
-  return tarvik::RunCommandLine(args, context);
+  return tarvik::RunCommandLine(args, tarvik::ProcessContext(program_directory));
 }

@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -140,6 +143,10 @@ const std::map<std::string, CommandRunner>& Commands() {
 }
 
 }  // namespace
+
+CommandLineContext ProcessContext(std::filesystem::path program_directory) {
+  return {std::cout, std::cerr, std::move(program_directory), ::isatty(STDERR_FILENO) == 1};
+}
 
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {
   if (args.empty()) return UsageError(context, "no command given");

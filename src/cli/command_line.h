@@ -21,6 +21,10 @@ struct CommandLineContext {
   bool err_is_terminal = false;
 };
 
+// The context of this process: its standard output and error, the running status shown on the
+// error output while that is a terminal.
+CommandLineContext ProcessContext(std::filesystem::path program_directory);
+
 // Runs the command named by `args` (without the program name); answers the exit status.
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context);
 

@@ -1,12 +1,6 @@
 #include "cli/terminal_ui.h"
 
 namespace tarvik {
-namespace {
-
-// The terminal line is redrawn at most this often, so that showing progress costs nothing.
-constexpr std::chrono::milliseconds kRepaintInterval{100};
-
-}  // namespace
 
 TerminalUi::TerminalUi(std::string master_path, std::filesystem::path tree,
                        std::ostream& progress_stream, bool show_progress)

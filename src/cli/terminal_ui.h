@@ -14,6 +14,9 @@ namespace tarvik {
 
 class TerminalUi : public Ui {
  public:
+  // The terminal line is redrawn at most this often, so that showing progress costs nothing.
+  static constexpr std::chrono::milliseconds kRepaintInterval{100};
+
   TerminalUi(std::string master_path, std::filesystem::path tree, std::ostream& progress_stream,
              bool show_progress);
 

@@ -121,6 +121,28 @@ TEST_F(ExtractionTest, PerFileProgressCountsAcrossCopyBlocks) {
   EXPECT_EQ(fs::file_size(Tree() / "DAT" / "BIG.DAT"), size);
 }
 
+TEST_F(ExtractionTest, ThePerFileBarNeverRunsAheadOfTheBytesWritten) {
+  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  std::size_t size = 2 * kCopyBlockSize + 12345;
+  MasterFixture fixture;
+  fixture.records = {{"BIG.DAT", std::string(size, 'b')}};
+  // Every value the bar takes, with the length the output file has at that moment.
+  std::vector<std::pair<float, std::uintmax_t>> shown;
+  fs::path output = Tree() / "DAT" / "BIG.DAT";
+  ui.Progress(Bar::kCurrent).SetListener([&](const ProgressBar& bar, ProgressBar::Change change) {
+    std::error_code missing;
+    std::uintmax_t length = fs::file_size(output, missing);
+    if (change == ProgressBar::Change::kValue)
+      shown.emplace_back(bar.Value(), missing ? 0 : length);
+  });
+  ASSERT_TRUE(Extract(fixture));
+  ASSERT_EQ(shown.size(), size / 4000 + 1);
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].first, static_cast<float>(4000 * (i + 1)));
+    EXPECT_LE(shown[i].first, static_cast<float>(shown[i].second)) << "value " << i + 1;
+  }
+}
+
 TEST_F(ExtractionTest, ProgressPerFileIsReadOnlyWhenTicked) {
   ui.SetCheck(CheckBox::kShowProgressCurrent, kDimmed);
   MasterFixture fixture;
@@ -194,6 +216,40 @@ TEST_P(ExtractionFailure, EndsWithTheOneMessageAndWritesNothingOutsideTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtractionFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
+
+// Entries at the end of a sparse master data file of 2^31 bytes, which its end-of-file check
+// lets pass: only the last position a signed 32-bit value holds stops the second one.
+struct PositionLimitCase {
+  const char* name;
+  std::uint32_t offset;
+  bool extracted;
+  friend void PrintTo(const PositionLimitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PositionLimit : public ExtractionTest,
+                      public ::testing::WithParamInterface<PositionLimitCase> {};
+
+TEST_P(PositionLimit, HoldsForAnEntryOfEightBytes) {
+  constexpr std::uint32_t kSize = 8;
+  WriteBytes(ui.master_path, WithRecords({{"A.JAS", "", 1, GetParam().offset, kSize}}).Build());
+  fs::resize_file(ui.master_path, std::uintmax_t{1} << 31);
+  BeginBusy(ui);
+  Status outcome = ExtractAll(ui, state);
+  EXPECT_EQ(outcome.ok(), GetParam().extracted) << ui.cause;
+  if (GetParam().extracted) {
+    EXPECT_EQ(testing::ReadBytes(Tree() / "JAS" / "A.JAS"), Bytes(kSize, 0));
+  } else {
+    EXPECT_EQ(ui.status, "The file can't be read");
+    EXPECT_NE(ui.cause.find("2147483647"), std::string::npos) << ui.cause;
+    EXPECT_TRUE(FilesBelow(Tree()).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PositionLimit,
+    ::testing::Values(PositionLimitCase{"EndsAtPosition2147483647", 2147483647u - 8, true},
+                      PositionLimitCase{"EndsOneBehindIt", 2147483648u - 8, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(ExtractionTest, AnEmptyMasterDataFileFailsAndIsDeleted) {
   ASSERT_FALSE(Extract(Bytes{}));

@@ -178,6 +178,15 @@ TEST_F(RebuildTest, PerFileProgressFollowsEachFile) {
   EXPECT_EQ(ReadBytes(New()), old_master);
 }
 
+TEST_F(RebuildTest, ADimmedPerFileBoxSetsEachLengthWithoutAdvancing) {
+  ui.SetCheck(CheckBox::kShowProgressCurrent, kDimmed);
+  Prepare(WithRecords({{"A.JAS", std::string(200, 'a')}, {"C.JAS", "c"}}));
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ui.EventsStartingWith("ProgressCurrent."),
+            (Strings{"Max 200", "Value 0.0001", "Max 1", "Value 0.0001"}));
+  EXPECT_EQ(ReadBytes(New()), old_master);
+}
+
 TEST_F(RebuildTest, TwoRebuildsInOneRunGiveTheSameResult) {
   MasterFixture fixture = ThreeRecords();
   Prepare(fixture, {{"QUEEN.JAS", "longer jas data"}, {"ROOMDATA", ""}, {"ROOM.", "root"}});
@@ -252,6 +261,39 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"WithoutBackupLeavingAnOlderOne", kUnchecked, true},
                       UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
     [](const auto& info) { return info.param.name; });
+
+// A work file that an earlier run left where the new file goes, longer than the new one.
+struct LeftoverCase {
+  const char* name;
+  int mode;
+  friend void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Leftover : public RebuildTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftover, IsDeletedBeforeTheNewFileIsCreated) {
+  bool update = GetParam().mode == kUpdate;
+  ui.SetCheck(CheckBox::kUpdateDataFile, GetParam().mode);
+  MasterFixture edited = ThreeRecords();
+  edited.records[0].data = "edited jas data";
+  Prepare(ThreeRecords(), edited.records);
+  std::string work_file = update ? Temp() : New();
+  Bytes leftover(4 * edited.Build().size(), 'x');
+  WriteBytes(work_file, leftover);
+  // A second name of the leftover sees whether it was deleted or written over.
+  fs::path second_name = work / "second name";
+  fs::create_hard_link(work_file, second_name);
+
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(update ? Master() : New()), edited.Build());
+  EXPECT_EQ(ReadBytes(second_name), leftover);
+  EXPECT_FALSE(fs::exists(Temp()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Leftover,
+                         ::testing::Values(LeftoverCase{"RegularNewFile", kCreate},
+                                           LeftoverCase{"RegularTempFile", kUpdate}),
+                         [](const auto& info) { return info.param.name; });
 
 // Ways a rebuild fails; each ends with "The file can't be read" and leaves the master data
 // file as it was, unless it was empty.
