@@ -77,8 +77,8 @@ class File {
 };
 
 // Copies data from file to file for one command: with the kernel's copy call while it serves
-// these files, else through one buffer of kCopyBlockSize bytes, made at the first need and
-// never zero-filled. Once the kernel refuses (files on two file systems, or one it cannot copy
+// these files (small blocks excepted), else through one buffer of kCopyBlockSize bytes, made
+// at the first need and never zero-filled. Once the kernel refuses (files on two file systems, or one it cannot copy
 // within) the rest of the command's copies go straight through the buffer.
 class Copier {
  public:
