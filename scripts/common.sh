@@ -3,8 +3,10 @@
 
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build needs.
-TARVIK_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev)
+# Debian packages the build needs, and the face the window stands in for MS Sans Serif.
+TARVIK_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev fonts-liberation)
+# What the tests of the real window on a virtual display need.
+TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
 # sanitizers' runtimes are in libclang-rt-14-dev).
 TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -42,6 +43,10 @@ int StepsOf(const ProgressBar& model) {
 bool MovesFocus(const QEvent& event) {
   Qt::FocusReason reason = static_cast<const QFocusEvent&>(event).reason();
   return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+bool IsPress(const QEvent& event) {
+  return event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick;
 }
 
 bool IsEnter(const QEvent& event) {
@@ -110,10 +115,9 @@ void MainWindow::ConnectHandlers() {
   connect(c_.CheckBackup, &QCheckBox::stateChanged, this, &MainWindow::CheckBackupClick);
   connect(c_.CheckAlwaysOnTop, &QCheckBox::stateChanged, this, &MainWindow::CheckAlwaysOnTopClick);
 
+  // Every click on an option button, also on the one already selected.
   for (QRadioButton* option : c_.OptionAttributes) {
-    connect(option, &QRadioButton::toggled, this, [this](bool selected) {
-      if (selected) OptionAttributesClick();
-    });
+    connect(option, &QRadioButton::clicked, this, &MainWindow::OptionAttributesClick);
   }
   // A list's Click: a changed selection, from code or from the user, and the user's choice
   // of the entry already selected.
@@ -138,6 +142,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == c_.TextInputAttributes) {
     if (event->type() == QEvent::KeyRelease && IsEnter(*event)) TextInputAttributesCommit();
     if (event->type() == QEvent::FocusOut && MovesFocus(*event)) TextInputAttributesCommit();
+    if (IsPress(*event) &&
+        c_.LabelAttributesString->EndsDoubleClickOnLabel(static_cast<const QMouseEvent&>(*event))) {
+      // The editor opened on the first click and now covers the label: the second click
+      // belongs to the label, and its double click opens the editor as a single click does.
+      if (event->type() == QEvent::MouseButtonDblClick) LabelAttributesStringClick();
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -188,8 +199,18 @@ void MainWindow::PaintChanges() {
   last_paint_ = PaceNow();
   ShowProgressValues();
   if (!isVisible()) return;
+  if (busy_) HandleEventsWhileBusy();
   QEvent paint_now(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(this, &paint_now);
+}
+
+// While a command runs, the window still answers the window system at each paint: parts that
+// another window uncovered are painted again. The input gate drops the user's input meanwhile.
+void MainWindow::HandleEventsWhileBusy() {
+  if (handling_events_) return;
+  handling_events_ = true;
+  QCoreApplication::processEvents();
+  handling_events_ = false;
 }
 
 ProgressBar& MainWindow::Progress(Bar bar) {
@@ -247,6 +268,7 @@ void MainWindow::SetBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   if (busy) {
+    input_gate_.Shut();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     focus_before_busy_ = focusWidget();
     setEnabled(false);
@@ -254,6 +276,11 @@ void MainWindow::SetBusy(bool busy) {
     return;
   }
   PaintChanges();
+  // Clicks and keys given while the command ran are still on their way from the window
+  // system; they are fetched and dropped before the window takes input again.
+  QGuiApplication::sync();
+  HandleEventsWhileBusy();
+  input_gate_.Open();
   setEnabled(true);
   // The control that had the focus gets it back, as after a switch between windows.
   if (focus_before_busy_ && focus_before_busy_->isVisible()) {

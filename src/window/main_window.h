@@ -11,6 +11,7 @@
 #include "core/operation_state.h"
 #include "core/ui.h"
 #include "settings/settings_store.h"
+#include "window/input_gate.h"
 #include "window/window_controls.h"
 
 namespace tarvik::window {
@@ -74,6 +75,7 @@ class MainWindow final : public QWidget, public Ui {
   void CheckUpdateDataFileClick();
   void CheckBackupClick();
   void CheckAlwaysOnTopClick();
+  void SelectOption(int index);
   void OptionAttributesClick();
   void ComboClick();
   void LabelAttributesStringChange();
@@ -84,6 +86,8 @@ class MainWindow final : public QWidget, public Ui {
   void ShowProgressValues();
   void ShowChange();
   void PaintChanges();
+  void HandleEventsWhileBusy();
+  void ShowTreeFolder();
   void ApplyUpdateMode();
   void ApplyProgressLayout();
   void SetTopmost(bool topmost);
@@ -106,6 +110,8 @@ class MainWindow final : public QWidget, public Ui {
   bool paint_waiting_ = false;
 
   bool busy_ = false;
+  bool handling_events_ = false;
+  InputGate input_gate_{*this};
   QPointer<QWidget> focus_before_busy_;
 };
 

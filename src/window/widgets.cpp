@@ -1,10 +1,16 @@
 #include "window/widgets.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QStyleHints>
+#include <QPainter>
+#include <QStyle>
+#include <qdrawutil.h>
+#include <algorithm>
+#include <cmath>
 
 #include "core/ui.h"
+#include "window/window_layout.h"
 
 namespace tarvik::window {
 
@@ -13,13 +19,20 @@ void ColourButton::SetPicture(const QImage& picture) {
   update();
 }
 
+// A flat face in the button's colour inside a raised edge, sunken while pressed; a dotted
+// frame inside the edge while it has the focus.
 void ColourButton::paintEvent(QPaintEvent*) {
-  QStylePainter painter(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  option.text.clear();
-  option.icon = QIcon();
-  painter.drawControl(QStyle::CE_PushButton, option);
+  QPainter painter(this);
+  QPalette edge = palette();
+  edge.setColor(QPalette::Light, QColor::fromRgb(kEdgeLight));
+  edge.setColor(QPalette::Dark, QColor::fromRgb(kEdgeShadow));
+  edge.setColor(QPalette::Shadow, Qt::black);
+  QBrush face = palette().brush(QPalette::Button);
+  qDrawWinButton(&painter, rect(), edge, isDown(), &face);
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(4, 4, -5, -5));
+  }
 
   // A pressed button shows its face one pixel down and to the right.
   QPoint shift = isDown() ? QPoint(1, 1) : QPoint(0, 0);
@@ -54,6 +67,23 @@ void CheckBoxControl::SetValue(int value) {
 
 void CheckBoxControl::nextCheckState() {
   setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool ClickableLabel::EndsDoubleClickOnLabel(const QMouseEvent& press) const {
+  if (!pressed_ || press.button() != Qt::LeftButton) return false;
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  QPointF moved = press.globalPosition() - press_place_;
+  return press.timestamp() - press_time_ <
+             static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+         std::max(std::abs(moved.x()), std::abs(moved.y())) <= hints->mouseDoubleClickDistance();
+}
+
+void ClickableLabel::mousePressEvent(QMouseEvent* event) {
+  QLabel::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  press_time_ = event->timestamp();
+  press_place_ = event->globalPosition();
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -47,13 +47,23 @@ class ClickableLabel : public QLabel {
  public:
   using QLabel::QLabel;
 
+  // Whether a press (given to whatever control now lies under the mouse) is the second
+  // click of a double click whose first click was on this label.
+  bool EndsDoubleClickOnLabel(const QMouseEvent& press) const;
+
  signals:
   void Clicked();
   void DoubleClicked();
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
+  quint64 press_time_ = 0;
+  QPointF press_place_;
 };
 
 }  // namespace tarvik::window

@@ -9,6 +9,7 @@
 #include "attributes/panel.h"
 #include "format/extract_command.h"
 #include "format/master_path.h"
+#include "format/messages.h"
 #include "rebuild/rebuild.h"
 #include "settings/settings.h"
 #include "window/main_window.h"
@@ -32,9 +33,7 @@ void MainWindow::Load() {
   FillList(*c_.ComboVersion, kVersionEntries);
   FillList(*c_.ComboPlatform, kPlatformEntries);
   FillList(*c_.ComboLanguage, kLanguageEntries);
-  if (auto option = ReadAttributesOption(store_)) {
-    c_.OptionAttributes[static_cast<std::size_t>(*option)]->setChecked(true);
-  }
+  if (auto option = ReadAttributesOption(store_)) SelectOption(*option);
   for (const CheckBoxSetting& setting : kCheckBoxSettings) {
     if (auto value = ReadCheckValue(store_, setting.name)) {
       CheckBoxOf(setting.box).SetValue(*value);
@@ -56,9 +55,21 @@ void MainWindow::FillList(QComboBox& list, const auto& entries) {
   list.setCurrentIndex(1);
 }
 
-void MainWindow::BtnExtractClick() { ExtractCommand(*this, state_); }
+void MainWindow::BtnExtractClick() {
+  ExtractCommand(*this, state_);
+  if (c_.LabelInfo->text() == ToQString(kMessageDataFilesExtracted)) ShowTreeFolder();
+}
 
-void MainWindow::BtnInsertClick() { RebuildCommand(*this, state_); }
+void MainWindow::BtnInsertClick() {
+  if (RebuildCommand(*this, state_)) ShowTreeFolder();
+}
+
+// The status line keeps the command's message; its tooltip says where the tree lies.
+void MainWindow::ShowTreeFolder() {
+  QString folder = QDir::toNativeSeparators(QString::fromStdString(ProgramDirectory().string()));
+  ShowStatus(c_.LabelInfo->text().toStdString(),
+             std::string(kTreeFolderTooltip) + folder.toStdString());
+}
 
 // The file-open sequence; the dialog keeps its initial directory and its file name from one
 // use to the next, so a Cancel puts back the file chosen last, or empties the box.
@@ -116,6 +127,14 @@ void MainWindow::CheckBackupClick() { StoreCheckValue(CheckBox::kBackup); }
 void MainWindow::CheckAlwaysOnTopClick() {
   SetTopmost(CheckValue(CheckBox::kAlwaysOnTop) == kChecked);
   StoreCheckValue(CheckBox::kAlwaysOnTop);
+}
+
+// Selecting an option button in code runs the group's Click when it was not selected yet.
+void MainWindow::SelectOption(int index) {
+  QRadioButton& option = *c_.OptionAttributes[static_cast<std::size_t>(index)];
+  if (option.isChecked()) return;
+  option.setChecked(true);
+  OptionAttributesClick();
 }
 
 void MainWindow::OptionAttributesClick() { StoreAttributesOption(*this, store_); }

@@ -27,19 +27,18 @@ QRect PixelRect(const ControlPlace& place) {
                PixelsOf(place.top + place.height) - top);
 }
 
-// The named families first, then close ones that Linux desktops have.
+// The named families first, then stand-ins that Linux desktops have. MS Sans Serif is
+// narrow: every caption fits its control in Liberation Sans Narrow (or its twins) at the
+// named size too, where the wider sans faces would overflow the option buttons.
 QFont FontOf(FontKind kind) {
   QFont font;
   switch (kind) {
     case FontKind::kDefault:
     case FontKind::kBold:
-      font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                        "Nimbus Sans", "DejaVu Sans"});
+      font.setFamilies({"MS Sans Serif", "Liberation Sans Narrow", "Arial Narrow",
+                        "Nimbus Sans Narrow", "DejaVu Sans Condensed"});
       font.setStyleHint(QFont::SansSerif);
       font.setPointSizeF(8.25);
-      // MS Sans Serif is narrow: a stand-in of its size would not fit the captions into
-      // their controls, so it comes one size smaller.
-      if (!QFontInfo(font).family().contains("MS Sans Serif")) font.setPointSizeF(7.5);
       font.setBold(kind == FontKind::kBold);
       break;
     case FontKind::kLogo:
@@ -56,6 +55,36 @@ QFont FontOf(FontKind kind) {
       break;
   }
   return font;
+}
+
+QString ColourName(Colour colour) { return QColor::fromRgb(colour).name(); }
+
+// The lists and the frames are drawn flat in their own colours, as laid out, instead of the
+// platform style's shaded faces: a list with a sunken edge, a frame with an edge that runs
+// through the middle of its caption, so that the controls inside stay clear of it.
+void ApplyFlatFace(QWidget& control, const ControlLook& look) {
+  if (!look.background) return;
+  QString face = ColourName(*look.background);
+  QString shadow = ColourName(kEdgeShadow);
+  QString light = ColourName(kEdgeLight);
+  if (qobject_cast<QComboBox*>(&control)) {
+    QString text = ColourName(look.foreground.value_or(kBlack));
+    control.setStyleSheet(QString(R"(
+      QComboBox { background-color: %1; color: %2; padding-left: 3px;
+                  border: 1px solid; border-color: %3 %4 %4 %3; }
+      QComboBox QAbstractItemView { background-color: %1; color: %2;
+                                    selection-background-color: %5; selection-color: %4; })")
+                              .arg(face, text, shadow, light, ColourName(kNavy)));
+  } else if (qobject_cast<QGroupBox*>(&control)) {
+    control.setStyleSheet(QString(R"(
+      QGroupBox { background-color: %1; margin-top: %2px; border: 1px solid;
+                  border-color: %3 %4 %4 %3; }
+      QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;
+                         left: 6px; padding: 0px 2px; background-color: %1; })")
+                              .arg(face)
+                              .arg(control.fontMetrics().height() / 2)
+                              .arg(shadow, light));
+  }
 }
 
 // A colour given for a control holds in every state, so that the status line and the lists
@@ -75,6 +104,7 @@ void ApplyColours(QWidget& control, const ControlLook& look) {
     }
   }
   control.setPalette(palette);
+  ApplyFlatFace(control, look);
 }
 
 Qt::Alignment AlignmentOf(Alignment alignment) {
@@ -115,7 +145,9 @@ class Builder {
     control->setObjectName(ToQString(name));
     control->setGeometry(PixelRect(place));
     if (const ControlLook* look = LookOf(name)) {
-      if (look->font != FontKind::kDefault) control->setFont(FontOf(look->font));
+      // Every control names its font: a frame's style sheet would otherwise give the
+      // controls in it the application's font instead of the window's.
+      control->setFont(FontOf(look->font));
       ApplyColours(*control, *look);
       ApplyText(*control, *look);
     }

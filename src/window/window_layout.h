@@ -78,6 +78,9 @@ inline constexpr Colour kLightBlue = 0xC0C0FF;
 inline constexpr Colour kBlack = 0x000000;
 inline constexpr Colour kFilenameText = 0x000040;
 inline constexpr Colour kNavy = 0x000080;
+// The two sides of a sunken or etched edge.
+inline constexpr Colour kEdgeShadow = 0x808080;
+inline constexpr Colour kEdgeLight = 0xFFFFFF;
 
 enum class FontKind {
   kDefault,  // the window's dialog font

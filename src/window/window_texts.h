@@ -32,6 +32,9 @@ inline constexpr std::string_view kOptionTooltip2 =
 inline constexpr std::string_view kOptionTooltip3 =
     "Update the attributes of queen.jas or the master data file with the ones on the left";
 
+// The status line's tooltip after Extract and Create/Update, before the tree's folder.
+inline constexpr std::string_view kTreeFolderTooltip = "Tree folder: ";
+
 inline constexpr std::string_view kDialogTitle = "Select ScummVM master data file";
 // One entry described as All files, matching every file.
 inline constexpr std::string_view kDialogFilter = "All files (*)";

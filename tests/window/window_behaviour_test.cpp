@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
+#include <algorithm>
 
 #include "window/widgets.h"
 #include "window/window_layout.h"
@@ -63,11 +65,14 @@ class WindowBehaviourTest : public QObject {
   void BrowseChooseThenCancelKeepsTheChoice();
   void BrowseCancelAtFirstUseEmptiesTheBox();
   void EditorOpensOverTheLabel();
+  void DoubleClickOpensTheEditorAsAClickDoes();
   void EditorCommitsOnEnter();
   void EditorCommitsWhenTheFocusMoves();
   void EditorTakesAnyFiveCharacters();
   void ListSelectionReplacesACommittedString();
   void OptionClickStoresItsNumber();
+  void ClickOnTheSelectedOptionStoresItAgain_data();
+  void ClickOnTheSelectedOptionStoresItAgain();
   void CheckBoxClicksStoreTheirValues();
   void TopmostSwitchKeepsThePlace();
   void ExitClosesTheWindow();
@@ -239,6 +244,30 @@ void WindowBehaviourTest::EditorOpensOverTheLabel() {
   QCOMPARE(editor->text(), QString("CEM10"));
 }
 
+// A double click on the string, given to the window as the mouse gives it: its second click
+// lands in the editor that the first one opened. The editor opens as for a single click,
+// with the caret behind the fifth character and nothing selected, so a key adds to the
+// string instead of replacing it. A double click inside the open editor still selects.
+void WindowBehaviourTest::DoubleClickOpensTheEditorAsAClickDoes() {
+  WindowUnderTest ui;
+  auto* label = ui.Find<QLabel>("LabelAttributesString");
+  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  QWindow* window = ui.window().windowHandle();
+  QPoint on_label = label->mapTo(&ui.window(), QPoint(8, label->height() / 2));
+  QTest::mouseDClick(window, Qt::LeftButton, {}, on_label);
+  QVERIFY(editor->isVisible());
+  QCOMPARE(QApplication::focusWidget(), editor);
+  QCOMPARE(editor->selectedText(), QString());
+  QCOMPARE(editor->cursorPosition(), 5);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  QCOMPARE(editor->text(), QString("CEM1"));
+
+  // Later, in the open editor, a double click is the editor's own.
+  QTest::keyClicks(editor, "0");
+  QTest::mouseDClick(window, Qt::LeftButton, {}, on_label);
+  QCOMPARE(editor->selectedText(), QString("CEM10"));
+}
+
 void WindowBehaviourTest::EditorCommitsOnEnter() {
   WindowUnderTest ui;
   auto* label = ui.Find<QLabel>("LabelAttributesString");
@@ -319,12 +348,45 @@ void WindowBehaviourTest::OptionClickStoresItsNumber() {
   QCOMPARE(ui.store().values.at("Attributes option"), std::string("2"));
   Click(*ui.Find<QRadioButton>("OptionAttributes(3)"));
   QVERIFY(ui.Find<QRadioButton>("OptionAttributes(2)")->isChecked());
-  // A failing store leaves the selection on screen.
+}
+
+// Every click on option 2 writes 2, also while it is selected already; from the mouse and
+// from the keyboard alike. The start-up with option 2 stored writes nothing.
+void WindowBehaviourTest::ClickOnTheSelectedOptionStoresItAgain_data() {
+  QTest::addColumn<bool>("by_keyboard");
+  QTest::newRow("mouse") << false;
+  QTest::newRow("space key") << true;
+}
+
+void WindowBehaviourTest::ClickOnTheSelectedOptionStoresItAgain() {
+  QFETCH(bool, by_keyboard);
+  WindowUnderTest ui(StoredValues{{"Attributes option", "2"}});
+  auto written = [&ui] {
+    return std::count(ui.log().begin(), ui.log().end(), "write Attributes option=2");
+  };
+  QCOMPARE(written(), 0);
+  auto* option = ui.Find<QRadioButton>("OptionAttributes(2)");
+  for (int clicks = 1; clicks <= 2; ++clicks) {
+    if (by_keyboard) {
+      option->setFocus();
+      QTest::keyClick(option, Qt::Key_Space);
+    } else {
+      Click(*option);
+    }
+    QVERIFY(option->isChecked());
+    QCOMPARE(written(), clicks);
+  }
+  // A value someone else stored meanwhile is put right by the next click.
+  ui.store().values["Attributes option"] = "0";
+  Click(*option);
+  QCOMPARE(ui.store().values.at("Attributes option"), std::string("2"));
+  // A failing store leaves the selection on screen and the value as it was.
+  ui.store().values["Attributes option"] = "3";
   ui.store().fail_writes = true;
   ui.store().fail_deletes = true;
-  ui.Find<QRadioButton>("OptionAttributes(0)")->setChecked(true);
-  QVERIFY(ui.window().OptionSelected(0));
-  QCOMPARE(ui.store().values.at("Attributes option"), std::string("2"));
+  Click(*option);
+  QVERIFY(ui.window().OptionSelected(2));
+  QCOMPARE(ui.store().values.at("Attributes option"), std::string("3"));
 }
 
 void WindowBehaviourTest::CheckBoxClicksStoreTheirValues() {

@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
+#include <functional>
 
+#include "core/fault_injection.h"
 #include "window/widgets.h"
 #include "window_fixture.h"
 
@@ -69,16 +72,89 @@ struct CommandUi {
   QLabel& Status() { return *ui.Find<QLabel>("LabelInfo"); }
   void Press(const char* button) { Click(*ui.Find<QPushButton>(button)); }
   bool Idle() { return ui.window().isEnabled() && QApplication::overrideCursor() == nullptr; }
+  QString TreeFolderTooltip() {
+    return "Tree folder: " + QString::fromStdString(ui.tree().path().string());
+  }
 
   TempDir masters;
   std::filesystem::path master;
   WindowUnderTest ui;
 };
 
+// Acts once in the middle of a command: at the first file operation after the status line
+// began to show `status`. Fails no operation.
+class WhileStatusShows : public FaultPlan {
+ public:
+  WhileStatusShows(QLabel& status_line, QString status, std::function<void()> act)
+      : status_line_(status_line), status_(std::move(status)), act_(std::move(act)) {}
+  bool ShouldFail(FileOp) override {
+    if (!acted_ && status_line_.text().startsWith(status_)) {
+      acted_ = true;
+      act_();
+    }
+    return false;
+  }
+  bool acted() const { return acted_; }
+
+ private:
+  QLabel& status_line_;
+  QString status_;
+  std::function<void()> act_;
+  bool acted_ = false;
+};
+
+// Input as the window system queues it for the window: mouse events at a control's middle
+// in the window's own coordinates, keys for the control that has the focus.
+void QueueMouse(QWidget& window, QWidget& control, QEvent::Type type, Qt::MouseButtons held) {
+  QPointF place = control.mapTo(&window, control.rect().center());
+  QCoreApplication::postEvent(
+      window.windowHandle(),
+      new QMouseEvent(type, place, window.mapToGlobal(place), Qt::LeftButton, held, {}));
+}
+
+void QueueClick(QWidget& window, QWidget& control) {
+  QueueMouse(window, control, QEvent::MouseButtonPress, Qt::LeftButton);
+  QueueMouse(window, control, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// The second half of a double click whose first click started the command.
+void QueueSecondClick(QWidget& window, QWidget& control) {
+  QueueMouse(window, control, QEvent::MouseButtonPress, Qt::LeftButton);
+  QueueMouse(window, control, QEvent::MouseButtonDblClick, Qt::LeftButton);
+  QueueMouse(window, control, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+void QueueSpaceKey(QWidget& window) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QCoreApplication::postEvent(window.windowHandle(),
+                                new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, " "));
+  }
+}
+
+// How often the window went busy: each command disables it once.
+class BusyCount : public QObject {
+ public:
+  explicit BusyCount(QWidget& window) : window_(window) { window.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && !window_.isEnabled()) ++count;
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+};
+
+enum class Input { kClick, kSecondClick, kSpaceKey, kCloseRequest };
+
 const std::vector<std::string> kExtractedTree = {"DATA/ROOMDATA", "JAS/QUEEN.JAS",
                                                  "SB/020001P2.SB"};
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Input)
 
 class WindowCommandTest : public QObject {
   Q_OBJECT
@@ -92,6 +168,9 @@ class WindowCommandTest : public QObject {
   void ExtractAsksAboutUnknownAttributes();
   void ExtractSeesTheStringTypedBeforeTheClick();
   void CreateAndUpdateFromTheButton();
+  void InputGivenWhileBusyIsDropped_data();
+  void InputGivenWhileBusyIsDropped();
+  void UncoveredPartsArePaintedWhileBusy();
 };
 
 void WindowCommandTest::ExtractFromTheButton_data() {
@@ -112,7 +191,7 @@ void WindowCommandTest::ExtractFromTheButton() {
 
   run.Press("btnExtract");
   QCOMPARE(run.Status().text(), QString("Data files are extracted"));
-  QCOMPARE(run.Status().toolTip(), QString());
+  QCOMPARE(run.Status().toolTip(), run.TreeFolderTooltip());
   QCOMPARE(FilesBelow(run.ui.tree().path()), kExtractedTree);
   QCOMPARE(ReadBytes(run.ui.tree() / "SB" / "020001P2.SB").size(), 9000u);
   QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
@@ -213,6 +292,7 @@ void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
     QVERIFY(run.Idle());
     if (answer == QMessageBox::Cancel) {
       QCOMPARE(run.Status().text(), QString("before"));
+      QCOMPARE(run.Status().toolTip(), QString());
       QVERIFY(FilesBelow(run.ui.tree().path()).empty());
     } else {
       QCOMPARE(run.Status().text(), QString("Data files are extracted"));
@@ -253,6 +333,7 @@ void WindowCommandTest::CreateAndUpdateFromTheButton() {
 
   run.Press("btnInsert");
   QCOMPARE(run.Status().text(), QString("The new master data file is created"));
+  QCOMPARE(run.Status().toolTip(), run.TreeFolderTooltip());
   QCOMPARE(ReadBytes(run.master.string() + ".NEW"), original);
   QVERIFY(painted.statuses.contains("Inserting 020001P2.SB..."));
   QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
@@ -266,6 +347,7 @@ void WindowCommandTest::CreateAndUpdateFromTheButton() {
   WriteBytes(run.ui.tree() / "DATA" / "ROOMDATA", tarvik::testing::ToBytes("more rooms"));
   run.Press("btnInsert");
   QCOMPARE(run.Status().text(), QString("The master data file is updated"));
+  QCOMPARE(run.Status().toolTip(), run.TreeFolderTooltip());
   QCOMPARE(ReadBytes(run.master.string() + ".BAK"), original);
   QCOMPARE(ReadBytes(run.master).size(), original.size() + 5);
   QVERIFY(run.Idle());
@@ -278,6 +360,112 @@ void WindowCommandTest::CreateAndUpdateFromTheButton() {
   QVERIFY(run.Status().toolTip().contains("QUEEN.JAS"));
   QCOMPARE(ReadBytes(run.master), updated);
   QVERIFY(run.Idle());
+}
+
+// Clicks, keys and a close request that come while a command runs do nothing, then or later:
+// the command runs once, the window stays open, and it takes input again once it is done.
+// Update with a backup and an edited tree file: a double click on the button updates once,
+// so the backup holds the master data file as it was before.
+void WindowCommandTest::InputGivenWhileBusyIsDropped_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<QString>("status_meanwhile");
+  QTest::addColumn<Input>("input");
+  QTest::addColumn<QString>("target");
+  QTest::newRow("click on Exit during Extract") << "btnExtract"
+                                                << "Extracting " << Input::kClick << "btnExit";
+  QTest::newRow("click on Extract during Extract")
+      << "btnExtract"
+      << "Extracting " << Input::kClick << "btnExtract";
+  QTest::newRow("space key during Extract") << "btnExtract"
+                                            << "Extracting " << Input::kSpaceKey << "";
+  QTest::newRow("close request during Extract") << "btnExtract"
+                                                << "Extracting " << Input::kCloseRequest << "";
+  QTest::newRow("click on Help during Update") << "btnInsert"
+                                               << "Inserting " << Input::kClick << "btnHelp";
+  QTest::newRow("double click on Update") << "btnInsert"
+                                          << "Inserting " << Input::kSecondClick << "btnInsert";
+}
+
+void WindowCommandTest::InputGivenWhileBusyIsDropped() {
+  QFETCH(QString, command);
+  QFETCH(QString, status_meanwhile);
+  QFETCH(Input, input);
+  QFETCH(QString, target);
+  CommandUi run(StoredValues{{"Update existing master data file", "1"}, {"Backup", "1"}});
+  tarvik::testing::Bytes original = ReadBytes(run.master);
+  if (command == "btnInsert") {
+    run.Press("btnExtract");
+    WriteBytes(run.ui.tree() / "DATA" / "ROOMDATA", tarvik::testing::ToBytes("more rooms"));
+  }
+  QWidget& window = run.ui.window();
+  WhileStatusShows queue_input(run.Status(), status_meanwhile, [&] {
+    switch (input) {
+      case Input::kClick:
+        QueueClick(window, *run.ui.Find<QWidget>(qPrintable(target)));
+        break;
+      case Input::kSecondClick:
+        QueueSecondClick(window, *run.ui.Find<QWidget>(qPrintable(target)));
+        break;
+      case Input::kSpaceKey:
+        QueueSpaceKey(window);
+        break;
+      case Input::kCloseRequest:
+        QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
+        break;
+    }
+  });
+  BusyCount busy(window);
+  {
+    ScopedFaultPlan during(queue_input);
+    run.Press(qPrintable(command));
+  }
+  QVERIFY(queue_input.acted());
+  QCoreApplication::processEvents();  // anything still waiting would act now
+
+  QCOMPARE(busy.count, 1);
+  QVERIFY(window.isVisible());
+  QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(run.Idle());
+  if (command == "btnInsert") {
+    QCOMPARE(run.Status().text(), QString("The master data file is updated"));
+    QCOMPARE(ReadBytes(run.master.string() + ".BAK"), original);
+    QCOMPARE(ReadBytes(run.master).size(), original.size() + 5);
+  } else {
+    QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+  }
+  // Once the command is done, the window takes clicks again.
+  run.Press("btnHelp");
+  QVERIFY(run.ui.Find<QLabel>("Help")->isVisible());
+}
+
+// A part of the window that another window uncovers while a command runs is painted again
+// before the command ends, not only when it is done.
+void WindowCommandTest::UncoveredPartsArePaintedWhileBusy() {
+  CommandUi run(StoredValues{{"Show progress per file", "1"}});
+  QWindow* window = run.ui.window().windowHandle();
+  QRect uncovered = run.ui.Find<QWidget>("FrameSettings")->geometry();
+  QString exposed_while;
+  struct ExposeLog : QObject {
+    std::function<void()> on_expose;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Expose) on_expose();
+      return false;
+    }
+  } log;
+  log.on_expose = [&] {
+    if (!run.ui.window().isEnabled()) exposed_while = run.Status().text();
+  };
+  window->installEventFilter(&log);
+  WhileStatusShows uncover(run.Status(), "Extracting QUEEN.JAS", [&] {
+    QCoreApplication::postEvent(window, new QExposeEvent(QRegion(uncovered)));
+  });
+  {
+    ScopedFaultPlan during(uncover);
+    run.Press("btnExtract");
+  }
+  QVERIFY(uncover.acted());
+  QVERIFY2(exposed_while.startsWith("Extracting "), qPrintable(exposed_while));
+  QCOMPARE(run.Status().text(), QString("Data files are extracted"));
 }
 
 TARVIK_WINDOW_TEST_MAIN(WindowCommandTest)

@@ -12,7 +12,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 
+#include "window/widgets.h"
 #include "window_fixture.h"
 
 using namespace tarvik;
@@ -28,6 +31,8 @@ class WindowLayoutTest : public QObject {
   void TextsAndColoursAsDesigned_data();
   void TextsAndColoursAsDesigned();
   void NamedFontsOrCloseStandIns();
+  void EveryCaptionFitsItsControl_data();
+  void EveryCaptionFitsItsControl();
   void InitialStates();
   void FixedSizeWindowWithoutMinimizeOrMaximize();
   void CentredOnTheScreen();
@@ -200,7 +205,20 @@ void WindowLayoutTest::NamedFontsOrCloseStandIns() {
                            "TextInputAttributes"}) {
     QFont font = ui.Find<QWidget>(name)->font();
     QCOMPARE(font.families().value(0), QString("MS Sans Serif"));
+    QCOMPARE(font.pointSizeF(), 8.25);
     QVERIFY2(font.bold(), name);
+    // One of the faces asked for is there, not whatever the machine falls back to.
+    QVERIFY2(font.families().contains(QFontInfo(font).family()),
+             qPrintable(QFontInfo(font).family()));
+  }
+  // The controls without a named font, inside the frames too, have the window's.
+  QCOMPARE(ui.window().font().pointSizeF(), 8.25);
+  for (const char* name : {"CheckShowProgressCurrent", "OptionAttributes(0)", "LabelPlatform",
+                           "ComboLanguage", "FrameSettings", "TextFilename"}) {
+    QFont font = ui.Find<QWidget>(name)->font();
+    QCOMPARE(font.families(), ui.window().font().families());
+    QCOMPARE(font.pointSizeF(), 8.25);
+    QVERIFY2(!font.bold(), name);
   }
   for (const char* name : {"About", "Help"}) {
     QFont font = ui.Find<QWidget>(name)->font();
@@ -210,6 +228,130 @@ void WindowLayoutTest::NamedFontsOrCloseStandIns() {
   }
   QFontInfo resolved(logo);
   QVERIFY2(resolved.bold() || resolved.weight() >= QFont::DemiBold, qPrintable(resolved.family()));
+}
+
+// Every text a control can show fits into it in the font it has: on one line, or within its
+// lines where it wraps (buttons, the description and the info panels).
+void WindowLayoutTest::EveryCaptionFitsItsControl_data() {
+  QTest::addColumn<QStringList>("texts");
+  const char* as_shown[] = {"FrameSettings",
+                            "CheckShowProgressCurrent",
+                            "CheckBackup",
+                            "CheckUpdateDataFile",
+                            "OptionAttributes(3)",
+                            "OptionAttributes(2)",
+                            "OptionAttributes(1)",
+                            "OptionAttributes(0)",
+                            "CheckAlwaysOnTop",
+                            "btnExit",
+                            "btnAbout",
+                            "btnHelp",
+                            "btnExtract",
+                            "FrameAttributes",
+                            "LabelInformationLabel",
+                            "LabelAttributesString",
+                            "LabelAttributesStringLabel",
+                            "LabelPlatform",
+                            "LabelLanguage",
+                            "LabelVersion",
+                            "About",
+                            "Help"};
+  for (const char* name : as_shown) QTest::newRow(name) << QStringList();
+  QTest::newRow("btnInsert") << QStringList{"Create new master data file",
+                                            "Update existing master data file"};
+  QTest::newRow("TextInputAttributes") << QStringList{"CEM10", "PBint", "Pgint"};
+  // The lists' entries, and the description of every string the lists compose.
+  for (const char* name : {"ComboPlatform", "ComboLanguage", "ComboVersion"}) {
+    QTest::newRow(name) << QStringList();
+  }
+  QTest::newRow("LabelInformation") << QStringList{"Invalid platform byte"};
+}
+
+QStringList TextsShownBy(WindowUnderTest& ui, QWidget& control) {
+  QStringList texts;
+  if (auto* list = qobject_cast<QComboBox*>(&control)) {
+    for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+  } else if (control.objectName() == "LabelInformation") {
+    auto* platform = ui.Find<QComboBox>("ComboPlatform");
+    auto* language = ui.Find<QComboBox>("ComboLanguage");
+    auto* version = ui.Find<QComboBox>("ComboVersion");
+    for (int p = 0; p < platform->count(); ++p) {
+      for (int l = 0; l < language->count(); ++l) {
+        for (int v = 0; v < version->count(); ++v) {
+          platform->setCurrentIndex(p);
+          language->setCurrentIndex(l);
+          version->setCurrentIndex(v);
+          texts << static_cast<QLabel&>(control).text();
+        }
+      }
+    }
+  } else {
+    texts << TextOf(control);
+  }
+  return texts;
+}
+
+// Where a control's text must fit, and whether it may wrap there.
+QRect TextRoomOf(QWidget& control, bool* wraps) {
+  *wraps = false;
+  if (qobject_cast<ColourButton*>(&control)) {
+    *wraps = true;
+    return control.rect().adjusted(3, 2, -3, -2);
+  }
+  if (auto* label = qobject_cast<QLabel*>(&control)) {
+    *wraps = label->wordWrap();
+    return label->contentsRect();
+  }
+  if (auto* list = qobject_cast<QComboBox*>(&control)) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                         list);
+  }
+  if (auto* box = qobject_cast<QLineEdit*>(&control))
+    return box->contentsRect().adjusted(2, 0, -2, 0);
+  return control.rect();
+}
+
+void WindowLayoutTest::EveryCaptionFitsItsControl() {
+  QFETCH(QStringList, texts);
+  WindowUnderTest ui;
+  QWidget& control = *ui.Find<QWidget>(QTest::currentDataTag());
+  texts << TextsShownBy(ui, control);
+  QFontMetrics metrics(control.font());
+  for (const QString& text : texts) {
+    if (text.isEmpty()) continue;
+    if (auto* button = qobject_cast<QCheckBox*>(&control);
+        button || qobject_cast<QRadioButton*>(&control)) {
+      auto& check = static_cast<QAbstractButton&>(control);
+      check.setText(text);
+      QVERIFY2(check.sizeHint().width() <= check.width(), qPrintable(text));
+      QVERIFY2(metrics.height() <= check.height(), qPrintable(text));
+      continue;
+    }
+    if (auto* frame = qobject_cast<QGroupBox*>(&control)) {
+      QStyleOptionGroupBox option;
+      option.initFrom(frame);
+      option.text = text;
+      option.subControls = QStyle::SC_GroupBoxLabel;
+      QRect caption = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                     QStyle::SC_GroupBoxLabel, frame);
+      QVERIFY2(metrics.horizontalAdvance(text) <= caption.width(), qPrintable(text));
+      QVERIFY2(caption.right() < frame->width(), qPrintable(text));
+      continue;
+    }
+    bool wraps = false;
+    QRect room = TextRoomOf(control, &wraps);
+    QRect needed = metrics.boundingRect(
+        room, Qt::AlignLeft | Qt::AlignTop | (wraps ? Qt::TextWordWrap : 0), text);
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QString("%1 needs %2 x %3, has %4 x %5")
+                            .arg(text)
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(room.width())
+                            .arg(room.height())));
+  }
 }
 
 void WindowLayoutTest::InitialStates() {
