@@ -59,10 +59,6 @@ Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
   return {};
 }
 
-// A block shorter than this goes through the buffer even where the kernel's copy call serves:
-// for a few kilobytes one read and one write cost less than the kernel's copy.
-constexpr std::size_t kSmallestKernelCopy = 64 * 1024;
-
 // open(2), tried again when a signal interrupts it; -1 with errno set on a failure.
 int OpenDescriptor(const std::string& path, int flags) {
   int descriptor;
@@ -220,7 +216,7 @@ Status File::Close() {
 Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
                                       std::size_t block) {
   auto offset = static_cast<off_t>(from_offset);
-  while (kernel_copy_ && block >= kSmallestKernelCopy) {
+  while (kernel_copy_ && (block >= kSmallBlock || !small_blocks_through_buffer_)) {
     ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
     if (moved >= 0) return static_cast<std::size_t>(moved);
     if (KernelCopyUnavailable(errno)) {

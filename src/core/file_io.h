@@ -77,11 +77,19 @@ class File {
 };
 
 // Copies data from file to file for one command: with the kernel's copy call while it serves
-// these files (small blocks excepted), else through one buffer of kCopyBlockSize bytes, made
-// at the first need and never zero-filled. Once the kernel refuses (files on two file systems, or one it cannot copy
+// these files, else through one buffer of kCopyBlockSize bytes, made at the first need and
+// never zero-filled. Once the kernel refuses (files on two file systems, or one it cannot copy
 // within) the rest of the command's copies go straight through the buffer.
 class Copier {
  public:
+  // A block shorter than this may go through the buffer even where the kernel's copy serves.
+  static constexpr std::size_t kSmallBlock = 64 * 1024;
+  // With `small_blocks_through_buffer`, blocks under kSmallBlock are read and written through
+  // the buffer: where many small pieces of one large file are copied out, one read and one
+  // write cost less than the kernel's copy of each.
+  explicit Copier(bool small_blocks_through_buffer = false)
+      : small_blocks_through_buffer_(small_blocks_through_buffer) {}
+
   // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of
   // `to`. Leaves the read position of `from` alone. Fails when `from` ends early.
   Status Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
@@ -91,6 +99,7 @@ class Copier {
   // Moves up to `block` bytes; answers how many, 0 at the end of `from`.
   Result<std::size_t> MoveBlock(File& from, std::uint64_t from_offset, File& to, std::size_t block);
 
+  bool small_blocks_through_buffer_;
   bool kernel_copy_ = true;
   std::unique_ptr<std::uint8_t[]> buffer_;
 };

@@ -91,7 +91,7 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
   TreeIndex tree(ui.ProgramDirectory());
-  Copier copier;
+  Copier copier(/*small_blocks_through_buffer=*/true);
   ExtractionSource source{data_file, data_length, tree, copier};
 
   bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
