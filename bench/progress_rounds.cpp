@@ -63,6 +63,7 @@ class QuietUi : public tarvik::Ui {
   void ShowInfoPanel(tarvik::InfoPanel) override {}
   void SetBusy(bool) override {}
   int AskOkCancel(const std::string&, const std::string&) override { return tarvik::kAnswerOk; }
+  int AskYesNo(const std::string&, const std::string&) override { return tarvik::kAnswerYes; }
   fs::path ProgramDirectory() const override { return tree_; }
 
  private:

@@ -3,8 +3,12 @@
 
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build needs, and the face the window stands in for MS Sans Serif.
-TARVIK_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev fonts-liberation)
+# Debian packages the build needs (scripts/run builds with Ninja, scripts/test with make), and
+# the face the window stands in for MS Sans Serif.
+TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-liberation)
+# What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev), the check
+# of the desktop entry (desktop-file-utils) and groff for the manual page.
+TARVIK_TEST_PACKAGES=(dpkg-dev desktop-file-utils groff-base)
 # What the tests of the real window on a virtual display need.
 TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
@@ -13,8 +17,12 @@ TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 tarvik_install_missing() {
   local missing=()
-  for package in "${TARVIK_PACKAGES[@]}" "$@"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  local wanted=("${TARVIK_PACKAGES[@]}" "$@")
+  # One query for all of them; a package that dpkg does not know is not printed.
+  local installed
+  installed=" $(dpkg-query -W -f='${Package}=${db:Status-Status} ' "${wanted[@]}" 2>/dev/null) "
+  for package in "${wanted[@]}"; do
+    [[ "$installed" == *" $package=installed "* ]] || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
@@ -25,6 +33,7 @@ tarvik_install_missing() {
 }
 
 # Configures and builds into the given build folder, passing on extra CMake arguments.
+# Everything goes to the terminal (scripts/test).
 tarvik_build() {
   local build_dir="$1"
   shift

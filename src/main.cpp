@@ -1,34 +1,61 @@
 // Tarvik: without arguments the window, with arguments the command line.
 //
-// The window lives in a module beside the executable, loaded only when the window opens, so
-// that a command on the command line starts without loading the window's libraries.
+// The window lives in a module, loaded only when the window opens, so that a command on the
+// command line starts without loading the window's libraries. The module lies beside the
+// executable (the build tree, a copy of one's own) or where the installation put it, at the
+// same place relative to the executable (bin/tarvik and lib/tarvik/tarvik-window.so).
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "core/file_io.h"
+#include "core/program_directory.h"
 
 namespace {
 
 constexpr char kWindowModule[] = "tarvik-window.so";
 constexpr char kWindowEntry[] = "TarvikRunWindow";
+// Where an installation puts the module, relative to the executable's folder.
+constexpr char kInstalledModuleFolder[] = TARVIK_MODULE_FOLDER_FROM_EXECUTABLE;
 
-using RunWindowFunction = int (*)(int, char**);
+using RunWindowFunction = int (*)(int, char**, const char*);
 
-// The folder that holds the executable: the root of the extracted tree.
-std::filesystem::path ProgramDirectory(const char* argv0) {
+// The folder that holds the executable.
+std::filesystem::path ExecutableFolder(const char* argv0) {
   std::error_code error;
   auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) executable = std::filesystem::absolute(argv0, error);
   return executable.parent_path();
 }
 
-int OpenWindow(const std::filesystem::path& program_directory, int argc, char** argv) {
-  std::filesystem::path module = program_directory / kWindowModule;
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::filesystem::path ProgramDirectory(const std::filesystem::path& executable_folder) {
+  return tarvik::ChooseProgramDirectory(executable_folder, tarvik::MayWriteInto(executable_folder),
+                                        Environment("XDG_DATA_HOME"), Environment("HOME"));
+}
+
+std::filesystem::path WindowModule(const std::filesystem::path& executable_folder) {
+  std::filesystem::path beside = executable_folder / kWindowModule;
+  std::error_code ignored;
+  if (std::filesystem::exists(beside, ignored)) return beside;
+  return (executable_folder / kInstalledModuleFolder / kWindowModule).lexically_normal();
+}
+
+int OpenWindow(const std::filesystem::path& executable_folder, int argc, char** argv) {
+  std::filesystem::path program_directory = ProgramDirectory(executable_folder);
+  std::error_code ignored;
+  std::filesystem::create_directories(program_directory, ignored);
+  std::filesystem::path module = WindowModule(executable_folder);
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto run = handle ? reinterpret_cast<RunWindowFunction>(::dlsym(handle, kWindowEntry)) : nullptr;
   if (run == nullptr) {
@@ -36,14 +63,14 @@ int OpenWindow(const std::filesystem::path& program_directory, int argc, char** 
               << "); the command line works without it (tarvik --help)\n";
     return tarvik::kExitFailure;
   }
-  return run(argc, argv);
+  return run(argc, argv, program_directory.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path program_directory = ProgramDirectory(argv[0]);
-  if (argc <= 1) return OpenWindow(program_directory, argc, argv);
+  std::filesystem::path executable_folder = ExecutableFolder(argv[0]);
+  if (argc <= 1) return OpenWindow(executable_folder, argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return tarvik::RunCommandLine(args, tarvik::ProcessContext(program_directory));
+  return tarvik::RunCommandLine(args, tarvik::ProcessContext(ProgramDirectory(executable_folder)));
 }

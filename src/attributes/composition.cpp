@@ -42,6 +42,28 @@ std::optional<std::string_view> LanguageLetter(std::string_view language) {
   return found->letter;
 }
 
+std::optional<std::string_view> LanguageName(std::string_view letter) {
+  auto found = std::find_if(kLanguages.begin(), kLanguages.end(),
+                            [letter](const Language& row) { return row.letter == letter; });
+  if (found == kLanguages.end()) return std::nullopt;
+  return found->name;
+}
+
+Status CheckAttributesText(std::string_view text) {
+  constexpr char kFirstPrintable = ' ';
+  constexpr char kLastPrintable = '~';
+  if (text.size() != kAttributesLength) {
+    return Error{
+        "", "an attributes string has exactly five characters, not " + std::to_string(text.size())};
+  }
+  for (char c : text) {
+    if (c < kFirstPrintable || c > kLastPrintable) {
+      return Error{"", "an attributes string holds printable ASCII characters only"};
+    }
+  }
+  return {};
+}
+
 std::string_view PlatformLetter(int index) { return EntryAt(kPlatformLetters, index); }
 
 std::string_view VersionSuffix(int index) { return EntryAt(kVersionSuffixes, index); }

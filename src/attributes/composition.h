@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/operation_state.h"
 #include "core/ui.h"
 
@@ -36,6 +37,13 @@ inline constexpr std::array<std::string_view, 3> kVersionSuffixes = {"100", "M10
 
 // The letter of a language name, matched exactly and with case; none for an unknown name.
 std::optional<std::string_view> LanguageLetter(std::string_view language);
+
+// The first language name whose letter this is; none for a letter of no language.
+std::optional<std::string_view> LanguageName(std::string_view letter);
+
+// Whether `text` can stand as an attributes string in a file: exactly five printable ASCII
+// characters. Fails with the reason otherwise.
+Status CheckAttributesText(std::string_view text);
 
 // The platform letter or version suffix of a list index; empty for -1 (nothing selected)
 // and any other index outside the list.

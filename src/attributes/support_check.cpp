@@ -1,5 +1,6 @@
 #include "attributes/support_check.h"
 
+#include <algorithm>
 #include <array>
 
 #include "attributes/composition.h"
@@ -40,6 +41,29 @@ std::string SupportWarningText(std::string_view platform, std::string_view langu
   std::string text = lines.front();
   for (std::size_t i = 1; i < lines.size(); ++i) text.append(kLineBreak).append(lines[i]);
   return text;
+}
+
+namespace {
+
+// The entry of `entries` whose code in `codes` is `code`, or the code itself.
+template <std::size_t N>
+std::string EntryNamed(const std::array<std::string_view, N>& entries,
+                       const std::array<std::string_view, N>& codes, std::string_view code) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (codes[i] == code) return std::string(entries[i]);
+  }
+  return std::string(code);
+}
+
+}  // namespace
+
+std::string SupportWarningTextFor(std::string_view attributes) {
+  std::string_view platform = attributes.substr(0, 1);
+  std::string_view language = attributes.substr(std::min<std::size_t>(1, attributes.size()), 1);
+  std::string_view version = attributes.substr(std::min<std::size_t>(2, attributes.size()));
+  return SupportWarningText(EntryNamed(kPlatformEntries, kPlatformLetters, platform),
+                            LanguageName(language).value_or(language),
+                            EntryNamed(kVersionEntries, kVersionSuffixes, version));
 }
 
 void CheckAttributesSupported(Ui& ui, OperationState& state) {

@@ -3,160 +3,399 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <map>
-#include <optional>
+#include <new>
+#include <variant>
 
+#include "attributes/composition.h"
+#include "attributes/support_check.h"
+#include "cli/commands.h"
+#include "cli/help.h"
+#include "cli/table_listing.h"
 #include "cli/terminal_ui.h"
 #include "core/operation_state.h"
+#include "core/printable_text.h"
 #include "format/extract_command.h"
 #include "format/messages.h"
+#include "format/selection.h"
 #include "format/table_reader.h"
+#include "format/tree_status.h"
+#include "format/verify.h"
 #include "rebuild/rebuild.h"
 
 namespace tarvik {
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage:\n"
-    "  tarvik                                 open the window\n"
-    "  tarvik extract MASTER [--tree DIR]     write every packed file into the tree\n"
-    "  tarvik create MASTER [--tree DIR] [--update] [--no-backup]\n"
-    "                                         rebuild the master data file from the tree:\n"
-    "                                         MASTER.NEW, or with --update MASTER itself,\n"
-    "                                         keeping the old one as MASTER.BAK\n"
-    "  tarvik list MASTER                     show the table: name, type, offset, size\n"
-    "  tarvik --help                          show this text\n"
-    "\n"
-    "The tree is DIR, or else the folder that holds this program: one folder for\n"
-    "each file type, such as JAS/QUEEN.JAS. Exit status: 0 done, 1 failed, 2 usage.\n";
+// No limit on the number of operands.
+constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
-// The arguments of one command: its operands and the values of its options.
-struct ParsedArguments {
-  std::vector<std::string> operands;
-  std::map<std::string, std::string> options;
-  std::vector<std::string> switches;
-};
+// Options that more than one command takes.
+const OptionSpec kHelpOption{"help", 'h', "", "show this help and stop"};
+const OptionSpec kTreeOption{"tree", 'C', "DIR",
+                             "the tree is DIR instead of the program directory"};
+const OptionSpec kQuietOption{"quiet", 'q', "", "print nothing on success (errors still show)"};
+const OptionSpec kVerboseOption{"verbose", 'v', "", "print TYPE/NAME of every file as it is done"};
 
-struct OptionRule {
-  std::string name;
-  bool takes_value;
-};
-
-std::optional<ParsedArguments> Parse(const std::vector<std::string>& args,
-                                     const std::vector<OptionRule>& rules) {
-  ParsedArguments parsed;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
-      parsed.operands.push_back(arg);
-      continue;
-    }
-    auto rule = std::find_if(rules.begin(), rules.end(),
-                             [&](const OptionRule& r) { return r.name == arg; });
-    if (rule == rules.end()) return std::nullopt;
-    if (!rule->takes_value) {
-      parsed.switches.push_back(arg);
-      continue;
-    }
-    if (++i == args.size()) return std::nullopt;
-    parsed.options[arg] = args[i];
-  }
-  return parsed;
-}
-
-int UsageError(const CommandLineContext& context, const std::string& problem) {
-  context.err << "tarvik: " << problem << "\n\n" << kUsage;
+int UsageError(const CommandLineContext& context, std::string_view command,
+               const std::string& problem) {
+  context.err << "tarvik: " << problem << "\n" << HelpHint(command) << "\n";
   return kExitUsage;
 }
 
+// How a command talks: quiet prints nothing on stdout on success and shows no progress.
+struct Talk {
+  bool quiet = false;
+  bool verbose = false;
+};
+
+Talk TalkOf(const Arguments& arguments) {
+  return {arguments.Has(kQuietOption.long_name), arguments.Has(kVerboseOption.long_name)};
+}
+
+TerminalUi MakeUi(const Arguments& arguments, const std::filesystem::path& tree,
+                  const CommandLineContext& context) {
+  Talk talk = TalkOf(arguments);
+  return TerminalUi(arguments.operands.front(), tree, context.err,
+                    context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr);
+}
+
+// The failure message and, on the next line, its cause, shown as printable text.
+void PrintFailure(const CommandLineContext& context, std::string_view message, const Error& cause) {
+  context.err << message << "\n" << PrintableText(cause.Describe()) << "\n";
+}
+
 // Prints the final status line, and on failure its cause on a second line.
-int Report(const CommandLineContext& context, const TerminalUi& ui, const Status& outcome) {
+int Report(const CommandLineContext& context, const Arguments& arguments, const TerminalUi& ui,
+           const Status& outcome) {
   if (outcome) {
-    context.out << ui.status() << "\n";
+    if (!TalkOf(arguments).quiet) context.out << ui.status() << "\n";
     return kExitSuccess;
   }
-  context.err << ui.status() << "\n" << outcome.error().Describe() << "\n";
+  PrintFailure(context, ui.status(), outcome.error());
   return kExitFailure;
 }
 
-std::filesystem::path TreeOf(const ParsedArguments& parsed, const CommandLineContext& context) {
-  auto tree = parsed.options.find("--tree");
-  return tree == parsed.options.end() ? context.program_directory
-                                      : std::filesystem::path(tree->second);
+std::filesystem::path TreeOf(const Arguments& arguments, const CommandLineContext& context) {
+  auto tree = arguments.Value(kTreeOption.long_name);
+  return tree ? std::filesystem::path(*tree) : context.program_directory;
 }
 
-int RunExtract(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {{"--tree", true}});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "extract needs MASTER");
-  std::filesystem::path tree = TreeOf(*parsed, context);
+constexpr std::string_view kOverwriteHint =
+    "Nothing was written. Add --overwrite to replace them with the packed files.";
+
+// The operands behind MASTER.
+std::vector<std::string> PatternsOf(const Arguments& arguments) {
+  return {arguments.operands.begin() + 1, arguments.operands.end()};
+}
+
+// A failure before any command's status line: the message and the cause.
+int ReportUnreadable(const CommandLineContext& context, const Error& cause) {
+  PrintFailure(context, kMessageFileCantBeRead, cause);
+  return kExitFailure;
+}
+
+// A text of the window's line breaks (carriage return and line feed) with the terminal's.
+std::string TerminalLines(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
+int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
+  std::filesystem::path tree = TreeOf(arguments, context);
   std::error_code ignored;
   std::filesystem::create_directories(tree, ignored);
-  TerminalUi ui(parsed->operands[0], tree, context.err, context.err_is_terminal);
+  TerminalUi ui = MakeUi(arguments, tree, context);
   OperationState state;
-  Status outcome = ExtractCommand(ui, state);
-  return Report(context, ui, outcome);
-}
-
-bool HasSwitch(const ParsedArguments& parsed, std::string_view name) {
-  return std::find(parsed.switches.begin(), parsed.switches.end(), name) != parsed.switches.end();
-}
-
-int RunCreate(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {{"--tree", true}, {"--update", false}, {"--no-backup", false}});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "create needs MASTER");
-  TerminalUi ui(parsed->operands[0], TreeOf(*parsed, context), context.err,
-                context.err_is_terminal);
-  ui.SetCheckValue(CheckBox::kUpdateDataFile,
-                   HasSwitch(*parsed, "--update") ? kChecked : kUnchecked);
-  ui.SetCheckValue(CheckBox::kBackup, HasSwitch(*parsed, "--no-backup") ? kUnchecked : kChecked);
-  OperationState state;
-  Status outcome = RebuildCommand(ui, state);
-  return Report(context, ui, outcome);
-}
-
-int RunList(const std::vector<std::string>& args, const CommandLineContext& context) {
-  auto parsed = Parse(args, {});
-  if (!parsed || parsed->operands.size() != 1) return UsageError(context, "list needs MASTER");
-  auto table = ReadMasterTable(parsed->operands[0]);
-  if (!table) {
-    context.err << kMessageFileCantBeRead << "\n" << table.error().Describe() << "\n";
+  ExtractRequest request{PatternsOf(arguments), arguments.Has("overwrite")
+                                                    ? ChangedTreeFiles::kOverwrite
+                                                    : ChangedTreeFiles::kKeep};
+  Status outcome = ExtractCommand(ui, state, request);
+  if (!outcome && ui.status() == kMessageChangedFilesKept) {
+    // The names in the list are escaped where the list is made; its line breaks are its own.
+    const Error& kept = outcome.error();
+    context.err << ui.status() << "\n"
+                << PrintableText(kept.path) << ": " << kept.reason << "\n"
+                << kOverwriteHint << "\n";
     return kExitFailure;
   }
-  for (const TableRecord& record : table->records) {
-    context.out << record.name << '\t' << FiletypeOf(record.name).value_or("") << '\t'
-                << record.offset << '\t' << record.size << '\n';
+  int status = Report(context, arguments, ui, outcome);
+  if (outcome && !TalkOf(arguments).quiet) {
+    context.err << "The tree is "
+                << PrintableText(std::filesystem::absolute(tree, ignored).string()) << "\n";
+  }
+  return status;
+}
+
+int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
+  RebuildRequest request;
+  if (auto attributes = arguments.Value("attributes")) {
+    request.attributes = *attributes;
+    // A new translation has no known combination: the warning is shown, the rebuild goes on.
+    if (!IsKnownCombination(request.attributes)) {
+      context.err << TerminalLines(SupportWarningTextFor(request.attributes)) << "\n";
+    }
+  }
+  TerminalUi ui = MakeUi(arguments, TreeOf(arguments, context), context);
+  ui.SetCheckValue(CheckBox::kUpdateDataFile, arguments.Has("update") ? kChecked : kUnchecked);
+  ui.SetCheckValue(CheckBox::kBackup, arguments.Has("no-backup") ? kUnchecked : kChecked);
+  OperationState state;
+  Status outcome = RebuildCommand(ui, state, request);
+  return Report(context, arguments, ui, outcome);
+}
+
+int RunList(const Arguments& arguments, const CommandLineContext& context) {
+  auto table = ReadMasterTable(arguments.operands.front());
+  if (!table) return ReportUnreadable(context, table.error());
+  auto selected = SelectRecords(table->records, PatternsOf(arguments));
+  if (!selected) {
+    return ReportUnreadable(context, WithPath(selected.error(), arguments.operands.front()));
+  }
+  std::erase_if(table->records, [&, index = std::size_t{0}](const TableRecord&) mutable {
+    return !(*selected)[index++];
+  });
+  if (arguments.Has("long")) {
+    PrintLongTable(context.out, *table);
+  } else {
+    PrintPlainTable(context.out, *table);
   }
   return kExitSuccess;
 }
 
-using CommandRunner = std::function<int(const std::vector<std::string>&, const CommandLineContext&)>;
+int RunStatus(const Arguments& arguments, const CommandLineContext& context) {
+  auto status = CompareTreeWithMaster(arguments.operands.front(), TreeOf(arguments, context));
+  if (!status) return ReportUnreadable(context, status.error());
+  for (const TreeDifference& difference : status->differences) {
+    context.out << DescribeDifference(difference) << "\n";
+  }
+  context.out << DescribeTreeStatus(*status) << "\n";
+  return kExitSuccess;
+}
 
-const std::map<std::string, CommandRunner>& Commands() {
-  static const std::map<std::string, CommandRunner> commands = {
-      {"extract", RunExtract},
-      {"create", RunCreate},
-      {"list", RunList},
+int RunVerify(const Arguments& arguments, const CommandLineContext& context) {
+  auto report = VerifyMaster(arguments.operands.front());
+  if (!report) return ReportUnreadable(context, report.error());
+  for (const std::string& line : report->lines) context.out << line << "\n";
+  if (report->every_record_extractable()) {
+    context.out << "Every record can be extracted\n";
+    return kExitSuccess;
+  }
+  context.out << report->not_extractable
+              << (report->not_extractable == 1 ? " record cannot" : " records cannot")
+              << " be extracted\n";
+  return kExitFailure;
+}
+
+int RunHelp(const Arguments& arguments, const CommandLineContext& context) {
+  if (arguments.operands.empty()) {
+    context.out << ProgramHelp();
+    return kExitSuccess;
+  }
+  const CommandSpec* command = FindCommand(arguments.operands.front());
+  if (command == nullptr) {
+    return UsageError(context, "", "unknown command " + arguments.operands.front());
+  }
+  context.out << CommandHelp(*command);
+  return kExitSuccess;
+}
+
+// "none", "2": how many operands there were.
+std::string CountOf(std::size_t count) { return count == 0 ? "none" : std::to_string(count); }
+
+// The checks that the options alone cannot make.
+std::optional<std::string> ProblemWith(const CommandSpec& command, const Arguments& arguments) {
+  std::size_t count = arguments.operands.size();
+  if (count < command.least_operands || count > command.most_operands) {
+    return std::string(command.name) + " takes " + std::string(command.operands_named) + ", got " +
+           CountOf(count);
+  }
+  if (arguments.Value(kTreeOption.long_name) == "") {
+    return "option --tree needs DIR, not an empty name";
+  }
+  if (arguments.Has(kQuietOption.long_name) && arguments.Has(kVerboseOption.long_name)) {
+    return "--quiet and --verbose exclude each other";
+  }
+  if (auto attributes = arguments.Value("attributes")) {
+    if (Status valid = CheckAttributesText(*attributes); !valid) {
+      return "--attributes: " + valid.error().reason;
+    }
+  }
+  return std::nullopt;
+}
+
+int RunCommand(const CommandSpec& command, const std::vector<std::string>& args,
+               const CommandLineContext& context) {
+  auto parsed = ParseArguments(args, command.options);
+  if (auto* problem = std::get_if<UsageProblem>(&parsed)) {
+    return UsageError(context, command.name, problem->text);
+  }
+  const Arguments& arguments = std::get<Arguments>(parsed);
+  if (arguments.Has(kHelpOption.long_name)) {
+    context.out << CommandHelp(command);
+    return kExitSuccess;
+  }
+  if (auto problem = ProblemWith(command, arguments)) {
+    return UsageError(context, command.name, *problem);
+  }
+  return command.run(arguments, context);
+}
+
+// The program's own options: --help (with a command: that command's help) and --version.
+int RunProgramOption(const std::vector<std::string>& args, const CommandLineContext& context) {
+  auto parsed = ParseArguments(args, ProgramOptions());
+  if (auto* problem = std::get_if<UsageProblem>(&parsed)) {
+    return UsageError(context, "", problem->text);
+  }
+  const Arguments& arguments = std::get<Arguments>(parsed);
+  if (arguments.Has("help")) return RunCommand(*FindCommand("help"), arguments.operands, context);
+  if (!arguments.operands.empty()) {
+    return UsageError(context, "", "--version takes no operand, got " + arguments.operands.front());
+  }
+  context.out << VersionText();
+  return kExitSuccess;
+}
+
+// The command named first in `args`, or one of the program's own options.
+int RunWords(const std::vector<std::string>& args, const CommandLineContext& context) {
+  if (args.empty()) return UsageError(context, "", "no command given");
+  if (args.front().starts_with("-")) return RunProgramOption(args, context);
+  const CommandSpec* command = FindCommand(args.front());
+  if (command == nullptr) return UsageError(context, "", "unknown command " + args.front());
+  return RunCommand(*command, {args.begin() + 1, args.end()}, context);
+}
+
+// What reaches the standard output must arrive whole: a write that failed is a failure of the
+// command, said on the error output.
+int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
+  errno = 0;
+  context.out.flush();
+  if (context.out) return exit_status;
+  int error_number = errno;
+  context.err << "tarvik: the output cannot be written"
+              << (error_number != 0 ? std::string(": ") + std::strerror(error_number) : "") << "\n";
+  return kExitFailure;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {
+      {"extract",
+       "MASTER [PATTERN...]",
+       "one master data file",
+       1,
+       kAnyNumber,
+       "write the packed files into the tree",
+       "Writes every file packed in MASTER into the tree, one folder for each file type\n"
+       "(QUEEN.JAS lands in JAS/QUEEN.JAS), or with PATTERNs (*, ?, [...], matched\n"
+       "without regard to case against NAME or TYPE/NAME) the files they match. A tree\n"
+       "file that already holds its packed bytes is left as it is. When a tree file\n"
+       "differs (you changed it), nothing is written and the files are named, unless\n"
+       "--overwrite is given. Ends with the path of the tree on stderr.\n",
+       {kTreeOption,
+        {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
+        kQuietOption,
+        kVerboseOption,
+        kHelpOption},
+       RunExtract},
+      {"create",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
+       "put the master data file back together from the tree",
+       "Writes a new master data file from the tree, with the header and the names of\n"
+       "MASTER's table: MASTER.NEW beside MASTER, or with --update MASTER itself (through\n"
+       "MASTER.TEMP), keeping the old one as MASTER.BAK and, at the first update, as\n"
+       "MASTER.ORIG, which no command replaces.\n",
+       {kTreeOption,
+        {"update", 'u', "", "replace MASTER itself instead of writing MASTER.NEW"},
+        {"no-backup", 0, "", "with --update: keep no MASTER.BAK (and make no MASTER.ORIG)"},
+        {"attributes", 0, "XXXXX", "the new file's attributes string: five printable characters"},
+        kQuietOption,
+        kVerboseOption,
+        kHelpOption},
+       RunCreate},
+      {"status",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
+       "show what changed in the tree",
+       "Compares every record's tree file with its bytes in MASTER and prints one line\n"
+       "for each difference, kind and TYPE/NAME separated by a tab: changed, missing, or\n"
+       "extra (a file in a type folder that no record names), then the counts.\n",
+       {kTreeOption, kHelpOption},
+       RunStatus},
+      {"verify",
+       "MASTER",
+       "one master data file",
+       1,
+       1,
+       "check a master data file, writing nothing",
+       "Reads MASTER's header and table: the attributes string, the record count and the\n"
+       "data size, every record that cannot be extracted, and notes (shared tree files,\n"
+       "overlapping data, whether a rebuild gives the file byte for byte). Exit status 1\n"
+       "when a record cannot be extracted.\n",
+       {kHelpOption},
+       RunVerify},
+      {"list",
+       "MASTER [PATTERN...]",
+       "one master data file",
+       1,
+       kAnyNumber,
+       "show the table: name, type, offset, size",
+       "Prints one line for every record of MASTER's table (or every record a PATTERN\n"
+       "matches): name, type, offset and size, separated by tabs.\n",
+       {{"long", 'l', "", "aligned columns under a header, sizes for people, a total"},
+        kHelpOption},
+       RunList},
+      {"help",
+       "[COMMAND]",
+       "at most one command",
+       0,
+       1,
+       "show the help of a command",
+       "Shows the help of COMMAND, or without one the overview.\n",
+       {kHelpOption},
+       RunHelp},
   };
   return commands;
 }
 
-}  // namespace
+const CommandSpec* FindCommand(std::string_view name) {
+  const auto& commands = Commands();
+  auto found = std::find_if(commands.begin(), commands.end(),
+                            [&](const CommandSpec& command) { return command.name == name; });
+  return found == commands.end() ? nullptr : &*found;
+}
+
+const std::vector<OptionSpec>& ProgramOptions() {
+  static const std::vector<OptionSpec> options = {
+      {"help", 'h', "", "show this help and stop"},
+      {"version", 'V', "", "show the version and stop"},
+  };
+  return options;
+}
 
 CommandLineContext ProcessContext(std::filesystem::path program_directory) {
   return {std::cout, std::cerr, std::move(program_directory), ::isatty(STDERR_FILENO) == 1};
 }
 
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {
-  if (args.empty()) return UsageError(context, "no command given");
-  if (args[0] == "--help" || args[0] == "-h") {
-    context.out << kUsage;
-    return kExitSuccess;
+  int exit_status;
+  try {
+    exit_status = RunWords(args, context);
+  } catch (const std::bad_alloc&) {
+    // Extraction and rebuild end in their own failure path when memory runs out; the rest
+    // (the listing of a table, the reading of the arguments) ends here the same way.
+    PrintFailure(context, kMessageFileCantBeRead, Error{"", "out of memory"});
+    exit_status = kExitFailure;
   }
-  auto command = Commands().find(args[0]);
-  if (command == Commands().end()) return UsageError(context, "unknown command " + args[0]);
-  return command->second(args, context);
+  return CheckOutputWritten(context, exit_status);
 }
 
 }  // namespace tarvik

@@ -1,13 +1,17 @@
 #include "cli/terminal_ui.h"
 
+#include "core/printable_text.h"
+
 namespace tarvik {
 
 TerminalUi::TerminalUi(std::string master_path, std::filesystem::path tree,
-                       std::ostream& progress_stream, bool show_progress)
+                       std::ostream& progress_stream, bool show_progress,
+                       std::ostream* entry_stream)
     : master_path_(std::move(master_path)),
       tree_(std::move(tree)),
       progress_stream_(progress_stream),
-      show_progress_(show_progress) {
+      show_progress_(show_progress),
+      entry_stream_(entry_stream) {
   all_.SetListener([this](const ProgressBar&, ProgressBar::Change) { Repaint(false); });
 }
 
@@ -20,10 +24,19 @@ void TerminalUi::ShowStatus(const std::string& message, const std::string& cause
 ProgressBar& TerminalUi::Progress(Bar bar) { return bar == Bar::kAll ? all_ : current_; }
 
 void TerminalUi::SetBusy(bool busy) {
-  if (!busy && line_open_) {
-    progress_stream_ << "\r\033[K" << std::flush;
-    line_open_ = false;
-  }
+  if (!busy) ClearProgressLine();
+}
+
+void TerminalUi::EntryDone(const std::string& filetype, const std::string& filename) {
+  if (entry_stream_ == nullptr) return;
+  ClearProgressLine();  // the next repaint draws it again below the entry's line
+  *entry_stream_ << PrintableText(filetype) << '/' << PrintableText(filename) << '\n';
+}
+
+void TerminalUi::ClearProgressLine() {
+  if (!line_open_) return;
+  progress_stream_ << "\r\033[K" << std::flush;
+  line_open_ = false;
 }
 
 void TerminalUi::Repaint(bool force) {
@@ -31,7 +44,7 @@ void TerminalUi::Repaint(bool force) {
   auto now = std::chrono::steady_clock::now();
   if (!force && now - last_repaint_ < kRepaintInterval) return;
   last_repaint_ = now;
-  progress_stream_ << "\r\033[K" << status_;
+  progress_stream_ << "\r\033[K" << PrintableText(status_);
   if (all_.Max() >= 1 && all_.Value() >= 1) {
     progress_stream_ << " (" << static_cast<long>(all_.Value()) << "/"
                      << static_cast<long>(all_.Max()) << ")";

@@ -17,8 +17,10 @@ class TerminalUi : public Ui {
   // The terminal line is redrawn at most this often, so that showing progress costs nothing.
   static constexpr std::chrono::milliseconds kRepaintInterval{100};
 
+  // `progress_stream` shows the running status when `show_progress`; `entry_stream`, when
+  // given, gets one line for every file written or inserted.
   TerminalUi(std::string master_path, std::filesystem::path tree, std::ostream& progress_stream,
-             bool show_progress);
+             bool show_progress, std::ostream* entry_stream = nullptr);
 
   void SetCheckValue(CheckBox box, int value) { checks_.at(static_cast<std::size_t>(box)) = value; }
   const std::string& status() const { return status_; }
@@ -37,16 +39,21 @@ class TerminalUi : public Ui {
   void ShowInfoPanel(InfoPanel) override {}
   void SetBusy(bool busy) override;
   int AskOkCancel(const std::string&, const std::string&) override { return kAnswerCancel; }
+  // The command line asks nothing: its options say what to do with changed tree files.
+  int AskYesNo(const std::string&, const std::string&) override { return kAnswerNo; }
   std::filesystem::path ProgramDirectory() const override { return tree_; }
+  void EntryDone(const std::string& filetype, const std::string& filename) override;
 
  private:
   static constexpr int kDefaultOption = 2;
   void Repaint(bool force);
+  void ClearProgressLine();
 
   std::string master_path_;
   std::filesystem::path tree_;
   std::ostream& progress_stream_;
   bool show_progress_;
+  std::ostream* entry_stream_;
   std::string status_;
   std::string cause_;
   ProgressBar all_;

@@ -1,6 +1,7 @@
 #pragma once
 // One error model for every operation: success, or a failure that keeps its cause.
 
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,7 +42,7 @@ class Status {
 template <class T>
 class Result {
  public:
-  Result(T value) : content_(std::move(value)) {}     // NOLINT: implicit by design
+  Result(T value) : content_(std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : content_(std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return content_.index() == 0; }
@@ -57,17 +58,27 @@ class Result {
   std::variant<T, Error> content_;
 };
 
+// Runs `operation`, a function answering a Status; running out of memory on the way is its
+// failure with the cause "out of memory", so that the command's failure path runs.
+template <class Operation>
+Status WithMemoryFailure(Operation&& operation) {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return Error{"", "out of memory"};
+  }
+}
+
 }  // namespace tarvik
 
 // Returns the failure of a Status- or Result-valued expression from the enclosing function.
-#define TARVIK_TRY(expression)                        \
-  do {                                                \
-    if (auto tarvik_try_ = (expression); !tarvik_try_) \
-      return tarvik_try_.error();                     \
+#define TARVIK_TRY(expression)                                                     \
+  do {                                                                             \
+    if (auto tarvik_try_ = (expression); !tarvik_try_) return tarvik_try_.error(); \
   } while (false)
 
 // Declares `name` as the value of a Result-valued expression, or returns its failure.
-#define TARVIK_ASSIGN(name, expression)      \
-  auto name##_result_ = (expression);        \
+#define TARVIK_ASSIGN(name, expression)               \
+  auto name##_result_ = (expression);                 \
   if (!name##_result_) return name##_result_.error(); \
   auto name = std::move(name##_result_.value())

@@ -7,7 +7,7 @@ namespace {
 
 thread_local FaultPlan* installed_plan = nullptr;
 
-constexpr std::array<std::string_view, 13> kFileOpNames = {"open",
+constexpr std::array<std::string_view, 15> kFileOpNames = {"open",
                                                            "read",
                                                            "write",
                                                            "flush",
@@ -18,6 +18,8 @@ constexpr std::array<std::string_view, 13> kFileOpNames = {"open",
                                                            "make directory",
                                                            "stat",
                                                            "list",
+                                                           "lock",
+                                                           "set owner and mode of",
                                                            "truncate",
                                                            "start of write-back"};
 

@@ -20,6 +20,8 @@ enum class FileOp {
   kMakeDirectory,
   kStat,
   kList,
+  kLock,
+  kOwnership,
   kTruncate,
   kWriteBack,
 };

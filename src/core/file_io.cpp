@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/fault_injection.h"
@@ -14,20 +18,32 @@
 namespace tarvik {
 namespace {
 
-Error OperationError(const std::string& path, FileOp op, int error_number) {
-  return Error{path, std::string(FileOpName(op)) + " failed: " + std::strerror(error_number)};
+Error OperationError(const fs::path& path, FileOp op, int error_number) {
+  return Error{path.string(),
+               std::string(FileOpName(op)) + " failed: " + std::strerror(error_number)};
 }
 
 // The failure that an injected fault stands for: an input/output error of the disk.
-Error InjectedError(const std::string& path, FileOp op) { return OperationError(path, op, EIO); }
+Error InjectedError(const fs::path& path, FileOp op) { return OperationError(path, op, EIO); }
 
-Error SystemErrorOf(const std::string& path, FileOp op) { return OperationError(path, op, errno); }
+Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
 
-Error EndOfFileError(const std::string& path) {
-  return Error{path, "the file ends before the data it should hold"};
+Error EndOfFileError(const fs::path& path) {
+  return Error{path.string(), "the file ends before the data it should hold"};
 }
 
-Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const std::string& path) {
+Error NotARegularFile(const fs::path& path) { return Error{path.string(), "not a regular file"}; }
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Error KeptFileError(const fs::path& path, const std::string& what) {
+  return Error{path.string(), "this is " + what + ", which is left as it is"};
+}
+
+Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
   if (result != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
     return SystemErrorOf(path, FileOp::kStat);
@@ -37,16 +53,31 @@ Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const std::s
     entry.kind = EntryKind::kRegularFile;
   } else if (S_ISDIR(info.st_mode)) {
     entry.kind = EntryKind::kDirectory;
+  } else if (S_ISLNK(info.st_mode)) {
+    entry.kind = EntryKind::kLink;
   } else {
     entry.kind = EntryKind::kOther;
   }
   entry.length = static_cast<std::uint64_t>(info.st_size);
+  entry.identity = IdentityOf(info);
   return entry;
 }
 
+int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// What opening without following links says when a symbolic link stands at the path.
+constexpr char kLinkInTheWay[] =
+    "open failed: a link stands there, and nothing is written through a link";
+
 // Writes every byte, going on after a partial write.
 Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
-                  const std::string& path) {
+                  const fs::path& path) {
   while (count > 0) {
     ssize_t written = ::write(descriptor, bytes, count);
     if (written < 0) {
@@ -59,15 +90,6 @@ Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
   return {};
 }
 
-// open(2), tried again when a signal interrupts it; -1 with errno set on a failure.
-int OpenDescriptor(const std::string& path, int flags) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
-
 // Whether the kernel's copy call failed because it does not serve these two files (on two
 // file systems, or on one it cannot copy within) rather than because the disk failed: the
 // copy then goes through a buffer.
@@ -78,56 +100,120 @@ bool KernelCopyUnavailable(int error_number) {
 
 }  // namespace
 
-Result<File> File::Open(std::string path, int flags) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  int descriptor = OpenDescriptor(path, flags);
-  if (descriptor < 0) return SystemErrorOf(path, FileOp::kOpen);
-  // A file created anew starts empty, and the system refuses to open a directory for
-  // writing. Opening a directory for reading succeeds, but a directory is no file here.
-  if ((flags & O_ACCMODE) != O_RDONLY) return File(descriptor, std::move(path), 0);
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    Error error = SystemErrorOf(path, FileOp::kStat);
-    ::close(descriptor);
-    return error;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    return OperationError(path, FileOp::kOpen, EISDIR);
-  }
-  return File(descriptor, std::move(path), static_cast<std::uint64_t>(info.st_size));
+void KeptFiles::Add(FileIdentity identity, std::string what) {
+  files_.emplace_back(identity, std::move(what));
 }
 
-Result<File> File::OpenForReading(std::string path) { return Open(std::move(path), O_RDONLY); }
-
-Result<File> File::Create(std::string path) {
-  return Open(std::move(path), O_WRONLY | O_CREAT | O_TRUNC);
+const std::string* KeptFiles::Find(FileIdentity identity) const {
+  for (const auto& [kept, what] : files_) {
+    if (kept == identity) return &what;
+  }
+  return nullptr;
 }
 
-Result<File> File::OpenForOverwrite(std::string path) {
+// Every open is non-blocking, so that a FIFO or a device never holds the tool up; what is not
+// a regular file is closed again at once.
+Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  // A file made here is new and empty; only a file that was there has old bytes to know of.
-  // A file removed between the two calls is made on the second round.
-  constexpr int kRounds = 2;
-  for (int round = 1;; ++round) {
-    int descriptor = OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (descriptor >= 0) return File(descriptor, std::move(path), 0);
-    if (errno != EEXIST) return SystemErrorOf(path, FileOp::kOpen);
-    descriptor = OpenDescriptor(path, O_WRONLY);
-    if (descriptor >= 0) {
-      File existing(descriptor, std::move(path), 0);
-      TARVIK_ASSIGN(length, existing.Length());
-      existing.length_when_opened_ = length;
-      return existing;
+  int descriptor = OpenDescriptor(path, flags | O_NONBLOCK, mode);
+  if (descriptor < 0) {
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
+      return Error{path.string(), kLinkInTheWay};
     }
-    if (errno != ENOENT || round == kRounds) return SystemErrorOf(path, FileOp::kOpen);
+    if (errno == ENXIO || errno == EISDIR) return NotARegularFile(path);
+    return SystemErrorOf(path, FileOp::kOpen);
   }
+  File file(descriptor, path);
+  TARVIK_TRY(file.Describe());
+  return file;
+}
+
+Status File::Describe() {
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path_, FileOp::kStat);
+  if (!S_ISREG(info.st_mode)) return NotARegularFile(path_);
+  length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
+  link_count_ = static_cast<std::uint64_t>(info.st_nlink);
+  identity_ = IdentityOf(info);
+  ownership_ =
+      FileOwnership{static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+  return {};
+}
+
+Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
+
+Result<File> File::OpenForWriting(const fs::path& path, const KeptFiles& kept) {
+  auto opened = Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
+  // A symbolic link of that name goes, and a new file takes its place.
+  if (!opened && opened.error().reason == kLinkInTheWay) {
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  if (!opened) return opened.error();
+  File file = std::move(opened.value());
+  // Only now, with the file open and known, may it lose its content.
+  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
+  // a file of its own.
+  if (file.link_count_ > 1) {
+    (void)file.Close();  // nothing was written to it
+    TARVIK_TRY(RemoveFile(path));
+    return CreateExclusive(path);
+  }
+  return file;
+}
+
+Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+  TARVIK_ASSIGN(file, OpenForWriting(path, kept));
+  if (file.length_when_opened_ > 0 && ::ftruncate(file.descriptor_, 0) != 0) {
+    return SystemErrorOf(path, FileOp::kWrite);
+  }
+  file.length_when_opened_ = 0;
+  return file;
+}
+
+Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  // A file made here is new, empty and regular: one call, as for a fresh tree, and nothing
+  // to look at. Only an entry that stood there is opened as Create opens it.
+  int descriptor =
+      OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+  if (descriptor >= 0) return File(descriptor, path);
+  if (errno != EEXIST) return SystemErrorOf(path, FileOp::kOpen);
+  return OpenForWriting(path, kept);
+}
+
+Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
+  return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+}
+
+Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (descriptor < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Opened{};
+    return SystemErrorOf(path, FileOp::kOpen);
+  }
+  struct stat info {};
+  int result = ::fstat(descriptor, &info);
+  auto entry = InfoFromStat(result, info, path);
+  if (!entry || entry->kind != EntryKind::kRegularFile) {
+    ::close(descriptor);
+    if (!entry) return entry.error();
+    return Opened{*entry, std::nullopt};
+  }
+  File file(descriptor, path);
+  TARVIK_TRY(file.Describe());
+  return Opened{*entry, std::move(file)};
 }
 
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
-      length_when_opened_(other.length_when_opened_) {}
+      length_when_opened_(other.length_when_opened_),
+      link_count_(other.link_count_),
+      identity_(other.identity_),
+      ownership_(other.ownership_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -135,8 +221,34 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
     length_when_opened_ = other.length_when_opened_;
+    link_count_ = other.link_count_;
+    identity_ = other.identity_;
+    ownership_ = other.ownership_;
   }
   return *this;
+}
+
+Result<bool> File::TryLockExclusive() {
+  if (InjectedFault(FileOp::kLock)) return InjectedError(path_, FileOp::kLock);
+  for (;;) {
+    if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kLock);
+  }
+}
+
+Status File::TakeOwnership(const FileOwnership& ownership) {
+  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path_, FileOp::kOwnership);
+  // Setting the owner is the superuser's right, and a group only the owner's own ones; where
+  // the process may not, the file stays the process's.
+  if (::fchown(descriptor_, ownership.owner, ownership.group) != 0 && errno != EPERM) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  if (::fchmod(descriptor_, static_cast<mode_t>(ownership.mode)) != 0) {
+    return SystemErrorOf(path_, FileOp::kOwnership);
+  }
+  ownership_ = ownership;
+  return {};
 }
 
 File::~File() {
@@ -157,6 +269,19 @@ Status File::ReadExact(std::span<std::uint8_t> buffer) {
     TARVIK_ASSIGN(count, ReadSome(buffer));
     if (count == 0) return EndOfFileError(path_);
     buffer = buffer.subspan(count);
+  }
+  return {};
+}
+
+Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  while (!buffer.empty()) {
+    if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+    ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return SystemErrorOf(path_, FileOp::kRead);
+    if (count == 0) return EndOfFileError(path_);
+    offset += static_cast<std::uint64_t>(count);
+    buffer = buffer.subspan(static_cast<std::size_t>(count));
   }
   return {};
 }
@@ -258,9 +383,9 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
 }
 
 Status CopyWholeFile(const fs::path& from, const fs::path& to) {
-  TARVIK_ASSIGN(source, File::OpenForReading(from.native()));
+  TARVIK_ASSIGN(source, File::OpenForReading(from));
   TARVIK_ASSIGN(length, source.Length());
-  TARVIK_ASSIGN(copy, File::Create(to.native()));
+  TARVIK_ASSIGN(copy, File::CreateExclusive(to, source.ownership().mode));
   TARVIK_TRY(CopyRange(source, 0, copy, length));
   TARVIK_TRY(copy.Sync());
   return copy.Close();
@@ -285,24 +410,31 @@ Status SequentialReader::ReadExact(std::span<std::uint8_t> bytes) {
   return {};
 }
 
-Result<EntryInfo> StatEntry(const std::string& path) {
+Result<EntryInfo> StatEntry(const fs::path& path) {
   if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
   struct stat info {};
   int result = ::stat(path.c_str(), &info);
   return InfoFromStat(result, info, path);
 }
 
-Result<EntryInfo> StatEntryNoFollow(const std::string& path) {
+Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
   if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
   struct stat info {};
   int result = ::lstat(path.c_str(), &info);
   return InfoFromStat(result, info, path);
 }
 
+Result<fs::path> ResolveLinks(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return SystemErrorOf(path, FileOp::kStat);
+  return fs::path(resolved);
+}
+
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kList)) return InjectedError(directory.native(), FileOp::kList);
+  if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return SystemErrorOf(directory.native(), FileOp::kList);
+  if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
@@ -311,44 +443,100 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   }
   int error_number = errno;
   ::closedir(listing);
-  if (error_number != 0) return OperationError(directory.native(), FileOp::kList, error_number);
+  if (error_number != 0) return OperationError(directory, FileOp::kList, error_number);
   return names;
 }
 
 Status MakeDirectory(const fs::path& path) {
-  if (InjectedFault(FileOp::kMakeDirectory))
-    return InjectedError(path.native(), FileOp::kMakeDirectory);
-  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorOf(path.native(), FileOp::kMakeDirectory);
+  if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
+  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorOf(path, FileOp::kMakeDirectory);
   return {};
 }
 
+Status MakeDirectoryUnlessThere(const fs::path& path) {
+  Status made = MakeDirectory(path);
+  if (made) return made;
+  auto there = StatEntryNoFollow(path);
+  return there.ok() && there->kind == EntryKind::kDirectory ? Status() : made;
+}
+
+bool MayWriteInto(const fs::path& directory) {
+  if (InjectedFault(FileOp::kStat)) return false;
+  return ::access(directory.c_str(), W_OK) == 0;
+}
+
 Status RemoveFile(const fs::path& path) {
-  if (InjectedFault(FileOp::kRemove)) return InjectedError(path.native(), FileOp::kRemove);
-  if (::unlink(path.c_str()) != 0) return SystemErrorOf(path.native(), FileOp::kRemove);
+  if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
+  if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);
+  return {};
+}
+
+Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept) {
+  auto entry = StatEntryNoFollow(path);
+  if (!entry || entry->kind == EntryKind::kMissing) return {};
+  if (const std::string* what = kept.Find(entry->identity)) return KeptFileError(path, *what);
+  (void)RemoveFile(path);
+  return {};
+}
+
+Status CheckStillTheFile(const fs::path& path, FileIdentity identity) {
+  TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
+  if (entry.kind == EntryKind::kRegularFile && entry.identity == identity) return {};
+  return Error{path.string(),
+               "this is no longer the file this run wrote (another program replaced or removed "
+               "it), so it is not put in place"};
+}
+
+Status CheckWritable(const fs::path& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
+  if ((info.st_mode & 0222) == 0) return Error{path.string(), "the file is read-only"};
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Error{path.string(),
+                 std::string("the file may not be written: ") + std::strerror(errno)};
+  }
   return {};
 }
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from.native(), FileOp::kRename);
-  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from.native(), FileOp::kRename);
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  return {};
+}
+
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return SystemErrorOf(from, FileOp::kRename);
+  // A file system that cannot rename without replacing: a hard link gives the name only
+  // when it is free, then the first name goes; without hard links either, the name is
+  // looked at first.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+    return {};
+  }
+  if (errno == EEXIST) return SystemErrorOf(to, FileOp::kRename);
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) return OperationError(to, FileOp::kRename, EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
   return {};
 }
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
-  if (InjectedFault(FileOp::kLink)) return InjectedError(link.native(), FileOp::kLink);
-  if (::link(existing.c_str(), link.c_str()) != 0)
-    return SystemErrorOf(link.native(), FileOp::kLink);
+  if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
+  if (::link(existing.c_str(), link.c_str()) != 0) return SystemErrorOf(link, FileOp::kLink);
   return {};
 }
 
 Status SyncDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory.native(), FileOp::kFlush);
+  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory, FileOp::kFlush);
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return SystemErrorOf(directory.native(), FileOp::kFlush);
+  if (descriptor < 0) return SystemErrorOf(directory, FileOp::kFlush);
   int result = ::fsync(descriptor);
   int error_number = errno;
   ::close(descriptor);
-  if (result != 0) return OperationError(directory.native(), FileOp::kFlush, error_number);
+  if (result != 0) return OperationError(directory, FileOp::kFlush, error_number);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,18 +24,65 @@ inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 // Called after every block of a copy with the number of bytes copied so far.
 using CopyObserver = std::function<void(std::uint64_t copied)>;
 
-// A file opened through this layer. Its path is kept as text, the way the system takes it.
+// Which file a name stands for on the disk: its device and inode numbers. Two names, or a
+// name and an open file, are the same file exactly when their identities are equal.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Files that an operation reads and must therefore never create anew, truncate or delete:
+// the master data file, the tree files a rebuild takes in. Each with what it is, for the cause.
+class KeptFiles {
+ public:
+  void Add(FileIdentity identity, std::string what);
+  // What the kept file with this identity is, or nullptr when it is none of them.
+  const std::string* Find(FileIdentity identity) const;
+
+ private:
+  std::vector<std::pair<FileIdentity, std::string>> files_;
+};
+
+// The owner, group and permission bits of a file.
+struct FileOwnership {
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+
+// kLink only where links are not followed; kOther is a FIFO, a device, a socket.
+enum class EntryKind { kMissing, kRegularFile, kDirectory, kLink, kOther };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::kMissing;
+  std::uint64_t length = 0;
+  FileIdentity identity;
+};
+
 class File {
  public:
-  // Opens an existing file for reading; never creates one.
-  static Result<File> OpenForReading(std::string path);
-  // Creates the file anew for writing: an existing file of that name loses its content.
-  static Result<File> Create(std::string path);
-  // Opens the file for writing from its first byte, creating it when it is not there. An
-  // existing file keeps its old bytes until they are written over, so that nothing is given
-  // back to the file system only to be taken again; CutBehindPosition then ends the file where
-  // the new bytes end.
-  static Result<File> OpenForOverwrite(std::string path);
+  // Opens an existing regular file for reading (through a link); never creates one and never
+  // waits: anything else, a FIFO or a device, is refused as "not a regular file".
+  static Result<File> OpenForReading(const fs::path& path);
+  // Creates the file anew for writing: an existing regular file of that name loses its
+  // content. A link of that name (symbolic, or a file with a second name) is replaced by a
+  // regular file, never written through; anything else that is not a regular file is
+  // refused, and so is a file in `kept`.
+  static Result<File> Create(const fs::path& path, const KeptFiles& kept = {});
+  // Opens the file for writing from its first byte as Create does, but an existing file keeps
+  // its old bytes until they are written over, so that nothing is given back to the file
+  // system only to be taken again; CutBehindPosition then ends the file where the new bytes
+  // end. A missing file is created exclusively.
+  static Result<File> OpenForOverwrite(const fs::path& path, const KeptFiles& kept = {});
+  // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
+  // Fails when any entry of that name stands there, a link included.
+  static Result<File> CreateExclusive(const fs::path& path, std::uint32_t mode = 0666);
+  // Opens whatever stands at `path` for reading without waiting (a pipe does not block) and
+  // tells what it is: none for a path where nothing stands, a File for a regular file (a
+  // link to one counts), only the kind for anything else.
+  struct Opened;
+  static Result<Opened> OpenEntryForReading(const fs::path& path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -42,17 +90,28 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  const std::string& path() const { return path_; }
+  const fs::path& path() const { return path_; }
   bool is_open() const { return descriptor_ >= 0; }
 
   // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
   // Reads exactly buffer.size() bytes at the current position; the end of the file is a failure.
   Status ReadExact(std::span<std::uint8_t> buffer);
+  // Reads exactly buffer.size() bytes at `offset`, leaving the current position alone; the
+  // end of the file is a failure.
+  Status ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   Status WriteAll(std::span<const std::uint8_t> bytes);
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
+  FileIdentity identity() const { return identity_; }
+  const FileOwnership& ownership() const { return ownership_; }
+  // Takes an exclusive lock on the file without waiting; false when another open file holds
+  // one. The lock ends when the file is closed.
+  Result<bool> TryLockExclusive();
+  // Gives the file `ownership`: the owner and group where the process may set them, then
+  // the permission bits.
+  Status TakeOwnership(const FileOwnership& ownership);
   // Cuts off what the file held behind the current position when it was opened (the tail of
   // an overwritten file's old bytes). Asks the system nothing for a file that was empty.
   Status CutBehindPosition();
@@ -65,15 +124,28 @@ class File {
   Status Close();
 
  private:
-  File(int descriptor, std::string path, std::uint64_t length)
-      : descriptor_(descriptor), path_(std::move(path)), length_when_opened_(length) {}
-  static Result<File> Open(std::string path, int flags);
+  File(int descriptor, fs::path path) : descriptor_(descriptor), path_(std::move(path)) {}
+  // Opens `path` with `flags`; keeps the file only when it is a regular file.
+  static Result<File> Open(const fs::path& path, int flags, std::uint32_t mode = 0666);
+  // Takes in what the open file is: its length, identity and ownership.
+  Status Describe();
+  // Opens an existing regular file for writing, or replaces a link of that name by a new
+  // file, as Create and OpenForOverwrite do before they differ.
+  static Result<File> OpenForWriting(const fs::path& path, const KeptFiles& kept);
 
   friend class Copier;
 
   int descriptor_ = -1;
-  std::string path_;
+  fs::path path_;
   std::uint64_t length_when_opened_ = 0;
+  std::uint64_t link_count_ = 0;
+  FileIdentity identity_;
+  FileOwnership ownership_;
+};
+
+struct File::Opened {
+  EntryInfo info;
+  std::optional<File> file;
 };
 
 // Copies data from file to file for one command: with the kernel's copy call while it serves
@@ -108,7 +180,8 @@ class Copier {
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                  const CopyObserver& observer = {});
 
-// Creates `to` anew holding every byte of `from`, and flushes it to the disk.
+// Creates `to`, which must not be there yet, holding every byte of `from` and with its
+// permission bits, and flushes it to the disk.
 Status CopyWholeFile(const fs::path& from, const fs::path& to);
 
 // Reads a file strictly in sequence through a buffer of its own.
@@ -125,28 +198,41 @@ class SequentialReader {
   std::size_t end_ = 0;
 };
 
-enum class EntryKind { kMissing, kRegularFile, kDirectory, kOther };
-
-struct EntryInfo {
-  EntryKind kind = EntryKind::kMissing;
-  std::uint64_t length = 0;
-};
-
 // Looks at a path without opening it (following symbolic links). A path that is not there
 // answers kMissing; other failures are errors.
-Result<EntryInfo> StatEntry(const std::string& path);
-// Like StatEntry, but a symbolic link is not followed and counts as kOther.
-Result<EntryInfo> StatEntryNoFollow(const std::string& path);
+Result<EntryInfo> StatEntry(const fs::path& path);
+// Like StatEntry, but a symbolic link is not followed and counts as kLink.
+Result<EntryInfo> StatEntryNoFollow(const fs::path& path);
+// The path with every link in it resolved: the file the path leads to in the end.
+Result<fs::path> ResolveLinks(const fs::path& path);
 
 // Names in a directory, without "." and "..".
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory);
 
 Status MakeDirectory(const fs::path& path);
+// Creates the directory; one that another process created meanwhile serves as well.
+Status MakeDirectoryUnlessThere(const fs::path& path);
 Status RemoveFile(const fs::path& path);
+// Removes the entry `path` (a link itself, never what it points to) when there is one. A file
+// in `kept` is refused and stays; a failure to remove is no failure of the caller's, who
+// finds the name still taken when it creates the file exclusively.
+Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept);
+// Fails unless `path` is still the file `identity`: a work file is only renamed or replaced
+// by the run that created it.
+Status CheckStillTheFile(const fs::path& path, FileIdentity identity);
+// Whether this process may write the file: it allows it to this user, and it is not
+// read-only for everyone (which the superuser would pass over).
+Status CheckWritable(const fs::path& path);
 // Gives `from` the name `to` in one step, replacing a file named `to`.
 Status RenameFile(const fs::path& from, const fs::path& to);
+// Gives `from` the name `to` in one step; fails when a file named `to` exists already, and
+// never replaces it.
+Status RenameWithoutReplacing(const fs::path& from, const fs::path& to);
 // Gives the file `existing` the second name `link` (a hard link).
 Status LinkFile(const fs::path& existing, const fs::path& link);
+// Whether this user may create files in `directory` (false also on a read-only file system).
+bool MayWriteInto(const fs::path& directory);
+
 // Flushes a directory, so that the names created or changed in it reach the disk.
 Status SyncDirectory(const fs::path& directory);
 

@@ -7,6 +7,15 @@
 namespace tarvik {
 namespace {
 
+// A type folder that is a link may lead anywhere, out of the tree too: nothing is written
+// through it.
+Status RefuseLinkedFolder(const fs::path& directory) {
+  TARVIK_ASSIGN(entry, StatEntryNoFollow(directory));
+  if (entry.kind != EntryKind::kLink) return {};
+  return Error{directory.string(),
+               "the folder is a link; extraction writes nothing through a link"};
+}
+
 // The names joined into one path, as text built in one piece. An empty name adds nothing.
 std::string JoinNames(std::initializer_list<std::string_view> names) {
   std::size_t length = 0;
@@ -89,9 +98,17 @@ Result<fs::path> TreeIndex::FindTypeDirectory(std::string_view filetype) {
 Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   if (filetype.empty()) return root_;
   TARVIK_ASSIGN(stored, StoredName(root_, filetype));
-  if (!stored.empty()) return root_ / stored;
+  if (!stored.empty()) {
+    fs::path directory = root_ / stored;
+    if (!checked_folders_.contains(stored)) {
+      TARVIK_TRY(RefuseLinkedFolder(directory));
+      checked_folders_.insert(stored);
+    }
+    return directory;
+  }
   fs::path directory = root_ / std::string(filetype);
-  TARVIK_TRY(MakeDirectory(directory));
+  TARVIK_TRY(MakeDirectoryUnlessThere(directory));
+  checked_folders_.insert(std::string(filetype));
   NoteCreated(root_, filetype);
   listings_.emplace(directory.native(), Listing{});
   return directory;
@@ -99,13 +116,13 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
 
 Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std::string_view name) {
   // A name that stands exactly as given is the exact match, which comes first.
-  std::string exact = JoinNames({root_.native(), filetype, name});
+  fs::path exact = JoinNames({root_.native(), filetype, name});
   TARVIK_ASSIGN(exact_info, StatEntry(exact));
   if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
   TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
   TARVIK_ASSIGN(path, FindEntry(directory, name));
-  TARVIK_ASSIGN(info, StatEntry(path.native()));
-  return Found{std::move(path).native(), info};
+  TARVIK_ASSIGN(info, StatEntry(path));
+  return Found{std::move(path), info};
 }
 
 void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {

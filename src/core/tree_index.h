@@ -31,13 +31,14 @@ class TreeIndex {
   // entry named like it, or root/filetype when the root has none.
   Result<fs::path> FindTypeDirectory(std::string_view filetype);
   // As FindTypeDirectory, and creates the directory when the root holds no entry named
-  // like it. An entry of that name that is a plain file is used as it is.
+  // like it (one that another process creates meanwhile serves as well). An entry of that
+  // name that is a plain file is used as it is; one that is a link is refused.
   Result<fs::path> MakeTypeDirectory(std::string_view filetype);
   // The entry named like `name` in `directory`, or directory/name when there is none.
   Result<fs::path> FindEntry(const fs::path& directory, std::string_view name);
   // A place in the tree and what stands there.
   struct Found {
-    std::string path;
+    fs::path path;
     EntryInfo info;
   };
   // The entry for the file `name` of type `filetype`, as a command that reads the tree
@@ -95,6 +96,8 @@ class TreeIndex {
   fs::path root_;
   TextMap<Listing> listings_;
   TextMap<TypeDirectory> type_directories_;
+  // The type folders found to be no link (or made by this index), by their stored names.
+  std::unordered_set<std::string> checked_folders_;
 };
 
 }  // namespace tarvik

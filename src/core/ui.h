@@ -34,6 +34,9 @@ inline constexpr int kOptionNewAttributes = 3;
 // Answers of the OK/Cancel question.
 inline constexpr int kAnswerOk = 1;
 inline constexpr int kAnswerCancel = 2;
+// Answers of the Yes/No question.
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
 
 class Ui {
  public:
@@ -61,8 +64,12 @@ class Ui {
   virtual void SetBusy(bool busy) = 0;
   // A modal question with OK and Cancel; answers kAnswerOk or kAnswerCancel.
   virtual int AskOkCancel(const std::string& title, const std::string& text) = 0;
+  // A modal question with Yes and No; answers kAnswerYes or kAnswerNo.
+  virtual int AskYesNo(const std::string& title, const std::string& text) = 0;
   // The root of the extracted tree.
   virtual std::filesystem::path ProgramDirectory() const = 0;
+  // A file of the tree was written (extraction) or appended to the new master (rebuild).
+  virtual void EntryDone(const std::string& /*filetype*/, const std::string& /*filename*/) {}
 };
 
 // Enters the busy state.

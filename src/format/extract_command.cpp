@@ -1,11 +1,22 @@
 #include "format/extract_command.h"
 
+#include <optional>
+
 #include "attributes/support_check.h"
+#include "core/file_io.h"
+#include "core/printable_text.h"
+#include "core/tree_index.h"
 #include "format/extraction.h"
 #include "format/master_path.h"
+#include "format/messages.h"
+#include "format/selection.h"
+#include "format/table_reader.h"
+#include "format/tree_comparison.h"
 
 namespace tarvik {
 namespace {
+
+constexpr std::string_view kQuestionLineBreak = "\r\n";
 
 // Runs the support check when the new attributes are to be used; true when the user
 // answered its warning with Cancel in this very check.
@@ -15,17 +26,126 @@ bool CancelledBySupportCheck(Ui& ui, OperationState& state) {
   return state.SupportedByScummVM == kAnswerCancel;
 }
 
+// The place of a record's file as the tree shows it to the user: TYPE/NAME, the name as the
+// table has it.
+std::string TreeName(const TableRecord& record) {
+  std::string filetype = FiletypeOf(record.name).value_or("");
+  return PrintableText(filetype.empty() ? record.name : filetype + "/" + record.name);
+}
+
+// The plan of the extraction, and the tree files that hold other bytes than the entry that
+// the extraction would write there.
+struct Preparation {
+  // The master data file as the tree was held against it; the extraction reads it too.
+  std::optional<File> master;
+  ExtractionPlan plan;
+  std::vector<std::string> changed;
+};
+
+// Reads the table and holds the tree against it. A file that is no master data file, or
+// whose table ends early, is not judged here: the extraction finds it, in its place, and
+// says why. Only a failure to read a file is a failure here.
+Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree_root,
+                            const std::vector<std::string>& patterns) {
+  Preparation preparation;
+  TARVIK_ASSIGN(opened, File::OpenForReading(master_path));
+  File& master = preparation.master.emplace(std::move(opened));
+  TARVIK_ASSIGN(available, ReadAvailableTable(master));
+  if (!available.table) return preparation;
+  const std::vector<TableRecord>& records = available.table->records;
+  if (!patterns.empty()) {
+    auto selected = SelectRecords(records, patterns);
+    if (!selected) return WithPath(selected.error(), master_path);
+    preparation.plan.selected = std::move(*selected);
+  }
+
+  TreeIndex tree(tree_root);
+  TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,
+                                        preparation.plan.selected, tree));
+  preparation.plan.unchanged_tree_files.resize(records.size());
+  for (const TreeFileOfRecords& file : comparison.files) {
+    switch (file.comparison.state) {
+      case TreeFileState::kEqual:
+        if (file.records.size() == 1) {
+          preparation.plan.unchanged_tree_files[file.winner()] = file.path.native();
+        }
+        break;
+      case TreeFileState::kChanged:
+        preparation.changed.push_back(TreeName(records[file.winner()]));
+        break;
+      case TreeFileState::kMissing:
+      case TreeFileState::kNotAFile:
+        break;
+    }
+  }
+  return preparation;
+}
+
+std::string OverwriteQuestion(const std::vector<std::string>& changed) {
+  std::string text = "These files of the tree differ from the master data file:";
+  text.append(kQuestionLineBreak).append(kQuestionLineBreak);
+  text += ChangedFilesList(changed, kQuestionLineBreak);
+  text.append(kQuestionLineBreak).append(kQuestionLineBreak);
+  text += "Overwrite them with the files of the master data file?";
+  return text;
+}
+
 }  // namespace
 
-Status ExtractCommand(Ui& ui, OperationState& state) {
+std::string ChangedFilesList(const std::vector<std::string>& names, std::string_view line_break) {
+  std::string list;
+  std::size_t named = std::min(names.size(), kChangedFilesNamed);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) list += line_break;
+    list += names[i];
+  }
+  if (names.size() > named) {
+    list.append(line_break).append("and " + std::to_string(names.size() - named) + " more");
+  }
+  return list;
+}
+
+Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& request) {
   BeginBusy(ui);
-  TARVIK_TRY(EndIfMasterMissing(ui, ui.MasterPath()));
+  std::string master_path = ui.MasterPath();
+  TARVIK_TRY(EndIfMasterMissing(ui, master_path));
   if (CancelledBySupportCheck(ui, state)) {
     EndBusy(ui);
     return {};
   }
+  auto prepared = Prepare(master_path, ui.ProgramDirectory(), request.patterns);
+  if (!prepared) {
+    RunExtractionFailurePath(ui, master_path, prepared.error());
+    EndBusy(ui);
+    return prepared.error();
+  }
+  const std::vector<std::string>& changed = prepared->changed;
+  if (!changed.empty()) {
+    switch (request.changed_files) {
+      case ChangedTreeFiles::kAsk:
+        if (ui.AskYesNo(std::string(kOverwriteQuestionTitle), OverwriteQuestion(changed)) !=
+            kAnswerYes) {
+          EndBusy(ui);
+          return {};
+        }
+        break;
+      case ChangedTreeFiles::kKeep: {
+        Error kept{ui.ProgramDirectory().string(),
+                   std::to_string(changed.size()) +
+                       (changed.size() == 1 ? " file differs" : " files differ") +
+                       " from the master data file and would be overwritten:\n" +
+                       ChangedFilesList(changed, "\n")};
+        ui.ShowStatus(std::string(kMessageChangedFilesKept), kept.Describe());
+        EndBusy(ui);
+        return kept;
+      }
+      case ChangedTreeFiles::kOverwrite:
+        break;
+    }
+  }
   ui.ShowInfoPanel(InfoPanel::kLogo);
-  return ExtractAll(ui, state);
+  if (prepared->master) prepared->plan.master_file = &*prepared->master;
+  return ExtractAll(ui, state, prepared->plan);
 }
 
 }  // namespace tarvik

@@ -1,17 +1,47 @@
 #pragma once
 // The Extract command, as the button "Extract data files from master file" runs it.
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/error.h"
 #include "core/operation_state.h"
 #include "core/ui.h"
 
 namespace tarvik {
 
+// What the command does when tree files hold other bytes than the entries it would write
+// there (files the user edited).
+enum class ChangedTreeFiles {
+  kAsk,        // asks Yes/No; No ends the command silently, as a Cancel of the support check
+  kKeep,       // writes nothing and fails, naming them
+  kOverwrite,  // writes over them
+};
+
+struct ExtractRequest {
+  // Shell-style patterns choosing the records to extract; every record when there is none.
+  std::vector<std::string> patterns;
+  ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
+};
+
+// The title and text of the question about changed tree files.
+inline constexpr std::string_view kOverwriteQuestionTitle = "Warning";
+// At most this many changed files are named; a count stands for the rest.
+inline constexpr std::size_t kChangedFilesNamed = 20;
+
+// The names, TYPE/NAME, one on each line (joined by `line_break`): the first 20, then
+// "and N more" for the rest.
+std::string ChangedFilesList(const std::vector<std::string>& names, std::string_view line_break);
+
 // Enters the busy state and checks the path ("The file doesn't exist." when it names no
 // file). While the option "Use new attributes from left pane" is selected it then checks the
 // attributes string; a Cancel in that warning ends the command silently, the status line as
-// it was. Then shows the logo and extracts. Leaves the busy state on every way out; the
-// result keeps the cause of a failure (a Cancel is none).
-Status ExtractCommand(Ui& ui, OperationState& state);
+// it was. Then it holds the tree against the records to extract: a tree file that holds
+// another entry's bytes is handled as `request.changed_files` says, one that holds its own
+// entry's bytes is left as it is. Then shows the logo and extracts. A pattern that matches
+// no record ends the command with "The file can't be read", naming it. Leaves the busy state
+// on every way out; the result keeps the cause of a failure (a Cancel or a No is none).
+Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& request = {});
 
 }  // namespace tarvik

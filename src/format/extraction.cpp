@@ -1,5 +1,8 @@
 #include "format/extraction.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "format/master_file.h"
 #include "format/master_path.h"
 #include "format/messages.h"
@@ -7,21 +10,6 @@
 
 namespace tarvik {
 namespace {
-
-// An entry's data must lie inside the master data file and end at a position that a signed
-// 32-bit value holds. Checked before the entry's file is created.
-Status CheckDataRange(const OperationState& state, std::uint64_t data_length,
-                      const std::string& master_path) {
-  if (state.Size == 0) return {};
-  auto end = static_cast<std::uint64_t>(state.Offset) + static_cast<std::uint64_t>(state.Size);
-  if (end > kLastDataPosition) {
-    return Error{master_path, "the data of " + state.Filename + " ends behind position 2147483647"};
-  }
-  if (end > data_length) {
-    return Error{master_path, "the data of " + state.Filename + " runs past the end of the file"};
-  }
-  return {};
-}
 
 // Adds `step` to the bar's value once for every multiple of `step` that the count of copied
 // bytes passed since `before`; a value the bar refuses is not shown.
@@ -32,23 +20,38 @@ void AdvanceByMultiples(ProgressBar& bar, std::uint64_t before, std::uint64_t af
   }
 }
 
-// Copies the current record's data into `output`, with the per-file bar following when told.
-Status CopyEntry(Ui& ui, const OperationState& state, ExtractionSource& source, File& output,
-                 bool show_progress) {
-  ProgressBar& current = ui.Progress(Bar::kCurrent);
+// Copies the entry's bytes into `output`, advancing the per-file bar as they go.
+Status CopyEntry(const OperationState& state, ExtractionSource& source, File& output,
+                 ProgressBar* current) {
   CopyObserver observer;
-  if (show_progress) {
-    if (!current.SetMax(static_cast<float>(state.Size))) {
-      return Error{output.path(), "the progress bar refused the entry's size"};
-    }
+  if (current != nullptr) {
     // The observer keeps its own count: it runs after this block has ended.
-    observer = [&current, shown = std::uint64_t{0}](std::uint64_t copied) mutable {
-      AdvanceByMultiples(current, shown, copied, kExtractionProgressStep);
+    observer = [current, shown = std::uint64_t{0}](std::uint64_t copied) mutable {
+      AdvanceByMultiples(*current, shown, copied, kExtractionProgressStep);
       shown = copied;
     };
   }
-  TARVIK_TRY(source.copier.Copy(source.data, static_cast<std::uint64_t>(state.Offset), output,
-                                static_cast<std::uint64_t>(state.Size), observer));
+  return source.copier.Copy(source.data, static_cast<std::uint64_t>(state.Offset), output,
+                            static_cast<std::uint64_t>(state.Size), observer);
+}
+
+// The entry's bytes into `output`, or for a tree file left as it is (none) only the per-file
+// bar's advances.
+Status WriteEntry(Ui& ui, const OperationState& state, ExtractionSource& source, File* output,
+                  bool show_progress) {
+  ProgressBar& current = ui.Progress(Bar::kCurrent);
+  if (show_progress && !current.SetMax(static_cast<float>(state.Size))) {
+    return Error{output != nullptr ? output->path().string() : source.unchanged_tree_file,
+                 "the progress bar refused the entry's size"};
+  }
+  if (output == nullptr) {
+    if (show_progress) {
+      AdvanceByMultiples(current, 0, static_cast<std::uint64_t>(state.Size),
+                         kExtractionProgressStep);
+    }
+  } else {
+    TARVIK_TRY(CopyEntry(state, source, *output, show_progress ? &current : nullptr));
+  }
   if (show_progress) current.SetValue(current.Min());
   return {};
 }
@@ -56,29 +59,49 @@ Status CopyEntry(Ui& ui, const OperationState& state, ExtractionSource& source, 
 Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
                     bool show_progress) {
   TARVIK_TRY(CheckTreeName(state.Filename));
-  TARVIK_TRY(CheckDataRange(state, source.data_length, source.data.path()));
+  auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
+                              static_cast<std::uint64_t>(state.Size), source.data_length);
+  if (!range) return WithPath(range.error(), source.data.path().string());
   TARVIK_ASSIGN(output_path, source.tree.PlaceFile(state.Filetype, state.Filename));
-  // An existing file is written over and then cut where the entry's bytes end, never emptied
-  // first: giving its blocks back only to take new ones costs the file system far more than
-  // the copy. On a failure, too, the file holds only the bytes written so far.
-  TARVIK_ASSIGN(output, File::OpenForOverwrite(std::move(output_path)));
-  Status copied = CopyEntry(ui, state, source, output, show_progress);
-  Status cut = output.CutBehindPosition();
-  TARVIK_TRY(copied);
-  TARVIK_TRY(cut);
-  TARVIK_TRY(output.Close());
+  // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
+  bool unchanged = !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output_path;
+  std::optional<File> output;
+  if (!unchanged) {
+    // An existing file is written over and then cut where the entry's bytes end, never
+    // emptied first: giving its blocks back only to take new ones costs the file system far
+    // more than the copy. On a failure, too, it holds only the bytes written so far.
+    TARVIK_ASSIGN(opened, File::OpenForOverwrite(output_path, source.kept));
+    output.emplace(std::move(opened));
+  }
+
+  Status written = WriteEntry(ui, state, source, output ? &*output : nullptr, show_progress);
+  if (output) {
+    Status cut = output->CutBehindPosition();
+    TARVIK_TRY(written);
+    TARVIK_TRY(cut);
+    TARVIK_TRY(output->Close());
+  }
+  TARVIK_TRY(written);
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
+  ui.EntryDone(state.Filetype, state.Filename);
   return {};
 }
 
-// Steps 3 to 6 of the extraction: opens the file twice, decodes the header and extracts
-// every record. The files close when this returns.
-Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path) {
-  TARVIK_ASSIGN(table_file, File::OpenForReading(master_path));
-  TARVIK_ASSIGN(data_file, File::OpenForReading(master_path));
-  SequentialReader table(table_file);
+// Steps 3 to 6 of the extraction: opens the file, decodes the header and extracts the chosen
+// records. The table is read in sequence and the data at explicit positions, both through the
+// one open file, so that both come from the same file even when another program replaces
+// it meanwhile. The file closes when this returns.
+Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path,
+                          const ExtractionPlan& plan) {
+  std::optional<File> opened;
+  if (plan.master_file == nullptr) {
+    TARVIK_ASSIGN(file, File::OpenForReading(master_path));
+    opened.emplace(std::move(file));
+  }
+  File& data_file = plan.master_file != nullptr ? *plan.master_file : *opened;
+  SequentialReader table(data_file);
 
   auto header = ReadHeader(table);
   if (!header) return WithPath(header.error(), master_path);
@@ -86,30 +109,30 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
   state.Header = header->header_bytes;
   state.NumberOfFiles = header->file_count;
 
-  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
+  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(plan.SelectedCount(state.NumberOfFiles)))) {
     return Error{master_path, "the progress bar refused the record count"};
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
   TreeIndex tree(ui.ProgramDirectory());
-  Copier copier(/*small_blocks_through_buffer=*/true);
-  ExtractionSource source{data_file, data_length, tree, copier};
+  ExtractionSource source{data_file, data_length, tree};
+  source.kept.Add(data_file.identity(), "the master data file");
 
   bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
+    auto index = static_cast<std::size_t>(record - 1);
+    if (!plan.Selects(index)) {
+      auto skipped = ReadRecord(table);
+      if (!skipped) return WithPath(skipped.error(), master_path);
+      continue;
+    }
     auto read = ReadTableRecord(table, state);
     if (!read) return WithPath(read.error(), master_path);
+    source.unchanged_tree_file = plan.UnchangedTreeFile(index);
     ui.ShowStatus("Extracting " + state.Filename + "...");
     TARVIK_TRY(show_progress ? ExtractFileWithProgress(ui, state, source)
                              : ExtractFile(ui, state, source));
   }
   return {};
-}
-
-void RunFailurePath(Ui& ui, const std::string& master_path, const Error& cause) {
-  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
-  ProgressBar& all = ui.Progress(Bar::kAll);
-  all.SetValue(all.Min());
-  DeleteIfEmpty(master_path);
 }
 
 }  // namespace
@@ -120,14 +143,9 @@ Status ReadTableRecord(SequentialReader& table, OperationState& state) {
   state.Offset = 0;
   state.Size = 0;
   TARVIK_ASSIGN(record, ReadRecord(table));
-  state.Filename = std::move(record.name);
-  auto filetype = FiletypeOf(state.Filename);
-  if (!filetype) return Error{"", "the name \"" + state.Filename + "\" has no file type"};
-  state.Filetype = std::move(*filetype);
-  if (record.bundle_byte != kBundleByte) {
-    return Error{"", "the record " + state.Filename + " has the bundle byte " +
-                         std::to_string(record.bundle_byte) + " instead of 1"};
-  }
+  state.Filename = record.name;
+  state.Filetype = FiletypeOf(record.name).value_or("");
+  TARVIK_TRY(CheckFiletypeAndBundleByte(record));
   state.Offset = record.offset;
   state.Size = record.size;
   return {};
@@ -141,19 +159,40 @@ Status ExtractFileWithProgress(Ui& ui, const OperationState& state, ExtractionSo
   return ExtractEntry(ui, state, source, true);
 }
 
-Status ExtractAll(Ui& ui, OperationState& state) {
+std::size_t ExtractionPlan::SelectedCount(std::size_t record_count) const {
+  if (selected.empty()) return record_count;
+  return static_cast<std::size_t>(std::count(selected.begin(), selected.end(), true));
+}
+
+bool ExtractionPlan::Selects(std::size_t record) const {
+  return selected.empty() || (record < selected.size() && selected[record]);
+}
+
+std::string ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
+  return record < unchanged_tree_files.size() ? unchanged_tree_files[record] : std::string();
+}
+
+void RunExtractionFailurePath(Ui& ui, const std::string& master_path, const Error& cause) {
+  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
+  ProgressBar& all = ui.Progress(Bar::kAll);
+  all.SetValue(all.Min());
+  DeleteIfEmpty(master_path);
+}
+
+Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
   ui.ShowStatus(std::string(kMessageCheckingStructure));
   state.HeaderID.clear();
   state.NumberOfFiles = 0;
   std::string master_path = ui.MasterPath();
 
-  Status outcome = ExtractEveryRecord(ui, state, master_path);
+  Status outcome =
+      WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, plan); });
   if (outcome) {
     ui.ShowStatus(std::string(kMessageDataFilesExtracted));
     ProgressBar& all = ui.Progress(Bar::kAll);
     all.SetValue(all.Min());
   } else {
-    RunFailurePath(ui, master_path, outcome.error());
+    RunExtractionFailurePath(ui, master_path, outcome.error());
   }
   EndBusy(ui);
   return outcome;

@@ -3,6 +3,8 @@
 // tree, <tree>/<Filetype>/<Filename>, with the status line and progress bars following.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/file_io.h"
@@ -15,22 +17,52 @@ namespace tarvik {
 // With per-file progress the bar advances after every this many bytes of an entry.
 inline constexpr std::uint64_t kExtractionProgressStep = 4000;
 
+// What an extraction is to do beyond writing every record: which records it writes, and
+// which tree files it leaves alone because they already hold their entry's bytes.
+struct ExtractionPlan {
+  // By record, from 0: whether it is extracted. Every record when empty.
+  std::vector<bool> selected;
+  // By record: the tree file found to hold exactly the entry's bytes, or empty text. Only a
+  // record that shares its tree file with no other record has one.
+  std::vector<std::string> unchanged_tree_files;
+  // The master data file the plan was made from, still open, or none. The extraction reads
+  // this very file, so that the plan fits what is written even when another program has
+  // replaced the file at its path meanwhile.
+  File* master_file = nullptr;
+
+  std::size_t SelectedCount(std::size_t record_count) const;
+  bool Selects(std::size_t record) const;
+  std::string UnchangedTreeFile(std::size_t record) const;
+};
+
 // Runs the whole extraction of the master data file named in the file-name box. Expects the
 // busy state and leaves it on every way out. The status line ends with "Data files are
-// extracted" or "The file can't be read"; the result keeps the cause of a failure.
-Status ExtractAll(Ui& ui, OperationState& state);
+// extracted" or "The file can't be read"; the result keeps the cause of a failure. Records
+// that the plan does not select are read past: no message, no progress, nothing written, and
+// none of their fields is checked. ProgressAll counts the selected records.
+Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan = {});
+
+// The failure path of the extraction: "The file can't be read" with the cause, ProgressAll
+// back at Min, and a master data file of length 0 deleted. Leaves the busy state to the
+// caller.
+void RunExtractionFailurePath(Ui& ui, const std::string& master_path, const Error& cause);
 
 // Decodes the next table record into Filename, Filetype, Offset and Size. A record without
 // a file type, or whose bundle byte is not 1, is a failure.
 Status ReadTableRecord(SequentialReader& table, OperationState& state);
 
 // What the copy of one entry works with: the master data file read at explicit positions,
-// its length, the extracted tree, and the copier that every entry of the command shares.
+// its length, and the extracted tree. No tree file may be the master data file itself.
 struct ExtractionSource {
   File& data;
   std::uint64_t data_length;
   TreeIndex& tree;
-  Copier& copier;
+  KeptFiles kept = {};
+  // The tree file known to hold the current entry's bytes already, or empty text; the
+  // entry's copy leaves that file as it is.
+  std::string unchanged_tree_file{};
+  // Shared by every entry of the command. The entries are many small pieces of one file.
+  Copier copier = Copier(/*small_blocks_through_buffer=*/true);
 };
 
 // Writes the current record's data into the tree and advances ProgressAll by one.

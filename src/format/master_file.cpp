@@ -78,4 +78,34 @@ Status CheckTreeName(std::string_view filename) {
   return {};
 }
 
+Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t size,
+                      std::uint64_t file_length) {
+  if (size == 0) return {};
+  std::uint64_t end = offset + size;
+  if (end > kLastDataPosition) {
+    return Error{"", "the data of " + std::string(name) + " ends behind position 2147483647"};
+  }
+  if (end > file_length) {
+    return Error{"", "the data of " + std::string(name) + " runs past the end of the file"};
+  }
+  return {};
+}
+
+Status CheckFiletypeAndBundleByte(const TableRecord& record) {
+  if (!FiletypeOf(record.name)) {
+    return Error{"", "the name \"" + record.name + "\" has no file type"};
+  }
+  if (record.bundle_byte != kBundleByte) {
+    return Error{"", "the record " + record.name + " has the bundle byte " +
+                         std::to_string(record.bundle_byte) + " instead of 1"};
+  }
+  return {};
+}
+
+Status CheckExtractable(const TableRecord& record, std::uint64_t file_length) {
+  TARVIK_TRY(CheckFiletypeAndBundleByte(record));
+  TARVIK_TRY(CheckTreeName(record.name));
+  return CheckDataRange(record.name, record.offset, record.size, file_length);
+}
+
 }  // namespace tarvik

@@ -16,6 +16,9 @@ namespace tarvik {
 
 // Header.
 inline constexpr std::string_view kIdentifier = "QTBL";
+// The attributes string is the first five of the nine header bytes ("CEM10").
+inline constexpr std::size_t kAttributesOffset = 4;
+inline constexpr std::size_t kAttributesSize = 5;
 inline constexpr std::size_t kIdentifierSize = 4;
 inline constexpr std::size_t kHeaderBytesOffset = 4;
 inline constexpr std::size_t kHeaderBytesSize = 9;
@@ -72,5 +75,18 @@ std::optional<std::string> FiletypeOf(std::string_view filename);
 
 // A name that the tree can hold: not "." or "..", without "\" or "/". Fails otherwise.
 Status CheckTreeName(std::string_view filename);
+
+// Data of `size` bytes at `offset` of a file of `file_length` bytes must lie inside it and
+// end at a position that a signed 32-bit value holds (an entry of 0 bytes always does).
+Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t size,
+                      std::uint64_t file_length);
+
+// Why the record cannot be extracted from a master data file of `file_length` bytes: a name
+// without a file type, a bundle byte other than 1, a name that would leave its folder, or
+// data outside the file (CheckDataRange); checked in this order. No error when it can.
+Status CheckExtractable(const TableRecord& record, std::uint64_t file_length);
+// The first two failures of CheckExtractable: a name without a file type, a bundle byte
+// other than 1.
+Status CheckFiletypeAndBundleByte(const TableRecord& record);
 
 }  // namespace tarvik

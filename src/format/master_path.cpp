@@ -41,11 +41,12 @@ Status EndIfMasterMissing(Ui& ui, const std::string& path) {
   return cause;
 }
 
-void DeleteIfEmpty(std::string_view path) {
+void DeleteIfEmpty(std::string_view path, const KeptFiles& kept) {
   if (path.empty() || !ListsAsOrdinaryFile(path)) return;
   std::string file(path);
   auto info = StatEntryNoFollow(file);
-  if (info.ok() && info->kind == EntryKind::kRegularFile && info->length == 0) {
+  if (info.ok() && info->kind == EntryKind::kRegularFile && info->length == 0 &&
+      kept.Find(info->identity) == nullptr) {
     (void)RemoveFile(file);
   }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/file_io.h"
 #include "core/ui.h"
 
 namespace tarvik {
@@ -29,8 +30,9 @@ Status EndIfMasterMissing(Ui& ui, const std::string& path);
 // counts) whose name does not begin with "." (hidden on this platform).
 bool ListsAsOrdinaryFile(std::string_view path);
 
-// Deletes the file at `path` when it lists as an ordinary file and is empty; a master data
-// file left empty by a failed command goes this way. Any failure leaves it be.
-void DeleteIfEmpty(std::string_view path);
+// Deletes the file at `path` when it lists as an ordinary file and is empty, and is none of
+// `kept`; a master data file left empty by a failed command goes this way. Any failure
+// leaves it be.
+void DeleteIfEmpty(std::string_view path, const KeptFiles& kept = {});
 
 }  // namespace tarvik

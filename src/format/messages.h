@@ -11,5 +11,8 @@ inline constexpr std::string_view kMessageCheckingStructure = "Checking file str
 inline constexpr std::string_view kMessageDataFilesExtracted = "Data files are extracted";
 inline constexpr std::string_view kMessageNewMasterCreated = "The new master data file is created";
 inline constexpr std::string_view kMessageMasterUpdated = "The master data file is updated";
+// An extraction that would overwrite changed tree files and was told not to.
+inline constexpr std::string_view kMessageChangedFilesKept =
+    "Nothing is extracted: files of the tree were changed";
 
 }  // namespace tarvik

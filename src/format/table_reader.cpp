@@ -1,5 +1,7 @@
 #include "format/table_reader.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 Result<MasterHeader> ReadHeader(SequentialReader& reader) {
@@ -41,6 +43,37 @@ Result<MasterTable> ReadMasterTable(const std::filesystem::path& path) {
     table.records.push_back(std::move(record));
   }
   return table;
+}
+
+Result<AvailableTable> ReadAvailableTable(File& file) {
+  AvailableTable available;
+  TARVIK_ASSIGN(length, file.Length());
+  available.file_length = length;
+  if (length < kHeaderSize) {
+    available.refusal = Error{file.path().string(),
+                              "the file is too short for a master data "
+                              "file's header"};
+    return available;
+  }
+  std::array<std::uint8_t, kHeaderSize> header_bytes{};
+  TARVIK_TRY(file.ReadExactAt(0, header_bytes));
+  auto header = DecodeHeader(header_bytes);
+  if (!header) {
+    available.refusal = WithPath(header.error(), file.path().string());
+    return available;
+  }
+  auto whole_records = std::min<std::uint64_t>(static_cast<std::uint64_t>(header->file_count),
+                                               (length - kHeaderSize) / kRecordSize);
+  std::vector<std::uint8_t> table_bytes(whole_records * kRecordSize);
+  TARVIK_TRY(file.ReadExactAt(kHeaderSize, table_bytes));
+  MasterTable& table = available.table.emplace();
+  table.header = std::move(*header);
+  table.records.reserve(whole_records);
+  for (std::size_t i = 0; i < whole_records; ++i) {
+    table.records.push_back(DecodeRecord(
+        std::span<const std::uint8_t>(table_bytes).subspan(i * kRecordSize).first<kRecordSize>()));
+  }
+  return available;
 }
 
 }  // namespace tarvik

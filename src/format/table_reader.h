@@ -2,6 +2,7 @@
 // Reads a master data file's header and table in sequence, record after record.
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/file_io.h"
@@ -23,5 +24,23 @@ struct MasterTable {
 
 // Reads the header and the whole table of the file at `path` (not its data).
 Result<MasterTable> ReadMasterTable(const std::filesystem::path& path);
+
+// The header and table of an open master data file, as far as the file holds them.
+struct AvailableTable {
+  std::uint64_t file_length = 0;
+  // None when the file is too short for a header or the header is refused; `refusal` says
+  // why. Otherwise the header and every whole record the file holds, so that `records` is
+  // shorter than the record count when the table ends early.
+  std::optional<MasterTable> table;
+  Error refusal;
+
+  bool complete() const {
+    return table && table->records.size() == static_cast<std::size_t>(table->header.file_count);
+  }
+};
+
+// Reads `file` at explicit positions. Only a failure to read the file is an error; what the
+// bytes hold is told in the answer.
+Result<AvailableTable> ReadAvailableTable(File& file);
 
 }  // namespace tarvik

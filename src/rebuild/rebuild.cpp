@@ -1,9 +1,11 @@
 #include "rebuild/rebuild.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "attributes/composition.h"
 #include "core/file_io.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
@@ -12,6 +14,7 @@
 #include "format/table_reader.h"
 #include "rebuild/insertion.h"
 #include "rebuild/master_replacement.h"
+#include "rebuild/rebuild_files.h"
 #include "rebuild/table_rewrite.h"
 
 namespace tarvik {
@@ -29,8 +32,13 @@ void ResetRunningValues(OperationState& state) {
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
-                         std::vector<std::string>& tree_files) {
+                         std::vector<std::string>& tree_files, KeptFiles& read_files,
+                         const RebuildRequest& request) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
+  if (!request.attributes.empty()) {
+    std::copy_n(request.attributes.begin(), kAttributesSize,
+                new_head.begin() + static_cast<std::ptrdiff_t>(kAttributesOffset));
+  }
   state.HeaderID = header.identifier;
   state.NumberOfFiles = header.file_count;
   if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
@@ -38,7 +46,7 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
   }
   new_head.reserve(DataAreaOffset(state.NumberOfFiles));
   tree_files.reserve(static_cast<std::size_t>(state.NumberOfFiles));
-  TableRewrite rewrite{old_file, new_head, tree, tree_files};
+  TableRewrite rewrite{old_file, new_head, tree, tree_files, &read_files};
   // Counted in an int: a 16-bit count would wrap after record 32767 and never end.
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     state.CurrentFile = static_cast<std::int16_t>(record);
@@ -53,9 +61,9 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
                        const std::vector<std::string>& tree_files, File& new_file,
                        bool write_back) {
-  std::uint64_t written_back = new_head.size();
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
   Copier copier;
+  std::uint64_t written_back = new_head.size();
   for (int index = 0; index < state.NumberOfFiles; ++index) {
     auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
     TableRecord record = DecodeRecord(record_bytes);
@@ -72,65 +80,111 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
       written_back = appended;
     }
     ui.Progress(Bar::kAll).Advance(1);
+    ui.EntryDone(state.Filetype, state.Filename);
   }
   return {};
 }
 
-// Writes NewDatafile whole: header, table, data. In update mode it is flushed to the disk
-// before it is closed. The files close when this returns.
-Status WriteNewDatafile(Ui& ui, OperationState& state, const std::string& master, bool update) {
-  TARVIK_ASSIGN(old_file, File::OpenForReading(master));
-  (void)RemoveFile(state.NewDatafile);  // an older one; a failure here is not one of the command
-  TARVIK_ASSIGN(new_file, File::Create(state.NewDatafile));
+// What one rebuild holds from its start to its end: the master data file, open and locked,
+// the files it reads, and the identity of the new file it wrote.
+struct RunningRebuild {
+  RebuildFiles files;
+  File master;
+  KeptFiles& kept;
+  FileIdentity written = {};
+};
 
-  // Header and table are laid down in memory and written in one piece, also when the table
-  // pass fails, so that the new file holds what was copied up to the failure.
-  SequentialReader old_reader(old_file);
+// Creates NewDatafile anew, exclusively: an older file of that name goes first, unless it is
+// one that the rebuild reads. In update mode it gets the master's permission bits from the
+// start, so that it is never readable by more users than the master.
+Result<File> CreateNewDatafile(const RunningRebuild& run, bool update) {
+  TARVIK_TRY(RemoveUnlessKept(run.files.new_datafile, run.kept));
+  return File::CreateExclusive(run.files.new_datafile,
+                               update ? run.master.ownership().mode & 0777 : 0666);
+}
+
+// Writes NewDatafile whole: header, table, data. In update mode it takes the master's owner
+// and permission bits and is flushed to the disk before it is closed.
+Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool update,
+                        const RebuildRequest& request) {
+  const std::string master = ui.MasterPath();
+  run.kept.Add(run.master.identity(), "the master data file");
+  // Header and table are laid down in memory, before the new file is created, so that it is
+  // known which tree files are read; they are written in one piece, also when the table pass
+  // fails, so that the new file holds what was copied up to the failure.
+  SequentialReader old_reader(run.master);
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
   std::vector<std::string> tree_files;
-  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files);
+  Status laid =
+      LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files, run.kept, request);
+  TARVIK_ASSIGN(new_file, CreateNewDatafile(run, update));
+  run.written = new_file.identity();
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
-  TARVIK_TRY(old_file.Close());
 
   TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file, update));
-  if (update) TARVIK_TRY(new_file.Sync());
+  if (update) {
+    TARVIK_TRY(new_file.TakeOwnership(run.master.ownership()));
+    TARVIK_TRY(new_file.Sync());
+  }
   return new_file.Close();
 }
 
-void RunFailurePath(Ui& ui, const std::string& master, const Error& cause) {
+// The rebuild from the opening of the master data file to the end of its finish; the master
+// stays open, and locked, until this returns.
+Status RunRebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
+                  const RebuildRequest& request) {
+  std::string master = ui.MasterPath();
+  TARVIK_ASSIGN(files, PlanRebuildFiles(master, update));
+  state.NewDatafile = files.new_datafile.string();
+  TARVIK_ASSIGN(master_file, OpenAndLockMaster(master));
+  RunningRebuild run{std::move(files), std::move(master_file), kept};
+  TARVIK_TRY(WriteNewDatafile(ui, state, run, update, request));
+  if (!update) return {};
+  return ReplaceMasterFile(Replacement{
+      run.files.target, run.files.new_datafile, run.written, run.files.backup, run.files.original,
+      run.files.original_copy, ui.CheckValue(CheckBox::kBackup) == kChecked, run.kept});
+}
+
+// An empty <master>.NEW that the rebuild read as a tree file stays.
+void RunFailurePath(Ui& ui, const std::string& master, const Error& cause, const KeptFiles& kept) {
   ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.SetValue(all.Min());
   if (master.empty()) return;
   DeleteIfEmpty(master);
-  DeleteIfEmpty(master + std::string(kNewSuffix));
+  DeleteIfEmpty(master + std::string(kNewSuffix), kept);
 }
 
 }  // namespace
 
-Status RebuildCommand(Ui& ui, OperationState& state) {
+Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request) {
   BeginBusy(ui);
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
+  // Attributes that no file may hold are refused before any file is opened.
+  if (!request.attributes.empty()) {
+    if (Status valid = CheckAttributesText(request.attributes); !valid) {
+      RunFailurePath(ui, master, valid.error(), KeptFiles{});
+      EndBusy(ui);
+      return valid;
+    }
+  }
   bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
 
-  Status outcome = WriteNewDatafile(ui, state, master, update);
-  if (outcome && update) {
-    outcome = ReplaceMasterFile(master, state.NewDatafile, master + std::string(kBackupSuffix),
-                                ui.CheckValue(CheckBox::kBackup) == kChecked);
-  }
+  KeptFiles kept;
+  Status outcome = WithMemoryFailure([&] { return RunRebuild(ui, state, update, kept, request); });
   if (outcome) {
     ui.ShowStatus(std::string(update ? kMessageMasterUpdated : kMessageNewMasterCreated));
     ProgressBar& all = ui.Progress(Bar::kAll);
     all.SetValue(all.Min());
   } else {
-    RunFailurePath(ui, master, outcome.error());
+    RunFailurePath(ui, master, outcome.error(), kept);
   }
   EndBusy(ui);
   return outcome;

@@ -3,6 +3,7 @@
 // existing one and the files of the extracted tree.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
@@ -19,6 +20,17 @@ inline constexpr std::string_view kBackupSuffix = ".BAK";
 // While an update appends, the disk is told to start writing after every this many bytes, so
 // that the flush before the replacement finds little left to write.
 inline constexpr std::uint64_t kWriteBackStep = 8 << 20;
+// The master data file as it was before its first update with backup; never replaced.
+inline constexpr std::string_view kOriginalSuffix = ".ORIG";
+// Where that file is copied to first on a file system without hard links.
+inline constexpr std::string_view kOriginalCopySuffix = ".ORIG.TEMP";
+
+// What a rebuild may do beyond copying the header.
+struct RebuildRequest {
+  // Five printable characters for the new file's attributes string (the first five of the
+  // nine header bytes), or empty text to copy them as they are.
+  std::string attributes;
+};
 
 // Runs the command as the button "Create new master data file" (or "Update existing master
 // data file") does. Enters and leaves the busy state; reads the boxes "Update existing
@@ -26,11 +38,14 @@ inline constexpr std::uint64_t kWriteBackStep = 8 << 20;
 //
 // Create mode writes <master>.NEW. Update mode writes <master>.TEMP and, once it is complete
 // and on the disk, puts it in place of <master> in one step, keeping the old one as
-// <master>.BAK when "Backup" is ticked. The status line ends with "The new master data file
-// is created", "The master data file is updated", "The file doesn't exist." or "The file
+// <master>.BAK when "Backup" is ticked, and then also as <master>.ORIG when no such file exists
+// yet (the master data file before its first update). The status line ends with "The new master
+// data file is created", "The master data file is updated", "The file doesn't exist." or "The file
 // can't be read". On a failure the master data file keeps its bytes (an empty one is
 // deleted), except when only the last flush of its folder failed: then it already holds the
-// new data, and the cause says so. The result keeps the cause of a failure.
-Status RebuildCommand(Ui& ui, OperationState& state);
+// new data, and the cause says so. The result keeps the cause of a failure. With
+// `request.attributes` the new file's attributes string is that text; everything else is
+// written as without it.
+Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request = {});
 
 }  // namespace tarvik

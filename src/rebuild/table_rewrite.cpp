@@ -35,10 +35,10 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 // is found, before any data is written.
 Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   if (found.info.kind == EntryKind::kMissing) {
-    return Error{found.path, "the extracted file is missing"};
+    return Error{found.path.string(), "the extracted file is missing"};
   }
   if (found.info.kind != EntryKind::kRegularFile) {
-    return Error{found.path, "this is not a file"};
+    return Error{found.path.string(), "not a regular file"};
   }
   return found.info.length;
 }
@@ -53,24 +53,35 @@ Result<std::array<std::uint8_t, 4>> EncodeRecordValue(double value, const char* 
   return bytes;
 }
 
+// The text as it was given, in double quotes.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
+
+Error NotAHexadecimalNumber(std::string_view hex_value) {
+  return Error{"", Quoted(hex_value) + " is not a hexadecimal number"};
+}
+
 }  // namespace
 
 Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
   if (hex_value.empty() || hex_value.size() > kLongestHexNumber) {
-    return Error{"", "\"" + std::string(hex_value) + "\" is not a hexadecimal number"};
+    return NotAHexadecimalNumber(hex_value);
   }
   std::uint32_t bits = 0;
   for (char digit : hex_value) {
     auto value = HexDigitValue(digit);
-    if (!value) return Error{"", "\"" + std::string(hex_value) + "\" is not a hexadecimal number"};
+    if (!value) return NotAHexadecimalNumber(hex_value);
     bits = bits << 4 | *value;
   }
   std::int32_t value = to_integer && bits <= kLargest16BitPattern ? static_cast<std::int16_t>(bits)
                                                                   : static_cast<std::int32_t>(bits);
   if (value < std::numeric_limits<std::int16_t>::min() ||
       value > std::numeric_limits<std::int16_t>::max()) {
-    return Error{"", "the value " + std::to_string(value) + " of \"" + std::string(hex_value) +
-                         "\" does not fit 16 bits"};
+    return Error{"", "the value " + std::to_string(value) + " of " + Quoted(hex_value) +
+                         " does not fit 16 bits"};
   }
   return static_cast<std::int16_t>(value);
 }
@@ -116,7 +127,10 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   TARVIK_TRY(CheckTreeName(state.Filename));
   TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
-  rewrite.tree_files.push_back(std::move(found.path));
+  rewrite.tree_files.push_back(found.path.native());
+  if (rewrite.read_files) {
+    rewrite.read_files->Add(found.info.identity, "the tree file of " + state.Filename);
+  }
   state.Size = static_cast<double>(length);
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);

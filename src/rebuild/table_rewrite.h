@@ -39,6 +39,8 @@ struct TableRewrite {
   std::vector<std::uint8_t>& new_table;
   TreeIndex& tree;
   std::vector<std::string>& tree_files;
+  // When given, receives every tree file read, so that nothing writes over it.
+  KeptFiles* read_files = nullptr;
 };
 
 // Copies the next 21-byte record from the old table to the new one, the name and bundle byte

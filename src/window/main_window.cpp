@@ -6,11 +6,13 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextDocument>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 
+#include "core/printable_text.h"
 #include "window/window_layout.h"
 
 namespace tarvik::window {
@@ -52,6 +54,14 @@ bool IsPress(const QEvent& event) {
 bool IsEnter(const QEvent& event) {
   int key = static_cast<const QKeyEvent&>(event).key();
   return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// A tooltip that shows the cause as it is: Qt takes a tooltip that looks like markup for rich
+// text, so such a cause is escaped and given as rich text itself.
+QString PlainTooltip(const std::string& cause) {
+  QString text = ToQString(PrintableText(cause));
+  if (!Qt::mightBeRichText(text)) return text;
+  return "<qt>" + text.toHtmlEscaped() + "</qt>";
 }
 
 // The message box shows lines joined by the platform's line break.
@@ -158,9 +168,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 std::string MainWindow::MasterPath() const { return c_.TextFilename->text().toStdString(); }
 
 void MainWindow::ShowStatus(const std::string& message, const std::string& cause) {
-  QString tooltip = ToQString(cause);
+  QString tooltip = PlainTooltip(cause);
   if (c_.LabelInfo->toolTip() != tooltip) c_.LabelInfo->setToolTip(tooltip);
-  QString text = ToQString(message);
+  QString text = ToQString(PrintableText(message));
   if (c_.LabelInfo->text() == text) return;
   c_.LabelInfo->setText(text);
   ShowChange();
@@ -289,16 +299,26 @@ void MainWindow::SetBusy(bool busy) {
   QApplication::restoreOverrideCursor();
 }
 
-int MainWindow::AskOkCancel(const std::string& title, const std::string& text) {
-  // The window is disabled while a command runs; the question stands over it as a window
-  // of its own, so that it is not disabled with it.
-  QMessageBox box(QMessageBox::NoIcon, ToQString(title), DisplayText(text),
-                  QMessageBox::Ok | QMessageBox::Cancel);
+// The window is disabled while a command runs; a question stands over it as a window of its
+// own, so that it is not disabled with it. It has no icon, as every question of the tool.
+QMessageBox::StandardButton MainWindow::Ask(const std::string& title, const std::string& text,
+                                            QMessageBox::StandardButtons buttons) {
+  QMessageBox box(QMessageBox::NoIcon, ToQString(title), DisplayText(text), buttons);
   box.setObjectName("Warning");
   box.setWindowModality(Qt::ApplicationModal);
   box.winId();
   if (QWindow* own = windowHandle()) box.windowHandle()->setTransientParent(own);
-  return box.exec() == QMessageBox::Ok ? kAnswerOk : kAnswerCancel;
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+int MainWindow::AskOkCancel(const std::string& title, const std::string& text) {
+  return Ask(title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok ? kAnswerOk
+                                                                                    : kAnswerCancel;
+}
+
+int MainWindow::AskYesNo(const std::string& title, const std::string& text) {
+  return Ask(title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes ? kAnswerYes
+                                                                                  : kAnswerNo;
 }
 
 }  // namespace tarvik::window

@@ -2,6 +2,7 @@
 // The tool's one window, Form1: its controls, the seam through which the operations reach
 // them, and the handlers of its controls, named after the control and the event.
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
@@ -50,6 +51,7 @@ class MainWindow final : public QWidget, public Ui {
   void ShowInfoPanel(InfoPanel panel) override;
   void SetBusy(bool busy) override;
   int AskOkCancel(const std::string& title, const std::string& text) override;
+  int AskYesNo(const std::string& title, const std::string& text) override;
   std::filesystem::path ProgramDirectory() const override { return program_directory_; }
 
  protected:
@@ -60,6 +62,8 @@ class MainWindow final : public QWidget, public Ui {
   void ConnectProgressBars();
   void Load();
   void FillList(QComboBox& list, const auto& entries);
+  QMessageBox::StandardButton Ask(const std::string& title, const std::string& text,
+                                  QMessageBox::StandardButtons buttons);
 
   // Handlers.
   void BtnExtractClick();

@@ -8,28 +8,6 @@
 namespace tarvik::window {
 namespace {
 
-// The icon: a stack of three lilac sheets, the top one carrying a navy "T", drawn on a
-// 32-unit grid and scaled to the image's size.
-QImage IconImage(int size) {
-  QImage image(size, size, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(size / 32.0, size / 32.0);
-  const QColor navy(0x00, 0x00, 0x80);
-  for (int sheet = 2; sheet >= 0; --sheet) {
-    QRectF rect(2 + 3 * sheet, 2 + 3 * sheet, 22, 22);
-    painter.setPen(QPen(navy, 1.5));
-    painter.setBrush(sheet == 0 ? QColor(0xC0, 0xC0, 0xFF) : QColor(0x80, 0x80, 0xFF));
-    painter.drawRoundedRect(rect.translated(0, 0), 3, 3);
-  }
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(navy);
-  painter.drawRect(QRectF(6, 6, 14, 4));   // the bar of the T
-  painter.drawRect(QRectF(11, 6, 4, 15));  // its stem
-  return image;
-}
-
 void DrawSky(QPainter& painter) {
   QLinearGradient sky(0, 0, 0, 62);
   sky.setColorAt(0.0, QColor(0x30, 0x30, 0x90));
@@ -96,6 +74,28 @@ void DrawSeaplane(QPainter& painter) {
 }
 
 }  // namespace
+
+// A stack of three lilac sheets, the top one carrying a navy "T", drawn on a
+// 32-unit grid and scaled to the image's size.
+QImage IconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 32.0, size / 32.0);
+  const QColor navy(0x00, 0x00, 0x80);
+  for (int sheet = 2; sheet >= 0; --sheet) {
+    QRectF rect(2 + 3 * sheet, 2 + 3 * sheet, 22, 22);
+    painter.setPen(QPen(navy, 1.5));
+    painter.setBrush(sheet == 0 ? QColor(0xC0, 0xC0, 0xFF) : QColor(0x80, 0x80, 0xFF));
+    painter.drawRoundedRect(rect.translated(0, 0), 3, 3);
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(navy);
+  painter.drawRect(QRectF(6, 6, 14, 4));   // the bar of the T
+  painter.drawRect(QRectF(11, 6, 4, 15));  // its stem
+  return image;
+}
 
 QIcon WindowIcon() {
   QIcon icon;

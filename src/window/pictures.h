@@ -15,6 +15,8 @@ inline constexpr int kBrowseHeight = 14;
 
 // Two images, 32 x 32 and 16 x 16, 32 bits per pixel.
 QIcon WindowIcon();
+// The window icon's picture, `size` x `size`, 32 bits per pixel with transparency.
+QImage IconImage(int size);
 // An island with a seaplane over the sea at dusk, 120 x 100, 24 bits per pixel.
 QImage Image1Picture();
 // An open folder on the button's face colour, 17 x 14, 24 bits per pixel.

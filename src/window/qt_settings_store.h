@@ -4,6 +4,7 @@
 // user's configuration folder (~/.config) elsewhere. Only this class touches QSettings.
 
 #include <QSettings>
+#include <optional>
 
 #include "settings/settings_store.h"
 
@@ -13,7 +14,9 @@ inline constexpr char kSettingsOrganization[] = "Wendlemar";
 inline constexpr char kSettingsApplication[] = "Tarvik";
 
 // Every write reaches the disk before it returns, and every read first takes in what another
-// run of the tool may have written since.
+// run of the tool may have written since. A settings file that is there but is no regular
+// file (a FIFO, a device, also through a link) is never read or written: the store then
+// keeps nothing, the window runs on its defaults, and one line on stderr says so.
 class QtSettingsStore : public SettingsStore {
  public:
   QtSettingsStore();
@@ -26,7 +29,7 @@ class QtSettingsStore : public SettingsStore {
   // Writes what is pending and takes in what changed on the disk; false on a failure.
   bool Sync();
 
-  QSettings settings_;
+  std::optional<QSettings> settings_;
 };
 
 }  // namespace tarvik

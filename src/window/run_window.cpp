@@ -39,7 +39,7 @@ void OnStartMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
 
 }  // namespace
 
-int RunWindow(int argc, char** argv) {
+int RunWindow(int argc, char** argv, const std::filesystem::path& program_directory) {
   if (!DisplayNamed()) {
     SayNoDisplay();
     return kExitFailure;
@@ -49,7 +49,7 @@ int RunWindow(int argc, char** argv) {
   qInstallMessageHandler(previous);
 
   QtSettingsStore store;
-  MainWindow window(store, QCoreApplication::applicationDirPath().toStdString());
+  MainWindow window(store, program_directory);
   window.ShowCentred();
   return QApplication::exec();
 }

@@ -144,6 +144,8 @@ class Builder {
     auto* control = new Control(ContainerOf(place.container));
     control->setObjectName(ToQString(name));
     control->setGeometry(PixelRect(place));
+    // A label shows its text as it is: a name from a file that looks like markup stays text.
+    if (auto* label = qobject_cast<QLabel*>(control)) label->setTextFormat(Qt::PlainText);
     if (const ControlLook* look = LookOf(name)) {
       // Every control names its font: a frame's style sheet would otherwise give the
       // controls in it the application's font instead of the window's.

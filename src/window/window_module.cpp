@@ -3,6 +3,8 @@
 
 #include "window/run_window.h"
 
-extern "C" __attribute__((visibility("default"))) int TarvikRunWindow(int argc, char** argv) {
-  return tarvik::window::RunWindow(argc, argv);
+// `program_directory` is the root of the extracted tree, chosen by the executable.
+extern "C" __attribute__((visibility("default"))) int TarvikRunWindow(
+    int argc, char** argv, const char* program_directory) {
+  return tarvik::window::RunWindow(argc, argv, program_directory);
 }

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/version.h"
+
 namespace tarvik::window {
 
 inline constexpr std::string_view kWindowCaption =
-    " Tarvik data files extractor and inserter v.0.9.1 - Wendlemar";
+    " Tarvik data files extractor and inserter v." TARVIK_VERSION_TEXT " - Wendlemar";
 
 // Lines of the Help and About texts are joined by the platform's line break.
 inline constexpr std::string_view kLineBreak = "\n";

@@ -2,45 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "support/fixtures.h"
+#include "cli_fixture.h"
 
 namespace tarvik {
 namespace {
 
 using testing::FilesBelow;
-using testing::MasterFixture;
 using testing::ReadText;
-using testing::TempDir;
 using testing::WriteBytes;
-
-class CommandLineTest : public ::testing::Test {
- protected:
-  CommandLineTest() {
-    fs::create_directory(work / "program");
-    MasterFixture fixture;
-    fixture.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}};
-    WriteBytes(Master(), fixture.Build());
-  }
-
-  int Run(std::vector<std::string> args) {
-    out.str("");
-    err.str("");
-    CommandLineContext context{out, err, work / "program", false};
-    return RunCommandLine(args, context);
-  }
-  std::string Master() const { return (work / "QUEEN.1C").string(); }
-
-  TempDir work;
-  std::ostringstream out;
-  std::ostringstream err;
-};
 
 TEST_F(CommandLineTest, ExtractWritesTheTreeBesideTheProgramByDefault) {
   ASSERT_EQ(Run({"extract", Master()}), kExitSuccess);
   EXPECT_EQ(out.str(), "Data files are extracted\n");
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err.str(), "The tree is " + (work / "program").string() + "\n");
   EXPECT_EQ(ReadText(work / "program" / "DATA" / "ROOMDATA"), "room data");
 }
 
@@ -79,9 +53,13 @@ TEST_F(CommandLineTest, CreateWithUpdateReplacesTheMasterAndKeepsABackupUnlessTo
   };
   const Case cases[] = {
       {{}, "The new master data file is created", {"QUEEN.1C", "QUEEN.1C.NEW"}},
-      {{"--update"}, "The master data file is updated", {"QUEEN.1C", "QUEEN.1C.BAK"}},
+      {{"--update"},
+       "The master data file is updated",
+       {"QUEEN.1C", "QUEEN.1C.BAK", "QUEEN.1C.ORIG"}},
       {{"--update", "--no-backup"}, "The master data file is updated", {"QUEEN.1C"}},
       {{"--no-backup"}, "The new master data file is created", {"QUEEN.1C", "QUEEN.1C.NEW"}},
+      {{"-u"}, "The master data file is updated", {"QUEEN.1C", "QUEEN.1C.BAK", "QUEEN.1C.ORIG"}},
+      {{"--no-b", "--upd"}, "The master data file is updated", {"QUEEN.1C"}},
   };
   std::string tree = (work / "tree").string();
   ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitSuccess);
@@ -120,28 +98,194 @@ TEST_F(CommandLineTest, ListPrintsOneLinePerRecord) {
   EXPECT_EQ(out.str(), "QUEEN.JAS\tJAS\t57\t3\nROOMDATA\tDATA\t60\t9\n");
 }
 
-TEST_F(CommandLineTest, UsageErrorsAndHelp) {
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-  };
-  for (const Case& c : std::vector<Case>{{{}, kExitUsage},
-                                         {{"frobnicate"}, kExitUsage},
-                                         {{"extract"}, kExitUsage},
-                                         {{"extract", "a", "b"}, kExitUsage},
-                                         {{"extract", "a", "--tree"}, kExitUsage},
-                                         {{"extract", "a", "--bogus"}, kExitUsage},
-                                         {{"create"}, kExitUsage},
-                                         {{"create", "a", "b"}, kExitUsage},
-                                         {{"create", "a", "--tree"}, kExitUsage},
-                                         {{"create", "a", "--backup"}, kExitUsage},
-                                         {{"list"}, kExitUsage},
-                                         {{"--help"}, kExitSuccess}}) {
-    EXPECT_EQ(Run(c.args), c.status) << ::testing::PrintToString(c.args);
+TEST_F(CommandLineTest, ListLongShowsAHeaderSizesForPeopleAndATotal) {
+  const std::string table =
+      "Name       Type      Offset        Size\n"
+      "QUEEN.JAS  JAS           57           3  3 B\n"
+      "ROOMDATA   DATA          60           9  9 B\n"
+      "2 records, 12 bytes (12 B)\n";
+  for (const char* option : {"--long", "-l", "--lo"}) {
+    ASSERT_EQ(Run({"list", option, Master()}), kExitSuccess) << option;
+    EXPECT_EQ(out.str(), table);
+    EXPECT_EQ(err.str(), "");
   }
-  EXPECT_NE(out.str().find("tarvik extract MASTER"), std::string::npos);
-  EXPECT_NE(out.str().find("tarvik create MASTER [--tree DIR] [--update] [--no-backup]"),
-            std::string::npos);
+}
+
+TEST_F(CommandLineTest, ListReportsAFileThatIsNoMaster) {
+  WriteBytes(work / "BAD.1C", testing::ToBytes("NOPE and more bytes"));
+  for (const char* option : {"--plain", "--long"}) {
+    std::vector<std::string> args = {"list", (work / "BAD.1C").string()};
+    if (std::string(option) == "--long") args.push_back(option);
+    ASSERT_EQ(Run(args), kExitFailure) << option;
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file can't be read");
+  }
+}
+
+// What -q and -v do to the output of the commands that write files.
+struct TalkCase {
+  std::string name;
+  std::vector<std::string> args;  // the master and --tree follow
+  std::string out;
+  bool tree_line;  // whether stderr names the tree
+};
+
+class TalkTest : public CommandLineTest, public ::testing::WithParamInterface<TalkCase> {};
+
+TEST_P(TalkTest, PrintsWhatTheOptionsAskFor) {
+  std::string tree = (work / "tree").string();
+  ASSERT_EQ(Run({"extract", "-q", Master(), "--tree", tree}), kExitSuccess);
+  std::vector<std::string> args = GetParam().args;
+  args.insert(args.end(), {Master(), "--tree", tree});
+  ASSERT_EQ(Run(args), kExitSuccess) << err.str();
+  EXPECT_EQ(out.str(), GetParam().out);
+  EXPECT_EQ(err.str(), GetParam().tree_line ? "The tree is " + tree + "\n" : "");
+}
+
+const std::string kBothEntries = "JAS/QUEEN.JAS\nDATA/ROOMDATA\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TalkTest,
+    ::testing::Values(TalkCase{"extract", {"extract"}, "Data files are extracted\n", true},
+                      TalkCase{"extract_quiet", {"extract", "-q"}, "", false},
+                      TalkCase{"extract_quiet_long", {"extract", "--quiet"}, "", false},
+                      TalkCase{"extract_verbose",
+                               {"extract", "-v"},
+                               kBothEntries + "Data files are extracted\n",
+                               true},
+                      TalkCase{"extract_verbose_long",
+                               {"extract", "--verbose"},
+                               kBothEntries + "Data files are extracted\n",
+                               true},
+                      TalkCase{
+                          "create", {"create"}, "The new master data file is created\n", false},
+                      TalkCase{"create_quiet", {"create", "-q"}, "", false},
+                      TalkCase{"create_verbose",
+                               {"create", "-v"},
+                               kBothEntries + "The new master data file is created\n",
+                               false},
+                      TalkCase{"update_verbose",
+                               {"create", "-uv"},
+                               kBothEntries + "The master data file is updated\n",
+                               false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CommandLineTest, QuietStillReportsAFailure) {
+  ASSERT_EQ(Run({"extract", "-q", (work / "MISSING.1C").string()}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file doesn't exist.");
+  ASSERT_EQ(Run({"create", "-q", Master(), "--tree", (work / "empty").string()}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file can't be read");
+}
+
+// The modder's commands on the fixture's two records: QUEEN.JAS (3 bytes), ROOMDATA (9).
+TEST_F(CommandLineTest, StatusNamesTheChangesAndEndsWithTheCounts) {
+  std::string tree = (work / "tree").string();
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitSuccess);
+  ASSERT_EQ(Run({"status", Master(), "--tree", tree}), kExitSuccess);
+  EXPECT_EQ(out.str(), "0 changed, 0 missing, 0 extra, 2 unchanged\n");
+
+  WriteBytes(work / "tree" / "JAS" / "QUEEN.JAS", testing::ToBytes("JAS!"));
+  fs::remove(work / "tree" / "DATA" / "ROOMDATA");
+  WriteBytes(work / "tree" / "DATA" / "NEW\tFILE", testing::ToBytes("x"));
+  ASSERT_EQ(Run({"status", Master(), "--tree", tree}), kExitSuccess);
+  EXPECT_EQ(out.str(),
+            "changed\tJAS/QUEEN.JAS\t3 -> 4 bytes\n"
+            "missing\tDATA/ROOMDATA\n"
+            "extra\tDATA/NEW\\x09FILE\n"
+            "1 changed, 1 missing, 1 extra, 0 unchanged\n");
+  EXPECT_EQ(err.str(), "");
+
+  WriteBytes(work / "BAD.1C", testing::ToBytes("NOPE and more bytes"));
+  ASSERT_EQ(Run({"status", (work / "BAD.1C").string(), "--tree", tree}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "The file can't be read\n" + (work / "BAD.1C").string() +
+                           ": not a master data file: it does not begin with \"QTBL\"\n");
+}
+
+TEST_F(CommandLineTest, ExtractKeepsAChangedFileUnlessToldAndTakesPatterns) {
+  std::string tree = (work / "tree").string();
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitSuccess);
+  WriteBytes(work / "tree" / "JAS" / "QUEEN.JAS", testing::ToBytes("my edit"));
+  fs::remove(work / "tree" / "DATA" / "ROOMDATA");
+
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(),
+            "Nothing is extracted: files of the tree were changed\n" + tree +
+                ": 1 file differs from the master data file and would be overwritten:\n"
+                "JAS/QUEEN.JAS\n"
+                "Nothing was written. Add --overwrite to replace them with the packed files.\n");
+  EXPECT_EQ(FilesBelow(work / "tree"), std::vector<std::string>{"JAS/QUEEN.JAS"});
+
+  // A pattern that leaves the changed file out extracts the rest.
+  ASSERT_EQ(Run({"extract", Master(), "DATA/*", "--tree", tree}), kExitSuccess);
+  EXPECT_EQ(ReadText(work / "tree" / "DATA" / "ROOMDATA"), "room data");
+  EXPECT_EQ(ReadText(work / "tree" / "JAS" / "QUEEN.JAS"), "my edit");
+
+  ASSERT_EQ(Run({"extract", Master(), "--overwrite", "--tree", tree}), kExitSuccess);
+  EXPECT_EQ(ReadText(work / "tree" / "JAS" / "QUEEN.JAS"), "jas");
+
+  ASSERT_EQ(Run({"extract", Master(), "*.SB", "--tree", tree}), kExitFailure);
+  EXPECT_EQ(err.str(),
+            "The file can't be read\n" + Master() + ": no packed file matches \"*.SB\"\n");
+}
+
+TEST_F(CommandLineTest, ListTakesPatterns) {
+  ASSERT_EQ(Run({"list", Master(), "data/*"}), kExitSuccess);
+  EXPECT_EQ(out.str(), "ROOMDATA\tDATA\t60\t9\n");
+  ASSERT_EQ(Run({"list", Master(), "*.JAS", "ROOM*"}), kExitSuccess);
+  EXPECT_EQ(out.str(), "QUEEN.JAS\tJAS\t57\t3\nROOMDATA\tDATA\t60\t9\n");
+  ASSERT_EQ(Run({"list", Master(), "NOTHING", "ALSO?"}), kExitFailure);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "The file can't be read\n" + Master() +
+                           ": no packed file matches the patterns \"NOTHING\", \"ALSO?\"\n");
+}
+
+TEST_F(CommandLineTest, VerifyReportsAndAnswersWhetherEveryRecordCanBeExtracted) {
+  ASSERT_EQ(Run({"verify", Master()}), kExitSuccess);
+  EXPECT_EQ(out.str(),
+            "attributes\t\\x00\\x00\\x00\\x00\\x00\tInvalid platform byte\tnot among the "
+            "combinations ScummVM supports\n"
+            "records\t2\n"
+            "data\t12 bytes in the entries, 12 bytes behind the table\n"
+            "layout\ta rebuild from an unchanged tree writes this file byte for byte\n"
+            "Every record can be extracted\n");
+
+  testing::MasterFixture damaged;
+  damaged.records = {{"QUEEN.JAS", "jas", 1, {}, 100}, {"ABC", "x"}};
+  WriteBytes(work / "DAMAGED.1C", damaged.Build());
+  ASSERT_EQ(Run({"verify", (work / "DAMAGED.1C").string()}), kExitFailure);
+  EXPECT_NE(out.str().find("cannot extract\trecord 1 (QUEEN.JAS)\tthe data of QUEEN.JAS runs "
+                           "past the end of the file\n"
+                           "cannot extract\trecord 2 (ABC)\tthe name \"ABC\" has no file type\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("\n2 records cannot be extracted\n"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, CreateWritesTheAttributesGivenAndWarnsAboutAnUnknownOne) {
+  std::string tree = (work / "tree").string();
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitSuccess);
+  testing::Bytes old_master = testing::ReadBytes(Master());
+  ASSERT_EQ(Run({"create", Master(), "--tree", tree, "--attributes", "PFM10"}), kExitSuccess);
+  EXPECT_EQ(err.str(), "");
+  testing::Bytes expected = old_master;
+  std::copy_n("PFM10", 5, expected.begin() + 4);
+  EXPECT_EQ(testing::ReadBytes(Master() + ".NEW"), expected);
+
+  ASSERT_EQ(Run({"create", Master(), "--tree", tree, "--attributes", "CXM10"}), kExitSuccess);
+  EXPECT_EQ(err.str(),
+            "This combination of attributes is not officially supported by ScummVM.\n"
+            "Are you sure you want to update the attributes with these values?\n"
+            "\n"
+            "Platform:\t  PC CD-Rom\n"
+            "Language: X\n"
+            "Version: \t  Full game\n");
+  EXPECT_EQ(out.str(), "The new master data file is created\n");
+  std::copy_n("CXM10", 5, expected.begin() + 4);
+  EXPECT_EQ(testing::ReadBytes(Master() + ".NEW"), expected);
 }
 
 }  // namespace

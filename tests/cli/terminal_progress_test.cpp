@@ -98,14 +98,20 @@ TEST_P(TerminalProgress, ShowsTheRunningStatusOnlyOnATerminal) {
 
   EXPECT_EQ(ReadText(work / "stdout"), "Data files are extracted\n");
   EXPECT_EQ(ReadText(work / "program" / "SB" / "B.SB"), "bb");
-  EXPECT_EQ(error_text.empty(), !GetParam().terminal);
+  // After the progress (none on a file), extract names the tree it wrote.
+  const std::string tree_line = "The tree is " + (work / "program").string() + "\n";
+  if (!GetParam().terminal) {
+    EXPECT_EQ(error_text, tree_line);
+  }
   std::size_t at = 0;
   for (const std::string& piece : GetParam().drawn) {
     at = error_text.find(piece, at);
     ASSERT_NE(at, std::string::npos) << "\"" << piece << "\" is missing in: " << error_text;
     at += piece.size();
   }
-  EXPECT_EQ(error_text.ends_with("\r\033[K"), GetParam().terminal)
+  // (A terminal turns the line's end into "\r\n".)
+  const std::string terminal_tree_line = tree_line.substr(0, tree_line.size() - 1) + "\r\n";
+  EXPECT_EQ(error_text.ends_with("\r\033[K" + terminal_tree_line), GetParam().terminal)
       << "the line is cleared before the result is printed: " << error_text;
 }
 

@@ -50,16 +50,18 @@ class ExtractionTest : public ::testing::Test {
 
 TEST_F(ExtractionTest, WritesEveryRecordIntoItsTypeFolder) {
   MasterFixture fixture;
-  fixture.records = {{"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}, {"E.SB", ""}};
+  fixture.records = {
+      {"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}, {"E.SB", ""}};
   ASSERT_TRUE(Extract(fixture));
 
   EXPECT_EQ(FilesBelow(Tree()), (Strings{"DATA/ROOMDATA", "JAS/QUEEN.JAS", "ROOM.", "SB/E.SB"}));
   EXPECT_EQ(ReadText(Tree() / "JAS" / "QUEEN.JAS"), "jas data");
   EXPECT_EQ(ReadText(Tree() / "ROOM."), "root");
   EXPECT_EQ(fs::file_size(Tree() / "SB" / "E.SB"), 0u);
-  EXPECT_EQ(ui.EventsStartingWith("status "),
-            (Strings{"Checking file structure...", "Extracting QUEEN.JAS...", "Extracting ROOMDATA...",
-                     "Extracting ROOM....", "Extracting E.SB...", "Data files are extracted"}));
+  EXPECT_EQ(
+      ui.EventsStartingWith("status "),
+      (Strings{"Checking file structure...", "Extracting QUEEN.JAS...", "Extracting ROOMDATA...",
+               "Extracting ROOM....", "Extracting E.SB...", "Data files are extracted"}));
   EXPECT_EQ(ui.EventsStartingWith("ProgressAll."),
             (Strings{"Max 4", "Value 1", "Value 2", "Value 3", "Value 4", "Value 0.0001"}));
   EXPECT_TRUE(ui.EventsStartingWith("ProgressCurrent.").empty());
@@ -98,7 +100,8 @@ TEST_F(ExtractionTest, EmptyTableEndsAsExtractedWithNothingWritten) {
 TEST_F(ExtractionTest, PerFileProgressAdvancesEvery4000Bytes) {
   ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
   MasterFixture fixture;
-  fixture.records = {{"A.JAS", std::string(9000, 'a')}, {"B.JAS", ""}, {"C.JAS", std::string(3999, 'c')}};
+  fixture.records = {
+      {"A.JAS", std::string(9000, 'a')}, {"B.JAS", ""}, {"C.JAS", std::string(3999, 'c')}};
   ASSERT_TRUE(Extract(fixture));
   EXPECT_EQ(ui.EventsStartingWith("ProgressCurrent."),
             (Strings{"Max 9000", "Value 4000", "Value 8000", "Value 0.0001",  // A.JAS
@@ -177,28 +180,87 @@ Bytes Truncated(Bytes bytes, std::size_t length) {
 }
 
 const FailureCase kFailures[] = {
-    {"NotQtbl", [] { MasterFixture f; f.identifier = "QTBX"; return f.Build(); }, {}},
-    {"LowerCaseQtbl", [] { MasterFixture f; f.identifier = "qtbl"; return f.Build(); }, {}},
-    {"CountOf32768", [] { MasterFixture f; f.count = 0x8000; return f.Build(); }, {}},
+    {"NotQtbl",
+     [] {
+       MasterFixture f;
+       f.identifier = "QTBX";
+       return f.Build();
+     },
+     {}},
+    {"LowerCaseQtbl",
+     [] {
+       MasterFixture f;
+       f.identifier = "qtbl";
+       return f.Build();
+     },
+     {}},
+    {"CountOf32768",
+     [] {
+       MasterFixture f;
+       f.count = 0x8000;
+       return f.Build();
+     },
+     {}},
     {"HeaderCutShort", [] { return Truncated(MasterFixture{}.Build(), 14); }, {}},
-    {"TableCutShort", [] { return Truncated(WithRecords({{"A.JAS", ""}, {"B.JAS", ""}}).Build(), 15 + 21 + 20); },
+    {"TableCutShort",
+     [] {
+       return Truncated(WithRecords({{"A.JAS", ""}, {"B.JAS", ""}}).Build(), 15 + 21 + 20);
+     },
      {"JAS/A.JAS"}},
-    {"NameWithoutFiletype", [] { return WithRecords({{"A.JAS", "a"}, {"B.SB", "b"}, {"ABC", "c"}}).Build(); },
+    {"NameWithoutFiletype",
+     [] {
+       return WithRecords({{"A.JAS", "a"}, {"B.SB", "b"}, {"ABC", "c"}}).Build();
+     },
      {"JAS/A.JAS", "SB/B.SB"}},
-    {"EmptyName", [] { return WithRecords({{"", "c"}}).Build(); }, {}},
-    {"BackslashName", [] { return WithRecords({{"..\\X.BAT", "evil"}}).Build(); }, {}},
-    {"SlashName", [] { return WithRecords({{"../X.BAT", "evil"}}).Build(); }, {}},
-    {"DotDotName", [] { return WithRecords({{"..", "evil"}}).Build(); }, {}},
-    {"DotName", [] { return WithRecords({{".", "evil"}}).Build(); }, {}},
-    {"BundleByteNot1", [] { return WithRecords({{"A.JAS", "a"}, {"B.JAS", "b", 2}}).Build(); }, {"JAS/A.JAS"}},
-    {"DataPastTheEnd", [] { return WithRecords({{"A.JAS", "a"}, {"B.JAS", "", 1, 30, 100}}).Build(); },
+    {"EmptyName",
+     [] {
+       return WithRecords({{"", "c"}}).Build();
+     },
+     {}},
+    {"BackslashName",
+     [] {
+       return WithRecords({{"..\\X.BAT", "evil"}}).Build();
+     },
+     {}},
+    {"SlashName",
+     [] {
+       return WithRecords({{"../X.BAT", "evil"}}).Build();
+     },
+     {}},
+    {"DotDotName",
+     [] {
+       return WithRecords({{"..", "evil"}}).Build();
+     },
+     {}},
+    {"DotName",
+     [] {
+       return WithRecords({{".", "evil"}}).Build();
+     },
+     {}},
+    {"BundleByteNot1",
+     [] {
+       return WithRecords({{"A.JAS", "a"}, {"B.JAS", "b", 2}}).Build();
+     },
+     {"JAS/A.JAS"}},
+    {"DataPastTheEnd",
+     [] {
+       return WithRecords({{"A.JAS", "a"}, {"B.JAS", "", 1, 30, 100}}).Build();
+     },
      {"JAS/A.JAS"}},
     {"DataPastPosition2147483647",
-     [] { return WithRecords({{"A.JAS", "", 1, 2147483640u, 8}}).Build(); }, {}},
-    {"SizeOf4294967295", [] { return WithRecords({{"A.JAS", "", 1, 36, 4294967295u}}).Build(); }, {}},
+     [] {
+       return WithRecords({{"A.JAS", "", 1, 2147483640u, 8}}).Build();
+     },
+     {}},
+    {"SizeOf4294967295",
+     [] {
+       return WithRecords({{"A.JAS", "", 1, 36, 4294967295u}}).Build();
+     },
+     {}},
 };
 
-class ExtractionFailure : public ExtractionTest, public ::testing::WithParamInterface<FailureCase> {};
+class ExtractionFailure : public ExtractionTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ExtractionFailure, EndsWithTheOneMessageAndWritesNothingOutsideTheTree) {
   Bytes master = GetParam().master();

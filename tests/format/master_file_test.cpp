@@ -42,22 +42,23 @@ TEST_P(DecodeHeaderTest, ReadsTheCountOrRefuses) {
   EXPECT_EQ(header->header_bytes[8], 0xA8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, DecodeHeaderTest,
-    ::testing::Values(HeaderCase{"Empty", "QTBL", 0, 0, 0}, HeaderCase{"Small", "QTBL", 1, 2, 258},
-                      HeaderCase{"Largest", "QTBL", 0x7F, 0xFF, 32767},
-                      HeaderCase{"FirstByte128", "QTBL", 0x80, 0x00, -1},
-                      HeaderCase{"FirstByte255", "QTBL", 0xFF, 0xFF, -1},
-                      HeaderCase{"LowerCaseIdentifier", "qtbl", 0, 1, -1},
-                      HeaderCase{"OtherIdentifier", "QTBX", 0, 1, -1}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Counts, DecodeHeaderTest,
+                         ::testing::Values(HeaderCase{"Empty", "QTBL", 0, 0, 0},
+                                           HeaderCase{"Small", "QTBL", 1, 2, 258},
+                                           HeaderCase{"Largest", "QTBL", 0x7F, 0xFF, 32767},
+                                           HeaderCase{"FirstByte128", "QTBL", 0x80, 0x00, -1},
+                                           HeaderCase{"FirstByte255", "QTBL", 0xFF, 0xFF, -1},
+                                           HeaderCase{"LowerCaseIdentifier", "qtbl", 0, 1, -1},
+                                           HeaderCase{"OtherIdentifier", "QTBX", 0, 1, -1}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(DecodeRecord, SkipsZeroBytesWhereverTheyStandAndReadsBigEndian) {
-  Bytes bytes = {'Q', 'U', 0, 'E', 'E', 'N', '.', 'J', 'A', 'S', 0, 0,  // name
-                 7,                                                       // bundle
-                 0x00, 0x00, 0x01, 0x2C,                                  // offset 300
-                 0xFF, 0xFF, 0xFF, 0xFF};                                 // size
-  TableRecord record = DecodeRecord(std::span<const std::uint8_t, kRecordSize>(bytes.data(), kRecordSize));
+  Bytes bytes = {'Q',  'U',  0,    'E',  'E', 'N', '.', 'J', 'A', 'S', 0, 0,  // name
+                 7,                                                           // bundle
+                 0x00, 0x00, 0x01, 0x2C,                                      // offset 300
+                 0xFF, 0xFF, 0xFF, 0xFF};                                     // size
+  TableRecord record =
+      DecodeRecord(std::span<const std::uint8_t, kRecordSize>(bytes.data(), kRecordSize));
   EXPECT_EQ(record.name, "QUEEN.JAS");
   EXPECT_EQ(record.bundle_byte, 7);
   EXPECT_EQ(record.offset, 300u);
@@ -88,17 +89,18 @@ TEST_P(FiletypeTest, TakesAtMostFourCharactersBehindTheLastDot) {
   EXPECT_EQ(FiletypeOf(GetParam().filename), GetParam().filetype);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FiletypeTest,
-    ::testing::Values(FiletypeCase{"Usual", "QUEEN.JAS", "JAS"}, FiletypeCase{"OneLetter", "A.B", "B"},
-                      FiletypeCase{"FourLetters", "ROOM.ABCD", "ABCD"},
-                      FiletypeCase{"FiveLetters", "ROOM.ABCDE", "BCDE"},
-                      FiletypeCase{"NoDot", "ROOMDATA", "DATA"}, FiletypeCase{"TrailingDot", "ROOM.", ""},
-                      FiletypeCase{"CaseKept", "queen.Jas", "Jas"},
-                      FiletypeCase{"FourWithoutDot", "ABCD", "ABCD"},
-                      FiletypeCase{"ThreeWithoutDot", "ABC", std::nullopt},
-                      FiletypeCase{"Empty", "", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Names, FiletypeTest,
+                         ::testing::Values(FiletypeCase{"Usual", "QUEEN.JAS", "JAS"},
+                                           FiletypeCase{"OneLetter", "A.B", "B"},
+                                           FiletypeCase{"FourLetters", "ROOM.ABCD", "ABCD"},
+                                           FiletypeCase{"FiveLetters", "ROOM.ABCDE", "BCDE"},
+                                           FiletypeCase{"NoDot", "ROOMDATA", "DATA"},
+                                           FiletypeCase{"TrailingDot", "ROOM.", ""},
+                                           FiletypeCase{"CaseKept", "queen.Jas", "Jas"},
+                                           FiletypeCase{"FourWithoutDot", "ABCD", "ABCD"},
+                                           FiletypeCase{"ThreeWithoutDot", "ABC", std::nullopt},
+                                           FiletypeCase{"Empty", "", std::nullopt}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(CheckTreeName, RefusesNamesThatLeaveTheirFolder) {
   for (std::string bad : {".", "..", "..\\X.BAT", "../X.BAT", "A/B.JAS"}) {

@@ -27,14 +27,15 @@ TEST(CheckMasterPath, FindsOnlyOrdinaryFilesAsTheFileSystemStoresThem) {
     std::string name;
     PathCheck expected;
   };
-  for (const Case& c : std::vector<Case>{{"QUEEN.1C", PathCheck::kFound},
-                                         {"link.1c", PathCheck::kFound},
-                                         {"queen.1c", PathCheck::kMissing},  // case tells apart here
-                                         {"OTHER.1C", PathCheck::kMissing},
-                                         {"GAMES", PathCheck::kMissing},
-                                         {"*.1C", PathCheck::kMissing},
-                                         {".hidden.1c", PathCheck::kMissing},
-                                         {"NOWHERE/QUEEN.1C", PathCheck::kMissing}}) {
+  for (const Case& c :
+       std::vector<Case>{{"QUEEN.1C", PathCheck::kFound},
+                         {"link.1c", PathCheck::kFound},
+                         {"queen.1c", PathCheck::kMissing},  // case tells apart here
+                         {"OTHER.1C", PathCheck::kMissing},
+                         {"GAMES", PathCheck::kMissing},
+                         {"*.1C", PathCheck::kMissing},
+                         {".hidden.1c", PathCheck::kMissing},
+                         {"NOWHERE/QUEEN.1C", PathCheck::kMissing}}) {
     EXPECT_EQ(CheckMasterPath((dir / c.name).string()), c.expected) << c.name;
   }
 }

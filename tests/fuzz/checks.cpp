@@ -168,9 +168,13 @@ Status MasterSite::Extract(RecordingUi& ui, bool show_progress) const {
 }
 
 std::string MasterSite::CheckNothingElseWritten() const {
-  const std::set<std::string> beside_tree = {
-      "work", "work/" + master_path().filename().string(), "work/" + new_path().filename().string(),
-      "work/" + temp_path().filename().string(), "work/" + backup_path().filename().string()};
+  const std::set<std::string> beside_tree = {"work",
+                                             "work/" + master_path().filename().string(),
+                                             "work/" + new_path().filename().string(),
+                                             "work/" + temp_path().filename().string(),
+                                             "work/" + backup_path().filename().string(),
+                                             "work/" + original_path().filename().string(),
+                                             "work/" + original_copy_path().filename().string()};
   for (const auto& [name, type] : EntriesBelow(base_.path())) {
     bool in_tree = name == "work/tree" || name.starts_with("work/tree/");
     if (!in_tree && !beside_tree.contains(name))

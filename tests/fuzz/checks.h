@@ -51,6 +51,8 @@ class MasterSite {
   fs::path new_path() const { return Beside(".NEW"); }
   fs::path temp_path() const { return Beside(".TEMP"); }
   fs::path backup_path() const { return Beside(".BAK"); }
+  fs::path original_path() const { return Beside(".ORIG"); }
+  fs::path original_copy_path() const { return Beside(".ORIG.TEMP"); }
   fs::path tree() const { return work_ / "tree"; }
   const Bytes& master() const { return master_; }
 

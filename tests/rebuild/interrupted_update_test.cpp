@@ -36,7 +36,7 @@ MasterFixture LargeMaster() {
   for (int i = 0; i < kRecords; ++i) {
     std::string data(kRecordLength + static_cast<std::size_t>(i) * 37, '\0');
     for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<char>(k * 31 + i);
-    fixture.records.push_back({"F" + std::to_string(i) + ".DAT", data});
+    fixture.records.push_back({std::string("F").append(std::to_string(i)).append(".DAT"), data});
   }
   return fixture;
 }

@@ -70,6 +70,7 @@ class RebuildTest : public ::testing::Test {
   std::string New() const { return Master() + ".NEW"; }
   std::string Temp() const { return Master() + ".TEMP"; }
   std::string Backup() const { return Master() + ".BAK"; }
+  std::string Original() const { return Master() + ".ORIG"; }
   // The files beside the tree.
   Strings FilesBesideTheTree() const {
     Strings beside;
@@ -244,9 +245,12 @@ TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
   bool backup_stands = GetParam().backup == kChecked || GetParam().older_backup;
   Strings expected_files =
       backup_stands ? Strings{"QUEEN.1C", "QUEEN.1C.BAK"} : Strings{"QUEEN.1C"};
+  // The first update with backup keeps the master data file as it was also as .ORIG.
+  if (GetParam().backup == kChecked) expected_files.push_back("QUEEN.1C.ORIG");
   EXPECT_EQ(FilesBesideTheTree(), expected_files);
   if (GetParam().backup == kChecked) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
+    EXPECT_EQ(ReadBytes(Original()), old_master);
   }
   if (GetParam().backup != kChecked && GetParam().older_backup) {
     EXPECT_EQ(ReadBytes(Backup()), older_backup);
@@ -262,10 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
     [](const auto& info) { return info.param.name; });
 
-// A work file that an earlier run left where the new file goes, longer than the new one.
+// A work file that an earlier run left where the new file goes, longer than the new one: a
+// regular file, or a link to a file outside that the user may write.
 struct LeftoverCase {
   const char* name;
   int mode;
+  bool symbolic_link;
   friend void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -277,22 +283,31 @@ TEST_P(Leftover, IsDeletedBeforeTheNewFileIsCreated) {
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = "edited jas data";
   Prepare(ThreeRecords(), edited.records);
-  std::string work_file = update ? Temp() : New();
+  fs::path work_file = update ? Temp() : New();
   Bytes leftover(4 * edited.Build().size(), 'x');
-  WriteBytes(work_file, leftover);
-  // A second name of the leftover sees whether it was deleted or written over.
-  fs::path second_name = work / "second name";
-  fs::create_hard_link(work_file, second_name);
+  // The leftover's bytes under another name: a second name of the leftover sees whether it was
+  // deleted or written over, the target of a link whether anything was written through it.
+  fs::path other_name = work / "other name";
+  WriteBytes(other_name, leftover);
+  if (GetParam().symbolic_link) {
+    fs::create_symlink(other_name, work_file);
+  } else {
+    fs::create_hard_link(other_name, work_file);
+  }
 
   ASSERT_TRUE(Rebuild());
-  EXPECT_EQ(ReadBytes(update ? Master() : New()), edited.Build());
-  EXPECT_EQ(ReadBytes(second_name), leftover);
-  EXPECT_FALSE(fs::exists(Temp()));
+  fs::path result = update ? Master() : New();
+  EXPECT_EQ(ReadBytes(result), edited.Build());
+  EXPECT_FALSE(fs::is_symlink(result));
+  EXPECT_EQ(ReadBytes(other_name), leftover);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Temp())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Leftover,
-                         ::testing::Values(LeftoverCase{"RegularNewFile", kCreate},
-                                           LeftoverCase{"RegularTempFile", kUpdate}),
+                         ::testing::Values(LeftoverCase{"RegularNewFile", kCreate, false},
+                                           LeftoverCase{"RegularTempFile", kUpdate, false},
+                                           LeftoverCase{"LinkAsNewFile", kCreate, true},
+                                           LeftoverCase{"LinkAsTempFile", kUpdate, true}),
                          [](const auto& info) { return info.param.name; });
 
 // Ways a rebuild fails; each ends with "The file can't be read" and leaves the master data
@@ -528,6 +543,7 @@ struct FinishCase {
   bool updated;     // "The master data file is updated", the master holds the new data
   bool temp_stays;  // <master>.TEMP holds the new data
   std::optional<bool> backup_is_old;  // none: no <master>.BAK
+  bool original_kept;                 // <master>.ORIG holds the old master data file
   friend void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -555,25 +571,57 @@ TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   if (c.backup_is_old) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
   }
+  ASSERT_EQ(fs::exists(Original()), c.original_kept);
+  if (c.original_kept) {
+    EXPECT_EQ(ReadBytes(Original()), old_master);
+  }
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));  // a copy without its name is removed
 }
 
-// Flushes: 1 <master>.TEMP, then 2 the backup copy where there is one, then the folder.
+// Links: 1 <master>.ORIG, 2 <master>.BAK. Flushes: 1 <master>.TEMP, then the copies where
+// there are any (.ORIG first, then .BAK), then the folder. Renames: the copy of .ORIG taking
+// its name where there is one, then <master>.TEMP.
 INSTANTIATE_TEST_SUITE_P(
     Steps, UpdateFinish,
     ::testing::Values(
-        FinishCase{"Clean", kChecked, {}, true, false, true},
-        FinishCase{"TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, true, {}},
-        FinishCase{
-            "NoHardLinksSoTheBackupIsCopied", kChecked, {{FileOp::kLink, 1}}, true, false, true},
-        FinishCase{"BackupCopyFails",
+        FinishCase{"Clean", kChecked, {}, true, false, true, true},
+        FinishCase{"TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, true, {}, false},
+        FinishCase{"NoHardLinksSoBothAreCopied",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kLink, 2}},
+                   true,
+                   false,
+                   true,
+                   true},
+        FinishCase{"OriginalCopyFails",
                    kChecked,
                    {{FileOp::kLink, 1}, {FileOp::kFlush, 2}},
                    false,
                    true,
+                   {},
+                   false},
+        FinishCase{"OriginalCopyCannotTakeItsName",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kRename, 1}},
+                   false,
+                   true,
+                   {},
+                   false},
+        FinishCase{"BackupCopyFails",
+                   kChecked,
+                   {{FileOp::kLink, 2}, {FileOp::kFlush, 2}},
+                   false,
+                   true,
+                   true,
                    true},
-        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 1}}, false, true, true},
-        FinishCase{
-            "RenameFailsWithoutBackup", kUnchecked, {{FileOp::kRename, 1}}, false, true, {}}),
+        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 1}}, false, true, true, true},
+        FinishCase{"RenameFailsWithoutBackup",
+                   kUnchecked,
+                   {{FileOp::kRename, 1}},
+                   false,
+                   true,
+                   {},
+                   false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
@@ -582,7 +630,7 @@ TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
   edited.records[2].data = "new root";
   Prepare(ThreeRecords(), edited.records);
   WriteBytes(Backup(), testing::ToBytes("older backup"));
-  FailOperations plan({{FileOp::kRemove, 2}});  // 1: the leftover <master>.TEMP
+  FailOperations plan({{FileOp::kRemove, 1}});  // the older backup: no .TEMP is left to remove
   ASSERT_FALSE(Rebuild(plan));
   EXPECT_EQ(ReadBytes(Master()), old_master);
   EXPECT_EQ(testing::ReadText(Backup()), "older backup");
@@ -650,6 +698,144 @@ const char* const kModeNames[] = {"Create", "Update", "UpdateWithBackup"};
 
 INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return kModeNames[info.param]; });
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// Two updates with backup, one after the other: .BAK follows the file before each update,
+// .ORIG keeps the file before the first and is never replaced.
+struct OriginalCase {
+  const char* name;
+  int first_backup;       // the Backup box at the first update
+  int second_backup;      // ... and at the second
+  bool earlier_original;  // a .ORIG stands before the first update
+  bool hard_links;        // false: the file system makes none, .ORIG is copied
+  friend void PrintTo(const OriginalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FirstOriginal : public RebuildTest, public ::testing::WithParamInterface<OriginalCase> {};
+
+// Fails every hard link, as a file system without them does.
+class NoHardLinks : public FaultPlan {
+ public:
+  bool ShouldFail(FileOp op) override { return op == FileOp::kLink; }
+};
+
+TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
+  const OriginalCase& c = GetParam();
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture first = ThreeRecords();
+  MasterFixture second = ThreeRecords();
+  second.records[0].data = "second jas data";
+  MasterFixture third = second;
+  third.records[2].data = "third root";
+  Prepare(first, second.records);
+  Bytes earlier = testing::ToBytes("an original from an earlier update");
+  if (c.earlier_original) WriteBytes(Original(), earlier);
+  NoHardLinks no_links;
+
+  auto update = [&](int backup) {
+    ui.SetCheck(CheckBox::kBackup, backup);
+    return c.hard_links ? Rebuild() : Rebuild(no_links);
+  };
+  ASSERT_TRUE(update(c.first_backup));
+  testing::WriteTree(Tree(), third.records);
+  ASSERT_TRUE(update(c.second_backup));
+  EXPECT_EQ(ReadBytes(Master()), third.Build());
+
+  // .ORIG: the earlier one, else the master before the first update that kept a backup.
+  std::optional<Bytes> original;
+  if (c.earlier_original) {
+    original = earlier;
+  } else if (c.first_backup == kChecked) {
+    original = first.Build();
+  } else if (c.second_backup == kChecked) {
+    original = second.Build();
+  }
+  ASSERT_EQ(fs::exists(Original()), original.has_value());
+  if (original) EXPECT_EQ(ReadBytes(Original()), *original);
+  // .BAK: the master before the last update that kept one.
+  if (c.second_backup == kChecked) {
+    EXPECT_EQ(ReadBytes(Backup()), second.Build());
+  } else if (c.first_backup == kChecked) {
+    EXPECT_EQ(ReadBytes(Backup()), first.Build());
+  } else {
+    EXPECT_FALSE(fs::exists(Backup()));
+  }
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));
+  EXPECT_FALSE(fs::exists(Temp()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, FirstOriginal,
+    ::testing::Values(
+        OriginalCase{"BothWithBackup", kChecked, kChecked, false, true},
+        OriginalCase{"BothWithBackupWithoutHardLinks", kChecked, kChecked, false, false},
+        OriginalCase{"OnlyTheSecondWithBackup", kUnchecked, kChecked, false, true},
+        OriginalCase{"OnlyTheFirstWithBackup", kChecked, kUnchecked, false, true},
+        OriginalCase{"NeitherWithBackup", kUnchecked, kUnchecked, false, true},
+        OriginalCase{"AnEarlierOriginalStays", kChecked, kChecked, true, true},
+        OriginalCase{"AnEarlierOriginalStaysWithoutHardLinks", kChecked, kChecked, true, false}),
+    [](const auto& info) { return info.param.name; });
+
+// A copy of .ORIG that a crash left behind is replaced by the next update's copy.
+TEST_F(RebuildTest, ACopyOfTheOriginalLeftByACrashIsReplaced) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture edited = ThreeRecords();
+  edited.records[1].data = "edited rooms";
+  Prepare(ThreeRecords(), edited.records);
+  WriteBytes(Master() + ".ORIG.TEMP", testing::ToBytes("half a copy"));
+  NoHardLinks no_links;
+  ASSERT_TRUE(Rebuild(no_links));
+  EXPECT_EQ(ReadBytes(Original()), old_master);
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));
+}
+
+// The attributes string of the new file: the five bytes given, every other byte as without.
+struct AttributesCase {
+  const char* name;
+  std::string attributes;
+  bool update;
+  bool refused;
+  friend void PrintTo(const AttributesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RebuildAttributes : public RebuildTest,
+                          public ::testing::WithParamInterface<AttributesCase> {};
+
+TEST_P(RebuildAttributes, WritesTheFiveBytesAndNothingElseDiffers) {
+  const AttributesCase& c = GetParam();
+  ui.SetCheck(CheckBox::kUpdateDataFile, c.update ? kUpdate : kCreate);
+  MasterFixture fixture = ThreeRecords();
+  fixture.header_bytes = testing::ToBytes("CEM10\x01\x02\x03\x04");
+  Prepare(fixture);
+  Status outcome = RebuildCommand(ui, state, {c.attributes});
+  ASSERT_EQ(outcome.ok(), !c.refused);
+  if (c.refused) {
+    EXPECT_EQ(ui.status, "The file can't be read");
+    EXPECT_EQ(ReadBytes(Master()), old_master);
+    EXPECT_EQ(FilesBesideTheTree(), Strings{"QUEEN.1C"});
+    return;
+  }
+  Bytes expected = old_master;
+  std::copy(c.attributes.begin(), c.attributes.end(), expected.begin() + 4);
+  EXPECT_EQ(ReadBytes(c.update ? Master() : New()), expected);
+  if (c.update) EXPECT_EQ(ReadBytes(Original()), old_master);  // the header as it was
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, RebuildAttributes,
+                         ::testing::Values(AttributesCase{"Known", "PFM10", false, false},
+                                           AttributesCase{"NewTranslation", "CXM10", false, false},
+                                           AttributesCase{"SpacesAndSigns", "a ~!?", false, false},
+                                           AttributesCase{"OnUpdate", "PgM10", true, false},
+                                           AttributesCase{"TheSameAsBefore", "CEM10", false, false},
+                                           AttributesCase{"FourCharacters", "CEM1", false, true},
+                                           AttributesCase{"ControlByte", "CE\nM1", true, true},
+                                           AttributesCase{"NotAscii", "CEM1\xE9", false, true}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvik

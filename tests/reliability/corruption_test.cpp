@@ -51,7 +51,7 @@ std::vector<Corruption> Mutations(const Bytes& master, std::size_t random_count)
     for (int n = count(random); n > 0; --n) {
       std::size_t at = place(random);
       changed[at] = static_cast<std::uint8_t>(byte(random));
-      name += " " + std::to_string(at) + "=" + std::to_string(changed[at]);
+      name.append(" ").append(std::to_string(at)).append("=").append(std::to_string(changed[at]));
     }
     mutations.push_back({name, changed});
   }

@@ -11,8 +11,8 @@
 #include "format/messages.h"
 #include "fuzz/checks.h"
 #include "fuzz/seed_corpus.h"
-#include "support/child_process.h"
 #include "reliability/sweep_support.h"
+#include "support/child_process.h"
 
 namespace tarvik::testing {
 namespace {
@@ -100,6 +100,7 @@ TEST_P(ExtractionEnvironment, FailsWithTheReasonAndLosesNothing) {
   EXPECT_EQ(site.CheckTree(expected, true), "");
 
   RecordingUi ui;
+  ui.answers = {kAnswerYes};  // a file the failure left half written differs from its entry
   EXPECT_TRUE(site.Extract(ui));
   EXPECT_EQ(site.CheckTree(expected), "");
 }

@@ -116,7 +116,10 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
         {CheckFailureShown(outcome, ui, point.call <= path_check_calls),
          site.CheckMasterKept(false), site.CheckTree(expected, true, before, plan.cut_failed())});
     if (!problem.empty()) return problem;
+    // The file being written when the fault came holds part of its entry: the rerun asks
+    // before it overwrites it, and is told yes.
     RecordingUi rerun_ui;
+    rerun_ui.answers = {kAnswerYes};
     Status rerun = site.Extract(rerun_ui, row.show_progress);
     if (!rerun) return "the next run failed: " + rerun.error().Describe();
     return site.CheckTree(expected);
@@ -142,7 +145,7 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
   int passed_over = 0;
   auto problems = Sweep(calls, [&](const FaultPoint& point) {
     MasterSite site(master);
-    PrepareRebuild(site, row.earlier_backup);
+    PrepareRebuild(site, row.earlier_backup, row.earlier_original);
     TreeFiles tree = ReadTreeFiles(site.tree());
     RecordingUi ui;
     FailAtCall plan(point.call, point.sticky);
@@ -154,7 +157,7 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
     std::string problem;
     if (outcome) {
       ++passed_over;
-      problem = CheckRebuilt(site, row.mode, rebuilt, master);
+      problem = CheckRebuilt(site, row.mode, rebuilt, master, row.earlier_original);
     } else {
       // Only a failing flush of the folder, the very last call, comes after the new master
       // data file has its name; the cause then says so.
@@ -162,9 +165,10 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
           row.mode.update && point.call == calls && plan.failed_op() == FileOp::kFlush;
       bool empty_new_file =
           !point.sticky && fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
-      problem = FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
-                              CheckOldKept(site, rebuilt, after_the_replacement),
-                              empty_new_file ? "an empty .NEW was left" : ""});
+      problem =
+          FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
+                        CheckOldKept(site, rebuilt, after_the_replacement, row.earlier_original),
+                        empty_new_file ? "an empty .NEW was left" : ""});
     }
     problem = FirstProblem({problem, site.CheckNothingElseWritten(),
                             ReadTreeFiles(site.tree()) == tree ? "" : "the tree changed"});
@@ -174,7 +178,7 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
     RecordingUi rerun_ui;
     Status rerun = site.Rebuild(rerun_ui, row.mode);
     if (!rerun) return "the next run failed: " + rerun.error().Describe();
-    return CheckRebuilt(site, row.mode, rebuilt, master_before);
+    return CheckRebuilt(site, row.mode, rebuilt, master_before, row.earlier_original);
   });
   EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " calls swept";
   RecordProperty("calls_swept", static_cast<int>(calls));

@@ -18,8 +18,8 @@
 
 #include "core/fault_injection.h"
 #include "fuzz/seed_corpus.h"
-#include "support/child_process.h"
 #include "reliability/sweep_support.h"
+#include "support/child_process.h"
 
 namespace tarvik::testing {
 namespace {
@@ -53,7 +53,7 @@ TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
   std::vector<std::string> problems;
   for (std::uint64_t call = 1; call <= calls; ++call) {
     MasterSite site(master);
-    PrepareRebuild(site, row.earlier_backup);
+    PrepareRebuild(site, row.earlier_backup, row.earlier_original);
     std::string answer = RunInChild([&]() -> std::string {
       ExitAtCall plan(call);
       ScopedFaultPlan installed(plan);
@@ -61,12 +61,13 @@ TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
       (void)site.Rebuild(ui, row.mode);
       return "the rebuild ran to its end";
     });
-    std::string problem = FirstProblem({answer, CheckOldKept(site, rebuilt, row.mode.update)});
+    std::string problem =
+        FirstProblem({answer, CheckOldKept(site, rebuilt, row.mode.update, row.earlier_original)});
     if (problem.empty()) {
       Bytes master_before = ReadBytes(site.master_path());
       RecordingUi rerun_ui;
       Status rerun = site.Rebuild(rerun_ui, row.mode);
-      problem = rerun ? CheckRebuilt(site, row.mode, rebuilt, master_before)
+      problem = rerun ? CheckRebuilt(site, row.mode, rebuilt, master_before, row.earlier_original)
                       : "the rerun failed: " + rerun.error().Describe();
     }
     if (!problem.empty())
@@ -87,7 +88,7 @@ Bytes LargeMaster() {
   for (int i = 0; i < kRecords; ++i) {
     std::string data(kRecordLength + static_cast<std::size_t>(i) * 101, '\0');
     for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<char>(k * 7 + i);
-    fixture.records.push_back({"F" + std::to_string(i) + ".DAT", data});
+    fixture.records.push_back({std::string("F").append(std::to_string(i)).append(".DAT"), data});
   }
   return fixture.Build();
 }
@@ -177,7 +178,10 @@ TEST_P(KilledUpdate, LeavesTheMasterDataFileOldOrNewAndARerunFinishes) {
   int killed_with_new = 0;
   for (const KillPoint& point : points) {
     site_.RestoreMaster();
-    WriteBytes(site_.backup_path(), kEarlierBackup);  // the rerun before left the new bytes there
+    // The rerun before left the new bytes there. The .BAK is a second name of the file that
+    // .ORIG names too: it is replaced, not written into.
+    fs::remove(site_.backup_path());
+    WriteBytes(site_.backup_path(), kEarlierBackup);
     pid_t pid = StartUpdate();
     bool running = true;
     switch (point.kind) {

@@ -40,7 +40,7 @@ std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool
   return {};
 }
 
-Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup) {
+Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original) {
   RecordingUi ui;
   if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
   std::vector<std::string> files = FilesBelow(site.tree());
@@ -50,13 +50,26 @@ Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup) {
     WriteBytes(site.tree() / files.front(), first);
   }
   if (earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
+  if (earlier_original) WriteBytes(site.original_path(), kEarlierOriginal);
   auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()));
   if (!rebuilt) throw std::runtime_error("the site's tree does not rebuild");
   return *rebuilt;
 }
 
+std::string CheckOriginal(const MasterSite& site, bool earlier_original, bool must_exist) {
+  if (!fs::exists(site.original_path())) {
+    if (earlier_original) return "the earlier .ORIG is gone";
+    return must_exist ? "no .ORIG was kept" : "";
+  }
+  Bytes original = ReadBytes(site.original_path());
+  if (earlier_original) return original == kEarlierOriginal ? "" : "the earlier .ORIG was replaced";
+  return original == site.master() ? "" : "a .ORIG of other bytes than the first master data file";
+}
+
 std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& rebuilt,
-                         const Bytes& master_before) {
+                         const Bytes& master_before, bool earlier_original) {
+  std::string original = CheckOriginal(site, earlier_original, mode.update && mode.backup);
+  if (!original.empty()) return original;
   if (!mode.update) {
     if (!fs::exists(site.new_path()) || ReadBytes(site.new_path()) != rebuilt) {
       return "the new file is not the rebuilt master data file";
@@ -75,8 +88,11 @@ std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& 
   return {};
 }
 
-std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_be_new) {
+std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_be_new,
+                         bool earlier_original) {
   if (!fs::exists(site.master_path())) return "the master data file is gone";
+  std::string original = CheckOriginal(site, earlier_original, false);
+  if (!original.empty()) return original;
   Bytes master = ReadBytes(site.master_path());
   if (master != site.master() && !(may_be_new && master == rebuilt)) {
     return "the master data file holds " + std::to_string(master.size()) + " bytes of neither";
@@ -90,7 +106,7 @@ std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_
 
 CountedRebuild CountRebuild(const RebuildRow& row) {
   MasterSite site(ValidMaster(row.master));
-  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup);
+  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup, row.earlier_original);
   RecordingUi ui;
   bool succeeded = false;
   std::uint64_t calls = CountCalls([&] { succeeded = site.Rebuild(ui, row.mode).ok(); });
@@ -107,6 +123,11 @@ std::vector<RebuildRow> RebuildRows() {
        {.update = true, .backup = true, .show_progress = true},
        true},
       {"UpdateWithoutBackup", "one-entry", {.update = true, .backup = false}, true},
+      {"UpdateWithBackupBesideAnEarlierOriginal",
+       "every-kind-of-name",
+       {.update = true, .backup = true},
+       true,
+       true},
   };
 }
 

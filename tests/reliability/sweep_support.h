@@ -35,9 +35,11 @@ std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool
 // Extracts the site's master data file and lengthens its first tree file, so that a rebuild
 // writes another file; with `earlier_backup` a .BAK from an earlier update lies beside it.
 // Answers what the rebuild must write.
-Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup);
+// With `earlier_original` a .ORIG from an earlier update lies there too.
+Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original = false);
 
 inline const Bytes kEarlierBackup = ToBytes("an earlier backup");
+inline const Bytes kEarlierOriginal = ToBytes("the first original, from an earlier update");
 
 // A rebuild swept over: which master data file, in which mode, over an earlier backup or not.
 struct RebuildRow {
@@ -45,6 +47,7 @@ struct RebuildRow {
   std::string master;  // one of ValidMasters
   RebuildMode mode;
   bool earlier_backup;
+  bool earlier_original = false;
 };
 
 // A rebuild of a row's master data file, prepared and run once without faults: what it
@@ -60,13 +63,20 @@ CountedRebuild CountRebuild(const RebuildRow& row);
 std::vector<RebuildRow> RebuildRows();
 
 // What a rebuild that succeeded must have left: the new file (or the master data file replaced,
-// with `master_before` as its backup when one is kept) holding `rebuilt`, and no .TEMP.
+// with `master_before` as its backup when one is kept) holding `rebuilt`, and no .TEMP. An
+// update with backup leaves a .ORIG: the earlier one when there was one, else the site's
+// first master data file.
 std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& rebuilt,
-                         const Bytes& master_before);
+                         const Bytes& master_before, bool earlier_original = false);
 
 // What a rebuild that failed, or was ended from outside, may have left: the master data
 // file with its old bytes (with `may_be_new`, the rebuilt ones), a .BAK that is the old
-// master data file or the earlier backup.
-std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_be_new);
+// master data file or the earlier backup, and a .ORIG that is the earlier one, untouched,
+// or none or the site's first master data file when there was none.
+std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_be_new,
+                         bool earlier_original = false);
+
+// The .ORIG as CheckOldKept and CheckRebuilt hold it; with `must_exist` it has to be there.
+std::string CheckOriginal(const MasterSite& site, bool earlier_original, bool must_exist);
 
 }  // namespace tarvik::testing

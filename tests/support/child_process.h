@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,5 +27,23 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
 int WaitForProgram(pid_t pid);
 // The wait status of a started program that has ended, or nothing while it runs.
 std::optional<int> EndedProgram(pid_t pid);
+
+// How a program run to its end went.
+struct ProgramRun {
+  std::optional<int> exit_code;  // none when it was ended by a signal or ran too long
+  bool ran_too_long = false;
+  std::string out;  // empty when the output went to a file
+  std::string err;
+};
+
+struct ProgramOptions {
+  std::filesystem::path working_directory{};    // empty: the test's own
+  std::filesystem::path output_file{};          // empty: the output is caught
+  std::chrono::milliseconds time_limit{10000};  // then the program is killed
+};
+
+// Runs the program `path` with `args` to its end, or kills it at the time limit.
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args,
+                      const ProgramOptions& options = {});
 
 }  // namespace tarvik::testing

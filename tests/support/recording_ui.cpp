@@ -65,12 +65,21 @@ void RecordingUi::SetBusy(bool now_busy) {
   events.push_back(now_busy ? "busy begin" : "busy end");
 }
 
-int RecordingUi::AskOkCancel(const std::string& title, const std::string& text) {
-  events.push_back("ask " + title + "\n" + text);
-  if (answers.empty()) return kAnswerCancel;
+int RecordingUi::NextAnswer(int when_none) {
+  if (answers.empty()) return when_none;
   int answer = answers.front();
   answers.pop_front();
   return answer;
+}
+
+int RecordingUi::AskOkCancel(const std::string& title, const std::string& text) {
+  events.push_back("ask " + title + "\n" + text);
+  return NextAnswer(kAnswerCancel);
+}
+
+int RecordingUi::AskYesNo(const std::string& title, const std::string& text) {
+  events.push_back("ask yes/no " + title + "\n" + text);
+  return NextAnswer(kAnswerNo);
 }
 
 }  // namespace tarvik::testing

@@ -23,7 +23,9 @@ class RecordingUi : public Ui {
   std::array<int, 4> checks{kUnchecked, kChecked, kChecked, kUnchecked};  // as at first start
   std::array<ListSelection, 3> lists;
   int selected_option = 2;
-  std::deque<int> answers;  // the answers AskOkCancel gives, in order; Cancel when empty
+  // The answers the questions give, in order; when it is empty, Cancel to AskOkCancel and
+  // No to AskYesNo.
+  std::deque<int> answers;
   // Runs after every SetAttributesCaption, as the label's change handling would.
   std::function<void()> on_attributes_caption_changed;
 
@@ -53,9 +55,12 @@ class RecordingUi : public Ui {
   void ShowInfoPanel(InfoPanel panel) override;
   void SetBusy(bool busy) override;
   int AskOkCancel(const std::string& title, const std::string& text) override;
+  int AskYesNo(const std::string& title, const std::string& text) override;
   std::filesystem::path ProgramDirectory() const override { return program_directory; }
 
  private:
+  int NextAnswer(int when_none);
+
   ProgressBar all_;
   ProgressBar current_;
 };

@@ -1,6 +1,8 @@
 #include "window/qt_settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +151,62 @@ TEST_F(QtSettingsStoreTest, AStoreThatCantBeUsedFailsEveryAccess) {
     EXPECT_TRUE(fs::is_directory(blocker) || ReadText(blocker) == "not a folder") << blocker;
   }
 }
+
+// A settings file that is there but is no regular file: the store neither waits on it nor
+// writes it, and keeps nothing. Each row places one in the settings folder of the test.
+struct UnusableSettingsRow {
+  std::string name;
+  std::string file;  // below the settings folder
+  // Makes the entry at `path`; `beside` is a folder for what it may need besides.
+  std::function<bool(const fs::path& path, const fs::path& beside)> make;
+};
+
+void PrintTo(const UnusableSettingsRow& row, std::ostream* out) { *out << row.name; }
+
+bool MakeFifo(const fs::path& path, const fs::path&) { return ::mkfifo(path.c_str(), 0644) == 0; }
+
+// A link to a device node like the null device, made in the test's own folder.
+bool MakeLinkToDevice(const fs::path& path, const fs::path& beside) {
+  fs::path node = beside / "device";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+  fs::create_symlink(node, path);
+  return true;
+}
+
+class UnusableSettingsFile : public QtSettingsStoreTest,
+                             public ::testing::WithParamInterface<UnusableSettingsRow> {};
+
+TEST_P(UnusableSettingsFile, IsNeitherReadNorWritten) {
+  const UnusableSettingsRow& row = GetParam();
+  fs::path entry = config / row.file;
+  fs::create_directories(entry.parent_path());
+  TempDir beside;
+  ASSERT_TRUE(row.make(entry, beside.path()));
+  auto kind = fs::symlink_status(entry).type();
+
+  // In a child process that a hang cannot hold up for good.
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    QtSettingsStore store;
+    bool nothing_kept = !store.Write(kSettingBackup, "0") &&
+                        store.Read(kSettingBackup) == std::nullopt && !store.Delete(kSettingBackup);
+    ::_exit(nothing_kept ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the store waited on the file";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the store kept a value";
+  EXPECT_EQ(fs::symlink_status(entry).type(), kind) << "the entry was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinksAndSpecialFiles, UnusableSettingsFile,
+    ::testing::Values(UnusableSettingsRow{"FifoAsSettingsFile", "Wendlemar/Tarvik.conf", MakeFifo},
+                      UnusableSettingsRow{"FifoAsOrganizationsFile", "Wendlemar.conf", MakeFifo},
+                      UnusableSettingsRow{"LinkToADeviceNode", "Wendlemar/Tarvik.conf",
+                                          MakeLinkToDevice}),
+    [](const ::testing::TestParamInfo<UnusableSettingsRow>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvik

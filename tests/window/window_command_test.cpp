@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QWindow>
 #include <functional>
 
@@ -149,6 +150,35 @@ class BusyCount : public QObject {
 
 enum class Input { kClick, kSecondClick, kSpaceKey, kCloseRequest };
 
+// What a question box showed while the command waited for its answer.
+struct AnsweredQuestion {
+  QString title;
+  QString text;
+  QList<QMessageBox::StandardButton> buttons;
+  bool icon = true;
+  bool busy_meanwhile = false;  // the window disabled, the box not
+
+  // Titled "Warning", without an icon, with exactly these two buttons.
+  bool IsWarningWith(QMessageBox::StandardButton first, QMessageBox::StandardButton second) const {
+    return title == "Warning" && !icon && buttons.size() == 2 && buttons.contains(first) &&
+           buttons.contains(second);
+  }
+};
+
+// Answers the next question box with `answer`, noting in `seen` what it showed.
+void AnswerNextQuestion(CommandUi& run, QMessageBox::StandardButton answer,
+                        AnsweredQuestion& seen) {
+  AnswerNextDialog([&run, answer, &seen](QWidget& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    seen.title = box.windowTitle();
+    seen.text = box.text();
+    seen.icon = box.icon() != QMessageBox::NoIcon;
+    for (QAbstractButton* button : box.buttons()) seen.buttons << box.standardButton(button);
+    seen.busy_meanwhile = !run.ui.window().isEnabled() && box.isEnabled();
+    box.button(answer)->click();
+  });
+}
+
 const std::vector<std::string> kExtractedTree = {"DATA/ROOMDATA", "JAS/QUEEN.JAS",
                                                  "SB/020001P2.SB"};
 
@@ -165,8 +195,12 @@ class WindowCommandTest : public QObject {
   void ChangesFasterThanFramesArePaintedTogether();
   void ExtractOfAMissingFile();
   void ExtractOfABrokenFileShowsTheCause();
+  void NamesInTheStatusLineStayText_data();
+  void NamesInTheStatusLineStayText();
   void ExtractAsksAboutUnknownAttributes();
   void ExtractSeesTheStringTypedBeforeTheClick();
+  void ExtractAsksBeforeItOverwritesChangedFiles();
+  void TheSupportCheckComesBeforeTheQuestionAboutChangedFiles();
   void CreateAndUpdateFromTheButton();
   void InputGivenWhileBusyIsDropped_data();
   void InputGivenWhileBusyIsDropped();
@@ -258,6 +292,40 @@ void WindowCommandTest::ExtractOfABrokenFileShowsTheCause() {
   QCOMPARE(run.Status().toolTip(), QString());
 }
 
+// A record's name that looks like markup is shown as the characters it has, in the status line
+// and in the cause on its tooltip alike; control bytes are shown escaped.
+void WindowCommandTest::NamesInTheStatusLineStayText_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("a tag, the name without a file type") << "<b>"
+                                                       << "<b>";
+  QTest::newRow("a heading, the name with slashes") << "<h1>X</h1>"
+                                                    << "<h1>X</h1>";
+  QTest::newRow("an escape byte") << "\x1b[H"
+                                  << "\\x1b[H";
+}
+
+void WindowCommandTest::NamesInTheStatusLineStayText() {
+  QFETCH(QString, name);
+  QFETCH(QString, shown);
+  CommandUi run;
+  MasterFixture master;
+  master.records = {{name.toStdString(), "data"}};
+  WriteBytes(run.master, master.Build());
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("The file can't be read"));
+  QCOMPARE(run.Status().textFormat(), Qt::PlainText);
+  QString tooltip = run.Status().toolTip();
+  QTextDocument shown_tooltip;
+  if (Qt::mightBeRichText(tooltip)) {
+    shown_tooltip.setHtml(tooltip);
+  } else {
+    shown_tooltip.setPlainText(tooltip);
+  }
+  QVERIFY2(shown_tooltip.toPlainText().contains(shown), qPrintable(shown_tooltip.toPlainText()));
+  QVERIFY(!shown_tooltip.toPlainText().contains(QChar(0x1b)));
+}
+
 // With option 3 stored, a string outside the known list asks first; while the question is
 // open the window is busy. Cancel leaves everything as before, OK extracts.
 void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
@@ -265,25 +333,12 @@ void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
   run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
   run.ui.window().ShowStatus("before", "");
   for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
-    QString title;
-    QString text;
-    bool busy_meanwhile = false;
-    bool icon = true;
-    QList<QMessageBox::StandardButton> buttons;
-    AnswerNextDialog([&](QWidget& dialog) {
-      auto& box = dynamic_cast<QMessageBox&>(dialog);
-      title = box.windowTitle();
-      text = box.text();
-      icon = box.icon() != QMessageBox::NoIcon;
-      for (QAbstractButton* button : box.buttons()) buttons << box.standardButton(button);
-      busy_meanwhile = !run.ui.window().isEnabled() && box.isEnabled();
-      box.button(answer)->click();
-    });
+    AnsweredQuestion seen;
+    AnswerNextQuestion(run, answer, seen);
     run.Press("btnExtract");
-    QCOMPARE(title, QString("Warning"));
-    QVERIFY(!icon);
-    QCOMPARE(buttons.size(), 2);
-    QVERIFY(buttons.contains(QMessageBox::Ok) && buttons.contains(QMessageBox::Cancel));
+    QVERIFY(seen.IsWarningWith(QMessageBox::Ok, QMessageBox::Cancel));
+    const QString& text = seen.text;
+    bool busy_meanwhile = seen.busy_meanwhile;
     QVERIFY(
         text.startsWith("This combination of attributes is not officially supported by "
                         "ScummVM.\nAre you sure"));
@@ -321,6 +376,59 @@ void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
   QCOMPARE(run.ui.window().state().AttributesString, std::string("PSM10"));
   QCOMPARE(run.ui.Find<QLabel>("LabelInformation")->text(),
            QString("Official Spanish translation (Floppy)"));
+}
+
+// A tree file the user changed: a question lists it and asks whether to overwrite it. No
+// leaves everything as before the click, Yes extracts.
+void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
+  CommandUi run;
+  run.Press("btnExtract");
+  QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+  std::filesystem::path edited = run.ui.tree() / "JAS" / "QUEEN.JAS";
+  WriteBytes(edited, tarvik::testing::ToBytes("my edit"));
+  run.Press("btnAbout");
+  run.ui.window().ShowStatus("before", "");
+
+  for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    AnsweredQuestion seen;
+    AnswerNextQuestion(run, answer, seen);
+    run.Press("btnExtract");
+    QVERIFY(seen.IsWarningWith(QMessageBox::Yes, QMessageBox::No));
+    bool busy_meanwhile = seen.busy_meanwhile;
+    QVERIFY(
+        seen.text.startsWith("These files of the tree differ from the master data file:\n\n"
+                             "JAS/QUEEN.JAS\n"));
+    QVERIFY(busy_meanwhile);
+    QVERIFY(run.Idle());
+    if (answer == QMessageBox::No) {
+      QCOMPARE(run.Status().text(), QString("before"));
+      QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
+      QVERIFY(run.ui.Find<QLabel>("About")->isVisible());
+    } else {
+      QCOMPARE(run.Status().text(), QString("Data files are extracted"));
+      QCOMPARE(tarvik::testing::ReadText(edited), std::string("jas data"));
+    }
+  }
+}
+
+// The support check comes first: its Cancel ends the command before the tree is looked at.
+void WindowCommandTest::TheSupportCheckComesBeforeTheQuestionAboutChangedFiles() {
+  CommandUi run(StoredValues{{"Attributes option", "3"}});
+  run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
+  std::filesystem::path edited = run.ui.tree() / "JAS" / "QUEEN.JAS";
+  std::filesystem::create_directories(edited.parent_path());
+  WriteBytes(edited, tarvik::testing::ToBytes("my edit"));
+  QStringList asked;
+  AnswerNextDialog([&](QWidget& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    asked << box.text().section('\n', 0, 0);
+    box.button(QMessageBox::Cancel)->click();
+  });
+  run.Press("btnExtract");
+  QCOMPARE(asked, QStringList({"This combination of attributes is not officially supported by "
+                               "ScummVM."}));
+  QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
+  QVERIFY(run.Idle());
 }
 
 void WindowCommandTest::CreateAndUpdateFromTheButton() {

@@ -1,0 +1,42 @@
+# Completion of tarvik's commands, options and master data files for bash.
+
+_tarvik() {
+  local current="${COMP_WORDS[COMP_CWORD]}"
+  local previous="${COMP_WORDS[COMP_CWORD-1]}"
+  local commands="extract create status verify list help"
+  local options
+
+  if [ "$COMP_CWORD" -eq 1 ]; then
+    mapfile -t COMPREPLY < <(compgen -W "$commands --help -h --version -V" -- "$current")
+    return
+  fi
+  case "${COMP_WORDS[1]}" in
+    extract) options="--tree -C --overwrite --quiet -q --verbose -v --help -h" ;;
+    create) options="--tree -C --update -u --no-backup --attributes --quiet -q --verbose -v --help -h" ;;
+    status) options="--tree -C --help -h" ;;
+    verify) options="--help -h" ;;
+    list) options="--long -l --help -h" ;;
+    help)
+      [ "$COMP_CWORD" -eq 2 ] && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$current")
+      return
+      ;;
+    *) return ;;
+  esac
+
+  case "$previous" in
+    --tree | -C)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -d -- "$current")
+      return
+      ;;
+  esac
+  if [[ "$current" == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
+    return
+  fi
+  # The master data file: any file by its name, and folders on the way to it.
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$current")
+}
+
+complete -F _tarvik tarvik

@@ -1,0 +1,28 @@
+#pragma once
+// Choosing table records by shell-style patterns: "*" any run of characters but "/", "?"
+// one character but "/", "[...]" one of a set ("[!...]" or "[^...]" one not in it, "a-z" a
+// range), "\" takes the next character as it is. Matched without regard to case against a
+// record's NAME and against TYPE/NAME, so "JAS/*", "*.SB" and "queen.jas" all work.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "format/master_file.h"
+
+namespace tarvik {
+
+// Whether the whole of `text` matches `pattern`, letters compared without regard to case.
+bool MatchesPattern(std::string_view pattern, std::string_view text);
+
+// Whether the record's name, or its TYPE/NAME, matches `pattern`.
+bool RecordMatches(std::string_view pattern, const TableRecord& record);
+
+// Which records the patterns choose: every record for no pattern, else each record that one
+// of them matches. A pattern that matches no record is a failure that names it (all such
+// patterns, when there are several).
+Result<std::vector<bool>> SelectRecords(const std::vector<TableRecord>& records,
+                                        const std::vector<std::string>& patterns);
+
+}  // namespace tarvik

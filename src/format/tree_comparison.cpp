@@ -1,0 +1,131 @@
+#include "format/tree_comparison.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace tarvik {
+namespace {
+
+// Entries are compared in blocks small enough that both stay in the processor's cache
+// between the read and the comparison; most entries take one block.
+constexpr std::size_t kComparisonBlockSize = 64 * 1024;
+
+std::size_t BlockFor(std::uint64_t remaining) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kComparisonBlockSize));
+}
+
+// The name of a record's tree file as TYPE/NAME in upper case: records alike in it may share
+// one tree file.
+std::string FoldedTreeName(const TableRecord& record) {
+  return FoldCase(FiletypeOf(record.name).value_or("")) + "/" + FoldCase(record.name);
+}
+
+}  // namespace
+
+Result<EntryComparison> EntryComparer::Compare(const TreeIndex::Found& tree_file,
+                                               std::uint64_t offset, std::uint64_t size) {
+  switch (tree_file.info.kind) {
+    case EntryKind::kMissing:
+      return EntryComparison{TreeFileState::kMissing, 0};
+    case EntryKind::kRegularFile:
+      break;
+    default:
+      return EntryComparison{TreeFileState::kNotAFile, 0};
+  }
+  TARVIK_ASSIGN(file, File::OpenForReading(tree_file.path));
+  return CompareOpened(file, offset, size);
+}
+
+Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t offset,
+                                                     std::uint64_t size) {
+  std::uint64_t length = file.LengthWhenOpened();
+  EntryComparison changed{TreeFileState::kChanged, length};
+  if (length != size) return changed;
+
+  std::uint64_t compared = 0;
+  while (compared < size) {
+    std::size_t block = BlockFor(size - compared);
+    entry_bytes_.resize(std::max(entry_bytes_.size(), block));
+    tree_bytes_.resize(std::max(tree_bytes_.size(), block));
+    std::span<std::uint8_t> entry(entry_bytes_.data(), block);
+    std::span<std::uint8_t> tree(tree_bytes_.data(), block);
+    TARVIK_TRY(master_.ReadExactAt(offset + compared, entry));
+    auto read = file.ReadExact(tree);
+    if (!read) {
+      // The file got shorter since it was opened: it is not the entry either way.
+      TARVIK_ASSIGN(now, file.Length());
+      if (now < size) return changed;
+      return read.error();
+    }
+    if (std::memcmp(entry.data(), tree.data(), block) != 0) return changed;
+    compared += block;
+  }
+  return EntryComparison{TreeFileState::kEqual, length};
+}
+
+Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
+                                   const std::vector<TableRecord>& records,
+                                   const std::vector<bool>& chosen, TreeIndex& tree) {
+  TreeComparison comparison;
+  comparison.file_of_record.resize(records.size());
+  // The records to compare, up to the first that cannot be extracted, and how many of them
+  // fold to each name: only records whose names are alike but for case can share a file.
+  std::vector<std::size_t> compared;
+  std::unordered_map<std::string, int> alike;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!chosen.empty() && !chosen[i]) continue;
+    if (Status extractable = CheckExtractable(records[i], master_length); !extractable) {
+      comparison.stopped_at = i;
+      comparison.stop_reason = extractable.error();
+      break;
+    }
+    compared.push_back(i);
+    ++alike[FoldedTreeName(records[i])];
+  }
+
+  EntryComparer comparer(master);
+  std::unordered_map<std::string, std::size_t> file_by_path;
+  std::vector<bool> done;  // by file: compared already
+  for (std::size_t i : compared) {
+    const TableRecord& record = records[i];
+    std::string filetype = *FiletypeOf(record.name);
+    if (alike[FoldedTreeName(record)] == 1) {
+      // A file of its own: where the exact name stands, it is opened and compared at once.
+      fs::path exact =
+          filetype.empty() ? tree.root() / record.name : tree.root() / filetype / record.name;
+      TARVIK_ASSIGN(opened, File::OpenEntryForReading(exact));
+      if (opened.info.kind != EntryKind::kMissing) {
+        EntryComparison compared_file{TreeFileState::kNotAFile, 0};
+        if (opened.file) {
+          TARVIK_ASSIGN(result, comparer.CompareOpened(*opened.file, record.offset, record.size));
+          compared_file = result;
+        }
+        comparison.file_of_record[i] = comparison.files.size();
+        comparison.files.push_back({exact, opened.info, {i}, compared_file});
+        done.push_back(true);
+        continue;
+      }
+    }
+    TARVIK_ASSIGN(found, tree.FindExisting(filetype, record.name));
+    auto [place, added] = file_by_path.try_emplace(found.path.native(), comparison.files.size());
+    if (added) {
+      comparison.files.push_back({found.path, found.info, {}, {}});
+      done.push_back(false);
+    }
+    comparison.files[place->second].records.push_back(i);
+    comparison.file_of_record[i] = place->second;
+  }
+
+  for (std::size_t f = 0; f < comparison.files.size(); ++f) {
+    if (done[f]) continue;
+    TreeFileOfRecords& file = comparison.files[f];
+    const TableRecord& winner = records[file.winner()];
+    TARVIK_ASSIGN(compared_file,
+                  comparer.Compare({file.path, file.info}, winner.offset, winner.size));
+    file.comparison = compared_file;
+  }
+  return comparison;
+}
+
+}  // namespace tarvik

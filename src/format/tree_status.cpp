@@ -1,0 +1,133 @@
+#include "format/tree_status.h"
+
+#include <set>
+
+#include "core/file_io.h"
+#include "core/printable_text.h"
+#include "core/tree_index.h"
+#include "format/master_file.h"
+#include "format/table_reader.h"
+#include "format/tree_comparison.h"
+
+namespace tarvik {
+namespace {
+
+std::string TreeNameOf(const TableRecord& record) {
+  std::string filetype = FiletypeOf(record.name).value_or("");
+  return PrintableText(filetype.empty() ? record.name : filetype + "/" + record.name);
+}
+
+// The regular files of the records' type folders that no record's tree file is, relative to
+// the tree, in the order of the folders' first records and then by name.
+Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& records,
+                                            const TreeComparison& comparison, TreeIndex& tree) {
+  std::set<std::string> record_files;
+  for (const TreeFileOfRecords& file : comparison.files) record_files.insert(file.path.native());
+
+  std::vector<std::string> extra;
+  std::set<std::string> folders_seen;
+  for (const TableRecord& record : records) {
+    std::string filetype = FiletypeOf(record.name).value_or("");
+    if (filetype.empty()) continue;
+    TARVIK_ASSIGN(folder, tree.FindTypeDirectory(filetype));
+    if (!folders_seen.insert(folder.native()).second) continue;
+    TARVIK_ASSIGN(info, StatEntry(folder));
+    if (info.kind != EntryKind::kDirectory) continue;
+    TARVIK_ASSIGN(names, ListDirectory(folder));
+    std::set<std::string> sorted(names.begin(), names.end());
+    for (const std::string& name : sorted) {
+      fs::path path = folder / name;
+      if (record_files.contains(path.native())) continue;
+      TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
+      if (entry.kind != EntryKind::kRegularFile) continue;
+      extra.push_back(PrintableText(folder.filename().string() + "/" + name));
+    }
+  }
+  return extra;
+}
+
+std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
+  if (file.records.size() < 2) return {};
+  std::vector<std::size_t> numbers;
+  for (std::size_t index : file.records) numbers.push_back(index + 1);
+  return numbers;
+}
+
+}  // namespace
+
+Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::path& tree_root) {
+  TARVIK_ASSIGN(master, File::OpenForReading(master_path));
+  TARVIK_ASSIGN(available, ReadAvailableTable(master));
+  if (!available.table) return available.refusal;
+  const std::vector<TableRecord>& records = available.table->records;
+  if (!available.complete()) {
+    return Error{master_path.string(),
+                 "the table ends early: the file holds " + std::to_string(records.size()) +
+                     " of its " + std::to_string(available.table->header.file_count) + " records"};
+  }
+  TreeIndex tree(tree_root);
+  TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records, {}, tree));
+  if (comparison.stopped_at) {
+    std::size_t index = *comparison.stopped_at;
+    return Error{master_path.string(),
+                 "record " + std::to_string(index + 1) + " (" + PrintableText(records[index].name) +
+                     ") cannot be extracted: " + comparison.stop_reason.reason};
+  }
+
+  TreeStatus status;
+  for (const TreeFileOfRecords& file : comparison.files) {
+    const TableRecord& winner = records[file.winner()];
+    TreeDifference difference{TreeDifference::Kind::kChanged, TreeNameOf(winner)};
+    difference.sharing_records = SharingRecords(file);
+    switch (file.comparison.state) {
+      case TreeFileState::kEqual:
+        ++status.unchanged;
+        continue;
+      case TreeFileState::kMissing:
+        difference.kind = TreeDifference::Kind::kMissing;
+        ++status.missing;
+        break;
+      case TreeFileState::kNotAFile:
+        difference.not_a_file = true;
+        ++status.changed;
+        break;
+      case TreeFileState::kChanged:
+        difference.entry_size = winner.size;
+        difference.tree_length = file.comparison.tree_length;
+        ++status.changed;
+        break;
+    }
+    status.differences.push_back(std::move(difference));
+  }
+  TARVIK_ASSIGN(extra, ExtraFiles(records, comparison, tree));
+  for (std::string& path : extra) {
+    status.differences.push_back({TreeDifference::Kind::kExtra, std::move(path)});
+    ++status.extra;
+  }
+  return status;
+}
+
+std::string DescribeDifference(const TreeDifference& difference) {
+  static constexpr const char* kKindNames[] = {"changed", "missing", "extra"};
+  std::string line = kKindNames[static_cast<int>(difference.kind)];
+  line += '\t' + difference.path;
+  if (difference.kind == TreeDifference::Kind::kChanged) {
+    line += difference.not_a_file ? "\tnot a file"
+                                  : '\t' + std::to_string(difference.entry_size) + " -> " +
+                                        std::to_string(difference.tree_length) + " bytes";
+  }
+  if (!difference.sharing_records.empty()) {
+    line += "\tshared by records";
+    for (std::size_t number : difference.sharing_records) line += ' ' + std::to_string(number);
+    line += "; record " + std::to_string(difference.sharing_records.back()) + " wins";
+  }
+  return line;
+}
+
+std::string DescribeTreeStatus(const TreeStatus& status) {
+  return std::to_string(status.changed) + " changed, " + std::to_string(status.missing) +
+         " missing, " + std::to_string(status.extra) + " extra, " +
+         std::to_string(status.unchanged) + " unchanged";
+}
+
+}  // namespace tarvik

@@ -1,0 +1,53 @@
+#pragma once
+// What changed in the extracted tree since the extraction: every record's tree file held
+// against the entry's bytes in the master data file, and the files in the type folders that
+// no record names.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tarvik {
+
+struct TreeDifference {
+  enum class Kind { kChanged, kMissing, kExtra };
+  Kind kind;
+  // Relative to the tree: TYPE/NAME with the name as the table has it (for an extra file,
+  // as the folder has it), control bytes escaped.
+  std::string path;
+  std::uint64_t entry_size = 0;   // changed: the entry's length in the master data file
+  std::uint64_t tree_length = 0;  // changed: the tree file's length
+  bool not_a_file = false;        // changed: something other than a file stands there
+  // When several records share the tree file: their numbers, from 1, in table order; the
+  // last one wins.
+  std::vector<std::size_t> sharing_records;
+};
+
+struct TreeStatus {
+  std::vector<TreeDifference> differences;  // changed and missing in table order, then extra
+  std::size_t changed = 0;
+  std::size_t missing = 0;
+  std::size_t extra = 0;
+  std::size_t unchanged = 0;  // tree files that hold their entry's bytes
+};
+
+// Compares the tree at `tree` with the master data file at `master`. Tree files are found
+// as a rebuild finds them (names without regard to case, an exact match first); records that
+// share one tree file count once, against the last of them. The extra files are the regular
+// files of the records' type folders that no record's tree file is; the root of the tree is
+// not looked through (it holds the program). Fails when a file cannot be read, and when the
+// master data file has a record that cannot be extracted.
+Result<TreeStatus> CompareTreeWithMaster(const std::filesystem::path& master,
+                                         const std::filesystem::path& tree);
+
+// One line for a difference: the kind, a tab, the path, and for a changed file a tab and
+// "OLD -> NEW bytes"; a tab and the records that share the file, when several do.
+std::string DescribeDifference(const TreeDifference& difference);
+
+// "2 changed, 1 missing, 1 extra, 7668 unchanged".
+std::string DescribeTreeStatus(const TreeStatus& status);
+
+}  // namespace tarvik

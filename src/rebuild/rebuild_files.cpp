@@ -1,0 +1,69 @@
+#include "rebuild/rebuild_files.h"
+
+#include "rebuild/rebuild.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A lock may be taken on a file that another rebuild has just put aside; the path is then
+// opened again, as often as this.
+constexpr int kLockAttempts = 3;
+
+fs::path FolderOf(const fs::path& file) {
+  fs::path folder = file.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// The path that the work files' suffixes are appended to.
+Result<fs::path> WorkFileBase(const fs::path& master, const fs::path& target) {
+  if (target == master) return master;
+  TARVIK_ASSIGN(folder, StatEntry(FolderOf(master)));
+  TARVIK_ASSIGN(file, StatEntry(target));
+  return folder.identity.device == file.identity.device ? master : target;
+}
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
+  return fs::path(path.native() + std::string(suffix));
+}
+
+}  // namespace
+
+Result<RebuildFiles> PlanRebuildFiles(const std::string& master, bool update) {
+  fs::path typed(master);
+  RebuildFiles files{typed, WithSuffix(typed, kNewSuffix), WithSuffix(typed, kBackupSuffix),
+                     WithSuffix(typed, kOriginalSuffix), WithSuffix(typed, kOriginalCopySuffix)};
+  if (!update) return files;
+  TARVIK_ASSIGN(entry, StatEntryNoFollow(typed));
+  if (entry.kind == EntryKind::kLink) {
+    TARVIK_ASSIGN(resolved, ResolveLinks(typed));
+    files.target = resolved;
+  }
+  TARVIK_ASSIGN(base, WorkFileBase(typed, files.target));
+  files.new_datafile = WithSuffix(base, kTempSuffix);
+  files.backup = WithSuffix(base, kBackupSuffix);
+  files.original = WithSuffix(base, kOriginalSuffix);
+  files.original_copy = WithSuffix(base, kOriginalCopySuffix);
+  return files;
+}
+
+Result<File> OpenAndLockMaster(const std::string& master) {
+  for (int attempt = 1;; ++attempt) {
+    TARVIK_ASSIGN(file, File::OpenForReading(master));
+    TARVIK_ASSIGN(locked, file.TryLockExclusive());
+    if (!locked) {
+      return Error{master,
+                   "another rebuild of this file is running (tarvik create); it was "
+                   "left alone, try again once it has ended"};
+    }
+    // The path still names the locked file, unless another rebuild replaced it meanwhile.
+    TARVIK_ASSIGN(now, StatEntry(master));
+    if (now.kind == EntryKind::kRegularFile && now.identity == file.identity()) return file;
+    if (attempt == kLockAttempts) {
+      return Error{master, "another program keeps replacing this file"};
+    }
+  }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,36 @@
+#pragma once
+// The files one rebuild works with: which file an update replaces, where its work files lie,
+// and the lock that lets only one rebuild of a master data file run at a time.
+
+#include <filesystem>
+#include <string>
+
+#include "core/error.h"
+#include "core/file_io.h"
+
+namespace tarvik {
+
+struct RebuildFiles {
+  // The file that the new data replaces: the master data file, or, when its path is a link,
+  // the file that the link leads to (the link itself stays a link).
+  std::filesystem::path target;
+  // <master>.NEW in create mode, <master>.TEMP in update mode.
+  std::filesystem::path new_datafile;
+  // <master>.BAK.
+  std::filesystem::path backup;
+  // <master>.ORIG, and <master>.ORIG.TEMP where it is copied to first.
+  std::filesystem::path original;
+  std::filesystem::path original_copy;
+};
+
+// The files of a rebuild of `master` (the path as typed). The suffixes are appended to the
+// path as typed, unless it is a link whose folder lies on another file system than the file
+// it leads to: an update's work files must lie on the file system of the file they replace,
+// so they then lie beside that file.
+Result<RebuildFiles> PlanRebuildFiles(const std::string& master, bool update);
+
+// Opens the master data file for reading and locks it for the whole rebuild. A second rebuild
+// of the same file, from this or another process, fails at once instead of waiting.
+Result<File> OpenAndLockMaster(const std::string& master);
+
+}  // namespace tarvik

@@ -1,0 +1,132 @@
+// The manual page and the shell completion cover every command and option of the table.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "cli/commands.h"
+#include "support/fixtures.h"
+
+namespace tarvik {
+namespace {
+
+using testing::TempDir;
+
+// Runs `script` with bash in `folder`; answers what it printed.
+std::string RunBash(const fs::path& folder, const std::string& script) {
+  fs::path file = folder / "script.sh";
+  testing::WriteBytes(file, testing::ToBytes(script));
+  std::string command = "cd '" + folder.string() + "' && bash '" + file.string() + "' 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> lines;
+  for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
+    end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    lines.insert(text.substr(begin, end - begin));
+  }
+  return lines;
+}
+
+std::set<std::string> FormsOf(const std::vector<OptionSpec>& options) {
+  std::set<std::string> forms;
+  for (const OptionSpec& option : options) {
+    forms.insert("--" + std::string(option.long_name));
+    if (option.short_name) forms.insert(std::string{'-', option.short_name});
+  }
+  return forms;
+}
+
+// The manual page as text, one paragraph to a line, without hyphenation.
+std::string ManualText() {
+  TempDir work;
+  return RunBash(work.path(), "groff -man -Tascii -P-cbou -rLL=2000n -rHY=0 '" +
+                                  std::string(TARVIK_MANUAL_PAGE) + "'");
+}
+
+TEST(ManualPage, NamesEveryCommandAndEveryOption) {
+  std::string manual = ManualText();
+  ASSERT_NE(manual.find("EXIT STATUS"), std::string::npos) << manual;
+  for (const CommandSpec& command : Commands()) {
+    EXPECT_NE(manual.find("tarvik " + std::string(command.name)), std::string::npos)
+        << command.name;
+    for (const std::string& form : FormsOf(command.options)) {
+      EXPECT_NE(manual.find(form), std::string::npos) << command.name << " " << form;
+    }
+  }
+  for (const std::string& form : FormsOf(ProgramOptions())) {
+    EXPECT_NE(manual.find(form), std::string::npos) << form;
+  }
+}
+
+TEST(ManualPage, NamesTheFilesTheVersionAndWhereTheSettingsLive) {
+  std::string manual = ManualText();
+  for (const char* text :
+       {"MASTER.NEW", "MASTER.TEMP", "MASTER.BAK", "Tarvik.conf", "XDG_DATA_HOME/Tarvik",
+        "~/.local/share/Tarvik", TARVIK_PROJECT_VERSION}) {
+    EXPECT_NE(manual.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(ManualPage, HasNoFormattingWarnings) {
+  TempDir work;
+  EXPECT_EQ(RunBash(work.path(), "groff -man -ww -z '" + std::string(TARVIK_MANUAL_PAGE) + "'"),
+            "");
+}
+
+// What the completion offers for the words typed so far (the last one being completed).
+std::set<std::string> Completions(const fs::path& folder, const std::string& words) {
+  std::string script = "source '" + std::string(TARVIK_COMPLETION) + "'\n" + "COMP_WORDS=(" +
+                       words + ")\n" +
+                       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                       "_tarvik\n"
+                       "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+  std::set<std::string> offered = Lines(RunBash(folder, script));
+  offered.erase("");
+  return offered;
+}
+
+TEST(Completion, OffersEveryCommandAndTheProgramsOptions) {
+  TempDir work;
+  std::set<std::string> expected = FormsOf(ProgramOptions());
+  for (const CommandSpec& command : Commands()) expected.insert(std::string(command.name));
+  EXPECT_EQ(Completions(work.path(), "tarvik ''"), expected);
+  EXPECT_EQ(Completions(work.path(), "tarvik ex"), std::set<std::string>{"extract"});
+}
+
+TEST(Completion, OffersExactlyTheOptionsOfEachCommand) {
+  TempDir work;
+  for (const CommandSpec& command : Commands()) {
+    if (command.name == "help") continue;  // its operand is a command, tested below
+    EXPECT_EQ(Completions(work.path(), "tarvik " + std::string(command.name) + " -"),
+              FormsOf(command.options))
+        << command.name;
+  }
+  EXPECT_EQ(Completions(work.path(), "tarvik help l"), std::set<std::string>{"list"});
+}
+
+TEST(Completion, OffersMasterFilesByNameAndFoldersForTheTree) {
+  TempDir work;
+  testing::WriteBytes(work / "queen.1c", {});
+  testing::WriteBytes(work / "my game.1c", {});
+  fs::create_directory(work / "my tree");
+  EXPECT_EQ(Completions(work.path(), "tarvik extract qu"), std::set<std::string>{"queen.1c"});
+  EXPECT_EQ(Completions(work.path(), "tarvik list my"),
+            (std::set<std::string>{"my game.1c", "my tree"}));
+  EXPECT_EQ(Completions(work.path(), "tarvik create queen.1c --tree my"),
+            std::set<std::string>{"my tree"});
+}
+
+}  // namespace
+}  // namespace tarvik

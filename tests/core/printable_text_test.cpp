@@ -1,0 +1,44 @@
+#include "core/printable_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+struct PrintableRow {
+  std::string name;
+  std::string text;
+  std::string shown;
+};
+
+void PrintTo(const PrintableRow& row, std::ostream* out) { *out << row.name; }
+
+class Printable : public ::testing::TestWithParam<PrintableRow> {};
+
+TEST_P(Printable, ShowsControlBytesEscaped) {
+  EXPECT_EQ(PrintableText(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Printable,
+    ::testing::Values(PrintableRow{"PlainNameStays", "QUEEN.JAS", "QUEEN.JAS"},
+                      PrintableRow{"EscapeSequence", "A\x1b[2JB", "A\\x1b[2JB"},
+                      PrintableRow{"LineBreaksAndTabs", "a\r\nb\tc", "a\\x0d\\x0ab\\x09c"},
+                      PrintableRow{"DeleteByte", "a\x7f", "a\\x7f"},
+                      PrintableRow{"WellFormedUtf8Stays", "\xc3\xbcn\xc3\xaf \xe2\x82\xac",
+                                   "\xc3\xbcn\xc3\xaf \xe2\x82\xac"},
+                      PrintableRow{"Utf8ControlCharacter",
+                                   "a\xc2\x9b"
+                                   "2J",
+                                   "a\\xc2\\x9b2J"},
+                      PrintableRow{"LoneByteOfLatin1", "caf\xe9", "caf\\xe9"},
+                      PrintableRow{"EightBitControlByte",
+                                   "\x9b"
+                                   "2J",
+                                   "\\x9b2J"},
+                      PrintableRow{"OverlongEncoding", "\xc0\xaf", "\\xc0\\xaf"},
+                      PrintableRow{"CutCharacterAtTheEnd", "a\xe2\x82", "a\\xe2\\x82"}),
+    [](const ::testing::TestParamInfo<PrintableRow>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,55 @@
+#include "core/program_directory.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include "core/file_io.h"
+#include "support/fixtures.h"
+
+namespace tarvik {
+namespace {
+
+struct ChoiceCase {
+  std::string name;
+  bool writable;
+  std::string xdg_data_home;
+  std::string home;
+  std::string chosen;
+};
+
+class ProgramDirectoryTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderWhileTheUserMayWriteThere) {
+  const ChoiceCase& c = GetParam();
+  EXPECT_EQ(ChooseProgramDirectory("/opt/game/bin", c.writable, c.xdg_data_home, c.home),
+            std::filesystem::path(c.chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ProgramDirectoryTest,
+    ::testing::Values(ChoiceCase{"own_copy", true, "/data", "/home/me", "/opt/game/bin"},
+                      ChoiceCase{"installed_copy", false, "/data", "/home/me", "/data/Tarvik"},
+                      ChoiceCase{"installed_without_data_home", false, "", "/home/me",
+                                 "/home/me/.local/share/Tarvik"},
+                      ChoiceCase{"relative_data_home_is_ignored", false, "data", "/home/me",
+                                 "/home/me/.local/share/Tarvik"},
+                      ChoiceCase{"no_home_at_all", false, "", "", "/opt/game/bin"},
+                      ChoiceCase{"relative_home_is_ignored", false, "", "me", "/opt/game/bin"}),
+    [](const auto& info) { return info.param.name; });
+
+// A folder on a file system mounted read-only is not the user's to write, root or not.
+TEST(MayWriteInto, AnswersForARealFolder) {
+  testing::TempDir work;
+  EXPECT_TRUE(MayWriteInto(work.path()));
+  EXPECT_FALSE(MayWriteInto(work / "missing"));
+  fs::create_directory(work / "read-only");
+  if (::mount("tarvik-test", (work / "read-only").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+    GTEST_SKIP() << "no permission to mount a tmpfs";
+  }
+  bool writable = MayWriteInto(work / "read-only");
+  ::umount((work / "read-only").c_str());
+  EXPECT_FALSE(writable);
+}
+
+}  // namespace
+}  // namespace tarvik

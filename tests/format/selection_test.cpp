@@ -1,0 +1,78 @@
+#include "format/selection.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+struct PatternCase {
+  std::string name;
+  std::string pattern;
+  std::string text;
+  bool matches;
+};
+
+class PatternTest : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(PatternTest, MatchesTheWholeTextWithoutRegardToCase) {
+  const PatternCase& c = GetParam();
+  EXPECT_EQ(MatchesPattern(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PatternTest,
+    ::testing::Values(PatternCase{"ExactName", "QUEEN.JAS", "QUEEN.JAS", true},
+                      PatternCase{"OtherCase", "queen.jas", "QUEEN.JAS", true},
+                      PatternCase{"PartOfTheNameIsNotEnough", "QUEEN", "QUEEN.JAS", false},
+                      PatternCase{"StarTakesAnyRun", "*.SB", "020001P2.SB", true},
+                      PatternCase{"StarTakesNothing", "QUEEN*.JAS", "QUEEN.JAS", true},
+                      PatternCase{"StarStopsAtTheFolder", "J*", "JAS/QUEEN.JAS", false},
+                      PatternCase{"StarInsideTheFolder", "JAS/*", "JAS/QUEEN.JAS", true},
+                      PatternCase{"StarBacktracks", "*A*S", "QUEEN.JAS", true},
+                      PatternCase{"TwoStarsInARow", "**.JAS", "QUEEN.JAS", true},
+                      PatternCase{"QuestionMarkOneCharacter", "QUEEN?.JAS", "QUEEN2.JAS", true},
+                      PatternCase{"QuestionMarkNotNone", "QUEEN?.JAS", "QUEEN.JAS", false},
+                      PatternCase{"QuestionMarkNotTheFolder", "JAS?QUEEN.JAS", "JAS/QUEEN.JAS",
+                                  false},
+                      PatternCase{"SetOfCharacters", "QUEEN[12].JAS", "QUEEN2.JAS", true},
+                      PatternCase{"SetMisses", "QUEEN[12].JAS", "QUEEN3.JAS", false},
+                      PatternCase{"RangeIgnoresCase", "[a-c]*", "BAT.SAM", true},
+                      PatternCase{"NegatedSet", "[!0-9]*", "QUEEN.JAS", true},
+                      PatternCase{"NegatedSetMisses", "[^0-9]*", "020001P2.SB", false},
+                      PatternCase{"BracketClosingFirstIsLiteral", "[]]X", "]X", true},
+                      PatternCase{"UnclosedBracketIsLiteral", "[AB", "[AB", true},
+                      PatternCase{"BackslashTakesTheNextAsItIs", "\\*.JAS", "*.JAS", true},
+                      PatternCase{"EscapedStarIsNoWildcard", "\\*.JAS", "Q.JAS", false},
+                      PatternCase{"EmptyPatternOnlyEmpty", "", "", true},
+                      PatternCase{"TrailingStarsTakeTheRest", "ROOM**", "ROOMDATA", true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SelectRecordsTest, ChoosesByNameOrTypeAndNamesEveryPatternThatMatchesNothing) {
+  std::vector<TableRecord> records = {
+      {"QUEEN.JAS"}, {"020001P2.SB"}, {"ROOMDATA"}, {"queen2.jas"}, {"ROOM."}};
+  struct Case {
+    std::vector<std::string> patterns;
+    std::vector<bool> selected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, {true, true, true, true, true}},
+           {{"JAS/*"}, {true, false, false, true, false}},
+           {{"data/roomdata"}, {false, false, true, false, false}},
+           {{"*.SB", "QUEEN.JAS"}, {true, true, false, false, false}},
+           {{"ROOM."}, {false, false, false, false, true}},
+       }) {
+    auto selected = SelectRecords(records, c.patterns);
+    ASSERT_TRUE(selected) << selected.error().Describe();
+    EXPECT_EQ(*selected, c.selected) << ::testing::PrintToString(c.patterns);
+  }
+
+  auto one = SelectRecords(records, {"*.SB", "NOPE*"});
+  ASSERT_FALSE(one);
+  EXPECT_EQ(one.error().reason, "no packed file matches \"NOPE*\"");
+  auto two = SelectRecords(records, {"A", "B\x01"});
+  ASSERT_FALSE(two);
+  EXPECT_EQ(two.error().reason, "no packed file matches the patterns \"A\", \"B\\x01\"");
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,594 @@
+// The tool on a file system that other programs and a second run of the tool share: two runs
+// at once, links and special files where files are expected, the tool's own files standing
+// where it writes, and output that is not a terminal's friend. One table per kind of hazard;
+// every row is a real file system situation (real links, FIFOs, device nodes made here, a
+// tmpfs mounted here, the real program as a second process), and what must happen or not.
+// A link or a second run is put in place at a fixed point of the run, through the file
+// layer's fault-injection point.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "cli/command_line.h"
+#include "core/fault_injection.h"
+#include "core/operation_state.h"
+#include "format/extract_command.h"
+#include "rebuild/rebuild.h"
+#include "reliability/allocation_limit.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+#include "support/recording_ui.h"
+
+namespace tarvik::testing {
+namespace {
+
+constexpr std::uint32_t kNobody = 65534;
+
+// Runs `action` once, right before the first file-layer call of kind `op` (any kind when not
+// given) that comes after a call of kind `after` (or from the start when not given).
+class ActBefore : public FaultPlan {
+ public:
+  ActBefore(std::optional<FileOp> op, std::optional<FileOp> after, std::function<void()> action)
+      : op_(op), after_(after), action_(std::move(action)) {}
+  bool ShouldFail(FileOp op) override {
+    if (!done_ && (!after_ || after_seen_) && (!op_ || op == *op_)) {
+      done_ = true;
+      action_();
+    }
+    if (after_ && op == *after_) after_seen_ = true;
+    return false;
+  }
+  bool done() const { return done_; }
+
+ private:
+  std::optional<FileOp> op_;
+  std::optional<FileOp> after_;
+  std::function<void()> action_;
+  bool after_seen_ = false;
+  bool done_ = false;
+};
+
+MasterFixture Fixture(const std::string& jas = "jas bytes", const std::string& dat = "room bytes") {
+  MasterFixture master;
+  master.records = {{"QUEEN.JAS", jas}, {"ROOM.DAT", dat}};
+  return master;
+}
+
+// The master data file and its tree in a folder of their own, and beside it a folder "outside"
+// that nothing may write into.
+class Site {
+ public:
+  Site() {
+    fs::create_directories(tree());
+    fs::create_directories(outside());
+    WriteBytes(master(), old_master);
+  }
+
+  fs::path work() const { return base_.path() / "work"; }
+  fs::path tree() const { return work() / "tree"; }
+  fs::path outside() const { return base_.path() / "outside"; }
+  fs::path base() const { return base_.path(); }
+  fs::path master() const { return work() / "QUEEN.1C"; }
+  fs::path Beside(const fs::path& file, const std::string& suffix) const {
+    return fs::path(file.string() + suffix);
+  }
+  fs::path victim() const { return outside() / "victim"; }
+
+  // Puts the tree files of `master` into the tree, as an edit after an extraction leaves them.
+  void WriteTree(const MasterFixture& edited) const {
+    for (const FixtureRecord& record : edited.records) {
+      fs::path folder = tree() / record.name.substr(record.name.rfind('.') + 1);
+      fs::create_directories(folder);
+      WriteBytes(folder / record.name, ToBytes(record.data));
+    }
+  }
+
+  Status Extract(RecordingUi& ui, const fs::path& master_path) const {
+    ui.master_path = master_path.string();
+    ui.program_directory = tree();
+    OperationState state;
+    // Tree files that differ from their entries are overwritten: each row is about what the
+    // writing of the tree does.
+    return ExtractCommand(ui, state, ExtractRequest{{}, ChangedTreeFiles::kOverwrite});
+  }
+  Status Extract(RecordingUi& ui) const { return Extract(ui, master()); }
+
+  Status Rebuild(RecordingUi& ui, bool update, bool backup, const fs::path& master_path) const {
+    ui.master_path = master_path.string();
+    ui.program_directory = tree();
+    ui.SetCheck(CheckBox::kUpdateDataFile, update ? kChecked : kUnchecked);
+    ui.SetCheck(CheckBox::kBackup, backup ? kChecked : kUnchecked);
+    OperationState state;
+    return RebuildCommand(ui, state);
+  }
+  Status Rebuild(RecordingUi& ui, bool update, bool backup) const {
+    return Rebuild(ui, update, backup, master());
+  }
+
+  const Bytes old_master = Fixture().Build();
+  const MasterFixture edited = Fixture("jas bytes, edited and longer");
+
+ private:
+  TempDir base_;
+};
+
+ProgramRun RunTarvik(const std::vector<std::string>& args, const ProgramOptions& options = {}) {
+  return RunProgram(TARVIK_EXECUTABLE, args, options);
+}
+
+// Runs `command` with the fault plan installed.
+Status WithPlan(FaultPlan& plan, const std::function<Status()>& command) {
+  ScopedFaultPlan installed(plan);
+  return command();
+}
+
+std::string Expect(bool holds, const std::string& problem) { return holds ? "" : problem; }
+
+std::string ExpectFailedWith(const Status& outcome, const std::string& reason) {
+  if (outcome) return "the command succeeded";
+  return Expect(outcome.error().Describe().find(reason) != std::string::npos,
+                "the cause \"" + outcome.error().Describe() + "\" does not say \"" + reason + "\"");
+}
+
+std::string ExpectProgramFailedWith(const ProgramRun& run, int exit_code,
+                                    const std::string& reason) {
+  if (run.ran_too_long) return "the program still ran at its time limit";
+  if (run.exit_code != exit_code) {
+    return "the program ended with " + std::to_string(run.exit_code.value_or(-1)) + ": " + run.err;
+  }
+  return Expect(run.err.find(reason) != std::string::npos,
+                "the error output \"" + run.err + "\" does not say \"" + reason + "\"");
+}
+
+std::string ExpectBytes(const fs::path& file, const Bytes& bytes) {
+  if (!fs::is_regular_file(fs::symlink_status(file))) return file.string() + " is no regular file";
+  return Expect(ReadBytes(file) == bytes, file.string() + " does not hold the bytes it should");
+}
+
+std::string ExpectText(const fs::path& file, const std::string& text) {
+  return ExpectBytes(file, ToBytes(text));
+}
+
+std::string First(std::initializer_list<std::string> problems) {
+  for (const std::string& problem : problems) {
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+// A tmpfs mounted in a folder of a test, unmounted when the object goes.
+class MountedTmpfs {
+ public:
+  MountedTmpfs(const fs::path& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~MountedTmpfs() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+constexpr const char* kCannotMount = "skip: no tmpfs can be mounted here";
+
+// Fills the file system of `folder` to the last byte.
+void Fill(const fs::path& folder) {
+  int descriptor = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  std::vector<char> block(4096, 'x');
+  while (::write(descriptor, block.data(), block.size()) > 0) {
+  }
+  while (::write(descriptor, block.data(), 1) > 0) {
+  }
+  ::close(descriptor);
+}
+
+struct HazardRow {
+  std::string name;
+  // Sets up the situation, runs the command and answers what went wrong (empty: nothing).
+  std::function<std::string(const Site&)> run;
+};
+
+std::string RowName(const ::testing::TestParamInfo<HazardRow>& info) { return info.param.name; }
+void PrintTo(const HazardRow& row, std::ostream* out) { *out << row.name; }
+
+class Hazard : public ::testing::TestWithParam<HazardRow> {};
+
+TEST_P(Hazard, IsMetSafely) {
+  Site site;
+  std::string problem;
+  try {
+    problem = GetParam().run(site);
+  } catch (const std::exception& error) {
+    problem = std::string("threw ") + typeid(error).name() + ": " + error.what();
+  }
+  if (problem.rfind("skip:", 0) == 0) GTEST_SKIP() << problem;
+  EXPECT_EQ(problem, "");
+}
+
+// Two runs at once.
+
+std::string SecondUpdateWhileAnUpdateRuns(const Site& site) {
+  site.WriteTree(site.edited);
+  ProgramRun second;
+  ActBefore plan(FileOp::kWrite, std::nullopt, [&] {
+    second =
+        RunTarvik({"create", site.master().string(), "--tree", site.tree().string(), "--update"});
+  });
+  RecordingUi ui;
+  Status first = WithPlan(plan, [&] { return site.Rebuild(ui, true, true); });
+  return First(
+      {ExpectProgramFailedWith(second, kExitFailure, "another rebuild of this file is running"),
+       first ? "" : "the first update failed: " + first.error().Describe(),
+       ExpectBytes(site.master(), site.edited.Build()),
+       ExpectBytes(site.Beside(site.master(), ".BAK"), site.old_master)});
+}
+
+std::string ExtractionWhileAnUpdateReplacesTheMaster(const Site& site) {
+  // Another program puts a file of the same table but other data in place of the master
+  // right after the extraction opened it.
+  fs::path replacement = site.work() / "replacement";
+  WriteBytes(replacement, Fixture("JAS BYTES", "ROOM BYTES").Build());
+  ActBefore plan(std::nullopt, FileOp::kOpen, [&] { fs::rename(replacement, site.master()); });
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
+  return First({outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes"),
+                ExpectText(site.tree() / "DAT" / "ROOM.DAT", "room bytes")});
+}
+
+std::string TwoExtractionsIntoAFreshTree(const Site& site) {
+  ProgramRun second;
+  ActBefore plan(FileOp::kMakeDirectory, std::nullopt, [&] {
+    second = RunTarvik({"extract", site.master().string(), "--tree", site.tree().string()});
+  });
+  RecordingUi ui;
+  Status first = WithPlan(plan, [&] { return site.Extract(ui); });
+  return First(
+      {second.exit_code == kExitSuccess ? "" : "the second extraction failed: " + second.err,
+       first ? "" : "the first extraction failed: " + first.error().Describe(),
+       ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes"),
+       ExpectText(site.tree() / "DAT" / "ROOM.DAT", "room bytes")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoRunsAtOnce, Hazard,
+    ::testing::Values(HazardRow{"SecondUpdateWhileAnUpdateRuns", SecondUpdateWhileAnUpdateRuns},
+                      HazardRow{"ExtractionWhileAnUpdateReplacesTheMaster",
+                                ExtractionWhileAnUpdateReplacesTheMaster},
+                      HazardRow{"TwoExtractionsIntoAFreshTree", TwoExtractionsIntoAFreshTree}),
+    RowName);
+
+// Links and special files.
+
+// A link to the victim outside is put at the work file `suffix` between its deletion (of a
+// leftover) and its creation; the victim keeps its bytes and the master its old ones.
+std::string LinkPlantedAtWorkFile(const Site& site, const std::string& suffix, bool update) {
+  site.WriteTree(site.edited);
+  fs::path work_file = site.Beside(site.master(), suffix);
+  WriteBytes(work_file, ToBytes("a leftover"));
+  WriteBytes(site.victim(), ToBytes("victim bytes"));
+  ActBefore plan(FileOp::kOpen, FileOp::kRemove,
+                 [&] { fs::create_symlink(site.victim(), work_file); });
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, update, false); });
+  return First(
+      {plan.done() ? "" : "the link was never planted", ExpectText(site.victim(), "victim bytes"),
+       ExpectBytes(site.master(), site.old_master), ExpectFailedWith(outcome, "File exists")});
+}
+
+std::string LinkPlantedAtBackup(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::path backup = site.Beside(site.master(), ".BAK");
+  WriteBytes(backup, ToBytes("an older backup"));
+  WriteBytes(site.victim(), ToBytes("victim bytes"));
+  // Right before the backup is linked in (the second link, after the first original's), the
+  // older one being gone.
+  ActBefore plan(FileOp::kLink, FileOp::kLink, [&] {
+    fs::remove(backup);
+    fs::create_symlink(site.victim(), backup);
+  });
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, true, true); });
+  return First(
+      {plan.done() ? "" : "the link was never planted", ExpectText(site.victim(), "victim bytes"),
+       ExpectBytes(site.master(), site.old_master), Expect(!outcome, "the update succeeded")});
+}
+
+std::string TypeFolderLinkedOutOfTheTree(const Site& site) {
+  fs::create_directories(site.outside() / "folder");
+  fs::create_directory_symlink(site.outside() / "folder", site.tree() / "DAT");
+  RecordingUi ui;
+  Status outcome = site.Extract(ui);
+  return First({Expect(fs::is_empty(site.outside() / "folder"), "a file was written outside"),
+                ExpectFailedWith(outcome, "the folder is a link")});
+}
+
+// The tree file QUEEN.JAS is a second name of a file outside the tree: a symbolic link, or
+// with `hard`, a hard link.
+std::string TreeFileLinkedOutOfTheTree(const Site& site, bool hard) {
+  fs::create_directories(site.tree() / "JAS");
+  WriteBytes(site.victim(), ToBytes("victim bytes"));
+  if (hard) {
+    fs::create_hard_link(site.victim(), site.tree() / "JAS" / "QUEEN.JAS");
+  } else {
+    fs::create_symlink(site.victim(), site.tree() / "JAS" / "QUEEN.JAS");
+  }
+  RecordingUi ui;
+  Status outcome = site.Extract(ui);
+  return First({ExpectText(site.victim(), "victim bytes"),
+                outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes")});
+}
+
+// The command `words` (with "fifo" for the FIFO's name) run on a FIFO in the work folder.
+std::string FifoAsMaster(const Site& site, std::vector<std::string> words) {
+  ::mkfifo((site.work() / "fifo").c_str(), 0644);
+  ProgramRun run = RunTarvik(
+      words, {.working_directory = site.work(), .time_limit = std::chrono::milliseconds(5000)});
+  return ExpectProgramFailedWith(run, kExitFailure, "not a regular file");
+}
+
+std::string FifoAsTreeFile(const Site& site) {
+  fs::create_directories(site.tree() / "JAS");
+  fs::path fifo = site.tree() / "JAS" / "QUEEN.JAS";
+  ::mkfifo(fifo.c_str(), 0644);
+  ProgramRun run = RunTarvik({"extract", site.master().string(), "--tree", site.tree().string()},
+                             {.time_limit = std::chrono::milliseconds(5000)});
+  return First({ExpectProgramFailedWith(run, kExitFailure, "not a regular file"),
+                Expect(fs::is_fifo(fifo), "the FIFO is gone")});
+}
+
+std::string DeviceNodeAsTreeFile(const Site& site) {
+  fs::create_directories(site.tree() / "JAS");
+  fs::path node = site.tree() / "JAS" / "QUEEN.JAS";
+  // A device like the null device, made here for this test.
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return "skip: no mknod here";
+  RecordingUi ui;
+  Status outcome = site.Extract(ui);
+  return First({ExpectFailedWith(outcome, "not a regular file"),
+                Expect(fs::is_character_file(node), "the device node is gone")});
+}
+
+// An update through a link `link` to the master data file `real`; the work files go to
+// `<work_base>.TEMP` and `.BAK`.
+std::string UpdateThroughALink(const Site& site, const fs::path& real, const fs::path& work_base) {
+  site.WriteTree(site.edited);
+  fs::remove(site.master());
+  fs::create_directories(real.parent_path());
+  WriteBytes(real, site.old_master);
+  fs::create_symlink(real, site.master());
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, true, true);
+  return First({outcome ? "" : "the update failed: " + outcome.error().Describe(),
+                Expect(fs::is_symlink(site.master()), "the link is no longer a link"),
+                ExpectBytes(real, site.edited.Build()),
+                ExpectBytes(site.Beside(work_base, ".BAK"), site.old_master),
+                Expect(!fs::exists(site.Beside(work_base, ".TEMP")), "a .TEMP is left")});
+}
+
+std::string MasterReachedThroughALink(const Site& site) {
+  fs::path real = site.base() / "games" / "QUEEN.1C";
+  return UpdateThroughALink(site, real, site.master());
+}
+
+std::string MasterReachedThroughALinkToAnotherFileSystem(const Site& site) {
+  MountedTmpfs games(site.base() / "games", "1m");
+  if (!games.mounted()) return kCannotMount;
+  fs::path real = site.base() / "games" / "QUEEN.1C";
+  return UpdateThroughALink(site, real, real);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinksAndSpecialFiles, Hazard,
+    ::testing::Values(
+        HazardRow{"LinkPlantedAtTemp",
+                  [](const Site& site) { return LinkPlantedAtWorkFile(site, ".TEMP", true); }},
+        HazardRow{"LinkPlantedAtNew",
+                  [](const Site& site) { return LinkPlantedAtWorkFile(site, ".NEW", false); }},
+        HazardRow{"LinkPlantedAtBackup", LinkPlantedAtBackup},
+        HazardRow{"TypeFolderLinkedOutOfTheTree", TypeFolderLinkedOutOfTheTree},
+        HazardRow{"TreeFileLinkedOutOfTheTree",
+                  [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, false); }},
+        HazardRow{"TreeFileHardLinkedOutOfTheTree",
+                  [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, true); }},
+        HazardRow{"FifoAsMasterOfList",
+                  [](const Site& site) {
+                    return FifoAsMaster(site, {"list", "fifo"});
+                  }},
+        HazardRow{"FifoAsMasterOfExtract",
+                  [](const Site& site) {
+                    return FifoAsMaster(site, {"extract", "fifo", "--tree", "tree"});
+                  }},
+        HazardRow{"FifoAsMasterOfCreate",
+                  [](const Site& site) {
+                    return FifoAsMaster(site, {"create", "fifo", "--tree", "tree", "--update"});
+                  }},
+        HazardRow{"FifoAsTreeFile", FifoAsTreeFile},
+        HazardRow{"DeviceNodeAsTreeFile", DeviceNodeAsTreeFile},
+        HazardRow{"MasterReachedThroughALink", MasterReachedThroughALink},
+        HazardRow{"MasterReachedThroughALinkToAnotherFileSystem",
+                  MasterReachedThroughALinkToAnotherFileSystem}),
+    RowName);
+
+// The tool's own files.
+
+std::string MasterInTheTreeAtItsRecordsPlace(const Site& site) {
+  fs::path inside = site.tree() / "JAS" / "QUEEN.JAS";
+  fs::create_directories(inside.parent_path());
+  WriteBytes(inside, site.old_master);
+  RecordingUi ui;
+  Status outcome = site.Extract(ui, inside);
+  return First(
+      {ExpectBytes(inside, site.old_master), ExpectFailedWith(outcome, "the master data file")});
+}
+
+std::string NewDatafileIsATreeFile(const Site& site) {
+  // The master lies in the tree's folder NEW, where the tree file of its record Q.1C.NEW is
+  // the master's own .NEW.
+  MasterFixture master;
+  master.records = {{"Q.1C.NEW", "tree file bytes"}, {"ROOM.DAT", "room bytes"}};
+  fs::path master_path = site.tree() / "NEW" / "Q.1C";
+  fs::create_directories(master_path.parent_path());
+  WriteBytes(master_path, master.Build());
+  site.WriteTree(master);
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, false, false, master_path);
+  return First({ExpectText(site.tree() / "NEW" / "Q.1C.NEW", "tree file bytes"),
+                ExpectFailedWith(outcome, "the tree file of Q.1C.NEW")});
+}
+
+std::string ReadOnlyMaster(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::permissions(site.master(), fs::perms(0444));
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, true, false);
+  return First({ExpectFailedWith(outcome, "read-only"), ExpectBytes(site.master(), site.old_master),
+                ExpectBytes(site.Beside(site.master(), ".TEMP"), site.edited.Build())});
+}
+
+std::string MasterTheUserMayNotWrite(const Site& site) {
+  site.WriteTree(site.edited);
+  // Another user's master in a folder that everyone may write.
+  for (const fs::path& folder : {site.base(), site.work()})
+    fs::permissions(folder, fs::perms(0777));
+  fs::permissions(site.master(), fs::perms(0644));
+  std::string answer = RunInChild([&]() -> std::string {
+    if (!DropSuperuserRights()) return "skip: cannot give up the superuser's rights";
+    RecordingUi ui;
+    return ExpectFailedWith(site.Rebuild(ui, true, false), "may not be written");
+  });
+  return First({answer, ExpectBytes(site.master(), site.old_master)});
+}
+
+std::string UpdateKeepsModeAndOwner(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::permissions(site.master(), fs::perms(0600));
+  if (::chown(site.master().c_str(), kNobody, kNobody) != 0)
+    return "skip: cannot give the file away";
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, true, true);
+  struct stat info {};
+  ::stat(site.master().c_str(), &info);
+  return First({outcome ? "" : "the update failed: " + outcome.error().Describe(),
+                ExpectBytes(site.master(), site.edited.Build()),
+                Expect((info.st_mode & 07777) == 0600, "the mode changed"),
+                Expect(info.st_uid == kNobody && info.st_gid == kNobody, "the owner changed")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolsOwnFiles, Hazard,
+    ::testing::Values(HazardRow{"MasterInTheTreeAtItsRecordsPlace",
+                                MasterInTheTreeAtItsRecordsPlace},
+                      HazardRow{"NewDatafileIsATreeFile", NewDatafileIsATreeFile},
+                      HazardRow{"ReadOnlyMaster", ReadOnlyMaster},
+                      HazardRow{"MasterTheUserMayNotWrite", MasterTheUserMayNotWrite},
+                      HazardRow{"UpdateKeepsModeAndOwner", UpdateKeepsModeAndOwner}),
+    RowName);
+
+// Output.
+
+// A master whose first record is named `name`, in the work folder.
+fs::path MasterNamed(const Site& site, const std::string& name) {
+  MasterFixture master;
+  master.records = {{name, "data"}};
+  fs::path path = site.work() / "NAMED.1C";
+  WriteBytes(path, master.Build());
+  return path;
+}
+
+std::string ControlBytesInAListedName(const Site& site) {
+  ProgramRun run = RunTarvik({"list", MasterNamed(site, "A\x1b[2JB.JAS").string()});
+  return First({Expect(run.exit_code == kExitSuccess, "list failed: " + run.err),
+                Expect(run.out.find('\x1b') == std::string::npos, "a raw escape byte was printed"),
+                Expect(run.out.find("A\\x1b[2JB.JAS") != std::string::npos,
+                       "the name is not shown escaped: " + run.out)});
+}
+
+std::string ControlBytesInACause(const Site& site) {
+  // A name without a file type: the cause names it.
+  ProgramRun run =
+      RunTarvik({"extract", MasterNamed(site, "\x1b[H").string(), "--tree", site.tree().string()});
+  return First(
+      {ExpectProgramFailedWith(run, kExitFailure, "\\x1b[H"),
+       Expect(run.err.find('\x1b') == std::string::npos, "a raw escape byte was printed")});
+}
+
+std::string OutputOntoAFullDisk(const Site& site, const std::vector<std::string>& words) {
+  MountedTmpfs disk(site.base() / "disk", "64k");
+  if (!disk.mounted()) return kCannotMount;
+  Fill(site.base() / "disk");
+  ProgramRun run = RunTarvik(words, {.output_file = site.base() / "disk" / "out"});
+  return ExpectProgramFailedWith(run, kExitFailure, "the output cannot be written");
+}
+
+// The command line run in this process with every allocation of a large block refused.
+std::string OutOfMemory(const Site& site, std::vector<std::string> words) {
+  site.WriteTree(site.edited);
+  for (std::string& word : words) {
+    if (word == "MASTER") word = site.master().string();
+    if (word == "TREE") word = site.tree().string();
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  int exit_status;
+  {
+    ScopedAllocationLimit limit(64 * 1024);
+    exit_status = RunCommandLine(words, {out, err, site.tree(), false});
+  }
+  return First(
+      {Expect(exit_status == kExitFailure, "the command ended with " + std::to_string(exit_status)),
+       Expect(err.str().find("out of memory") != std::string::npos,
+              "the cause is not \"out of memory\": " + err.str()),
+       ExpectBytes(site.master(), site.old_master)});
+}
+
+std::string EmptyTreeOption(const Site& site) {
+  fs::path current = site.base() / "current";
+  fs::create_directories(current);
+  ProgramRun run =
+      RunTarvik({"extract", site.master().string(), "--tree", ""}, {.working_directory = current});
+  return First({Expect(run.exit_code == kExitUsage, "the command did not end as a usage error"),
+                Expect(fs::is_empty(current), "files were written into the current folder")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, Hazard,
+    ::testing::Values(
+        HazardRow{"ControlBytesInAListedName", ControlBytesInAListedName},
+        HazardRow{"ControlBytesInACause", ControlBytesInACause},
+        HazardRow{"ListOntoAFullDisk",
+                  [](const Site& site) {
+                    return OutputOntoAFullDisk(site, {"list", site.master().string()});
+                  }},
+        HazardRow{"HelpOntoAFullDisk",
+                  [](const Site& site) { return OutputOntoAFullDisk(site, {"--help"}); }},
+        HazardRow{"OutOfMemoryInList",
+                  [](const Site& site) {
+                    return OutOfMemory(site, {"list", "MASTER"});
+                  }},
+        HazardRow{
+            "OutOfMemoryInExtract",
+            [](const Site& site) {
+              return OutOfMemory(site, {"extract", "MASTER", "--tree", "TREE", "--overwrite"});
+            }},
+        HazardRow{"OutOfMemoryInUpdate",
+                  [](const Site& site) {
+                    return OutOfMemory(site, {"create", "MASTER", "--tree", "TREE", "--update"});
+                  }},
+        HazardRow{"EmptyTreeOption", EmptyTreeOption}),
+    RowName);
+
+}  // namespace
+}  // namespace tarvik::testing
