@@ -119,8 +119,22 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
   fs::path exact = JoinNames({root_.native(), filetype, name});
   TARVIK_ASSIGN(exact_info, StatEntry(exact));
   if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
+  return FindOtherThanExact(filetype, name);
+}
+
+Result<bool> TreeIndex::Lists(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
-  TARVIK_ASSIGN(path, FindEntry(directory, name));
+  TARVIK_ASSIGN(stored, StoredName(directory, name));
+  return !stored.empty();
+}
+
+Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype,
+                                                       std::string_view name) {
+  TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
+  TARVIK_ASSIGN(stored, StoredName(directory, name));
+  // A name the listing does not hold stands nowhere: no need to ask the system again.
+  if (stored.empty()) return Found{directory / std::string(name), EntryInfo{}};
+  fs::path path = directory / stored;
   TARVIK_ASSIGN(info, StatEntry(path));
   return Found{std::move(path), info};
 }

@@ -45,6 +45,12 @@ class TreeIndex {
   // finds it: where the exact name stands, with one look and no listing; else the place
   // that FindTypeDirectory and FindEntry give.
   Result<Found> FindExisting(std::string_view filetype, std::string_view name);
+  // The second half of FindExisting, for a caller that found nothing at the exact name
+  // itself: the entry that the listings give, or the place where none stands.
+  Result<Found> FindOtherThanExact(std::string_view filetype, std::string_view name);
+  // Whether the listings hold an entry named like the file `name` of type `filetype`, in any
+  // case: false says, without a look at the file itself, that nothing stands there.
+  Result<bool> Lists(std::string_view filetype, std::string_view name);
   // Records that the caller created `name` in `directory`.
   void NoteCreated(const fs::path& directory, std::string_view name);
 
