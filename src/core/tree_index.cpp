@@ -122,19 +122,27 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
   return FindOtherThanExact(filetype, name);
 }
 
-Result<bool> TreeIndex::Lists(std::string_view filetype, std::string_view name) {
+Result<TreeIndex::TypeDirectory*> TreeIndex::LookedUpTypeDirectory(std::string_view filetype) {
+  auto known = looked_up_types_.find(filetype);
+  if (known != looked_up_types_.end()) return &known->second;
   TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
-  TARVIK_ASSIGN(stored, StoredName(directory, name));
-  return !stored.empty();
+  TARVIK_ASSIGN(listing, ListingOf(directory.native()));
+  TypeDirectory found{directory.native(), listing};
+  return &looked_up_types_.emplace(std::string(filetype), std::move(found)).first->second;
+}
+
+Result<bool> TreeIndex::Lists(std::string_view filetype, std::string_view name) {
+  TARVIK_ASSIGN(directory, LookedUpTypeDirectory(filetype));
+  return directory->listing->Find(name) != nullptr;
 }
 
 Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype,
                                                        std::string_view name) {
-  TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
-  TARVIK_ASSIGN(stored, StoredName(directory, name));
+  TARVIK_ASSIGN(directory, LookedUpTypeDirectory(filetype));
+  const std::string* stored = directory->listing->Find(name);
+  fs::path path = JoinNames({directory->path, stored != nullptr ? *stored : name});
   // A name the listing does not hold stands nowhere: no need to ask the system again.
-  if (stored.empty()) return Found{directory / std::string(name), EntryInfo{}};
-  fs::path path = directory / stored;
+  if (stored == nullptr) return Found{std::move(path), EntryInfo{}};
   TARVIK_ASSIGN(info, StatEntry(path));
   return Found{std::move(path), info};
 }
