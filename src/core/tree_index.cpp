@@ -122,23 +122,25 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
   return FindOtherThanExact(filetype, name);
 }
 
-Result<TreeIndex::TypeDirectory*> TreeIndex::LookedUpTypeDirectory(std::string_view filetype) {
-  auto known = looked_up_types_.find(filetype);
-  if (known != looked_up_types_.end()) return &known->second;
-  TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
+Result<TreeIndex::TypeDirectory*> TreeIndex::ResolvedTypeDirectory(std::string_view filetype,
+                                                                   bool make) {
+  TextMap<TypeDirectory>& resolved = make ? made_types_ : looked_up_types_;
+  auto known = resolved.find(filetype);
+  if (known != resolved.end()) return &known->second;
+  TARVIK_ASSIGN(directory, make ? MakeTypeDirectory(filetype) : FindTypeDirectory(filetype));
   TARVIK_ASSIGN(listing, ListingOf(directory.native()));
   TypeDirectory found{directory.native(), listing};
-  return &looked_up_types_.emplace(std::string(filetype), std::move(found)).first->second;
+  return &resolved.emplace(std::string(filetype), std::move(found)).first->second;
 }
 
 Result<bool> TreeIndex::Lists(std::string_view filetype, std::string_view name) {
-  TARVIK_ASSIGN(directory, LookedUpTypeDirectory(filetype));
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
   return directory->listing->Find(name) != nullptr;
 }
 
 Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype,
                                                        std::string_view name) {
-  TARVIK_ASSIGN(directory, LookedUpTypeDirectory(filetype));
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
   const std::string* stored = directory->listing->Find(name);
   fs::path path = JoinNames({directory->path, stored != nullptr ? *stored : name});
   // A name the listing does not hold stands nowhere: no need to ask the system again.
@@ -152,17 +154,8 @@ void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
   if (found != listings_.end()) found->second.Add(std::string(name));
 }
 
-Result<TreeIndex::TypeDirectory*> TreeIndex::TypeDirectoryFor(std::string_view filetype) {
-  auto known = type_directories_.find(filetype);
-  if (known != type_directories_.end()) return &known->second;
-  TARVIK_ASSIGN(directory, MakeTypeDirectory(filetype));
-  TARVIK_ASSIGN(listing, ListingOf(directory.native()));
-  TypeDirectory resolved{directory.native(), listing};
-  return &type_directories_.emplace(std::string(filetype), std::move(resolved)).first->second;
-}
-
 Result<std::string> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
-  TARVIK_ASSIGN(directory, TypeDirectoryFor(filetype));
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, true));
   std::string folded = FoldCase(name);
   const std::string* stored = directory->listing->Find(name, folded);
   std::string place = JoinNames({directory->path, stored != nullptr ? *stored : name});

@@ -97,13 +97,13 @@ class TreeIndex {
 
   Result<Listing*> ListingOf(const std::string& directory);
   Result<std::string> StoredName(const fs::path& directory, std::string_view name);
-  Result<TypeDirectory*> TypeDirectoryFor(std::string_view filetype);
-  // The type's directory as FindTypeDirectory gives it, with its listing; made nowhere.
-  Result<TypeDirectory*> LookedUpTypeDirectory(std::string_view filetype);
+  // The type's directory with its listing, resolved once per index: as MakeTypeDirectory
+  // makes it, or with `make` false as FindTypeDirectory finds it (made nowhere).
+  Result<TypeDirectory*> ResolvedTypeDirectory(std::string_view filetype, bool make);
 
   fs::path root_;
   TextMap<Listing> listings_;
-  TextMap<TypeDirectory> type_directories_;
+  TextMap<TypeDirectory> made_types_;
   TextMap<TypeDirectory> looked_up_types_;
   // The type folders found to be no link (or made by this index), by their stored names.
   std::unordered_set<std::string> checked_folders_;
