@@ -21,6 +21,12 @@ std::optional<std::uint32_t> HexDigitValue(char digit) {
   return std::nullopt;
 }
 
+// The value as eight upper-case hexadecimal digits, leading zeros included.
+void WriteHexDigits(std::uint32_t value, std::span<char, kLongestHexNumber> digits) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (std::size_t i = kLongestHexNumber; i-- > 0; value >>= 4) digits[i] = kDigits[value & 0xF];
+}
+
 std::string Number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.0f", value);
@@ -90,10 +96,13 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
   if (!(value >= 0 && value <= kLargestTableValue)) {
     return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds"};
   }
-  // The value's eight hexadecimal digits, each pair read back as a byte, are its four
-  // big-endian bytes: they are written as such, without the detour through the text.
+  char digits[kLongestHexNumber];
+  WriteHexDigits(static_cast<std::uint32_t>(value), digits);
   std::array<std::uint8_t, 4> bytes{};
-  WriteBigEndian32(static_cast<std::uint32_t>(value), bytes);
+  for (std::size_t pair = 0; pair < bytes.size(); ++pair) {
+    TARVIK_ASSIGN(byte, HexToDec(std::string_view(digits + 2 * pair, 2), false));
+    bytes[pair] = static_cast<std::uint8_t>(byte);
+  }
   return bytes;
 }
 

@@ -25,9 +25,9 @@ inline constexpr double kLargestTableValue = 2147483647;
 // than a hexadecimal digit is a failure.
 Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer);
 
-// The four bytes of an offset or size as the table holds it, big-endian: what the value's
-// eight upper-case hexadecimal digits give when each pair is turned back into a byte by
-// HexToDec. A value outside 0..2147483647 is a failure.
+// The four bytes of an offset or size as the table holds it, big-endian: the value written
+// as eight upper-case hexadecimal digits, each pair turned back into a byte by HexToDec. A
+// value outside 0..2147483647 is a failure.
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value);
 
 // What the rewrite of one record works with: the old table read in sequence, the new
