@@ -94,9 +94,9 @@ Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
   return {};
 }
 
-// Whether the kernel's copy call failed with `error_number` because it does not serve these
-// two files (another file system, no support for them); the caller then copies through a
-// buffer instead.
+// Whether the kernel's copy call failed because it does not serve these two files (on two
+// file systems, or on one it cannot copy within) rather than because the disk failed: the
+// copy then goes through a buffer.
 bool KernelCopyUnavailable(int error_number) {
   return error_number == EXDEV || error_number == ENOSYS || error_number == EINVAL ||
          error_number == EOPNOTSUPP || error_number == EBADF;
@@ -146,7 +146,7 @@ Status File::Describe() {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+Result<File> File::OpenForWriting(const fs::path& path, const KeptFiles& kept) {
   auto opened = Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
   // A symbolic link of that name goes, and a new file takes its place.
   if (!opened && opened.error().reason == kLinkInTheWay) {
@@ -155,7 +155,7 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
   }
   if (!opened) return opened.error();
   File file = std::move(opened.value());
-  // Only now, with the file open and known, does it lose its content.
+  // Only now, with the file open and known, may it lose its content.
   if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
   // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
   // a file of its own.
@@ -164,11 +164,27 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
     TARVIK_TRY(RemoveFile(path));
     return CreateExclusive(path);
   }
+  return file;
+}
+
+Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+  TARVIK_ASSIGN(file, OpenForWriting(path, kept));
   if (file.length_when_opened_ > 0 && ::ftruncate(file.descriptor_, 0) != 0) {
     return SystemErrorOf(path, FileOp::kWrite);
   }
   file.length_when_opened_ = 0;
   return file;
+}
+
+Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  // A file made here is new, empty and regular: one call, as for a fresh tree, and nothing
+  // to look at. Only an entry that stood there is opened as Create opens it.
+  int descriptor =
+      OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+  if (descriptor >= 0) return File(descriptor, path);
+  if (errno != EEXIST) return SystemErrorOf(path, FileOp::kOpen);
+  return OpenForWriting(path, kept);
 }
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
@@ -286,6 +302,29 @@ Result<std::uint64_t> File::Length() {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+Status File::CutBehindPosition() {
+  if (length_when_opened_ == 0) return {};
+  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path_, FileOp::kTruncate);
+  off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) return SystemErrorOf(path_, FileOp::kTruncate);
+  if (static_cast<std::uint64_t>(position) >= length_when_opened_) return {};
+  while (::ftruncate(descriptor_, position) != 0) {
+    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kTruncate);
+  }
+  return {};
+}
+
+Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
+  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path_, FileOp::kWriteBack);
+  if (::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) == 0) {
+    return {};
+  }
+  // Only a hint: a system or file that does not take it leaves the work to Sync.
+  if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return {};
+  return SystemErrorOf(path_, FileOp::kWriteBack);
+}
+
 Status File::Sync() {
   if (InjectedFault(FileOp::kFlush)) return InjectedError(path_, FileOp::kFlush);
   if (::fsync(descriptor_) != 0) return SystemErrorOf(path_, FileOp::kFlush);
@@ -303,38 +342,48 @@ Status File::Close() {
   return {};
 }
 
-Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                 const CopyObserver& observer) {
-  bool kernel_copy = true;
-  std::vector<std::uint8_t> buffer;
+Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
+                                      std::size_t block) {
+  auto offset = static_cast<off_t>(from_offset);
+  while (kernel_copy_ && (block >= kSmallBlock || !small_blocks_through_buffer_)) {
+    ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
+    if (moved >= 0) return static_cast<std::size_t>(moved);
+    if (KernelCopyUnavailable(errno)) {
+      kernel_copy_ = false;
+    } else if (errno != EINTR) {
+      return SystemErrorOf(to.path_, FileOp::kWrite);
+    }
+  }
+  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
+  for (;;) {
+    ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
+    if (read >= 0) {
+      TARVIK_TRY(
+          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path_));
+      return static_cast<std::size_t>(read);
+    }
+    if (errno != EINTR) return SystemErrorOf(from.path_, FileOp::kRead);
+  }
+}
+
+Status Copier::Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                    const CopyObserver& observer) {
   std::uint64_t copied = 0;
   while (copied < length) {
     if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
     if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
-    ssize_t moved = -1;
-    if (kernel_copy) {
-      auto offset = static_cast<off_t>(from_offset + copied);
-      moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
-      if (moved < 0 && KernelCopyUnavailable(errno)) kernel_copy = false;
-      if (moved < 0 && errno == EINTR) continue;
-    }
-    if (!kernel_copy) {
-      buffer.resize(kCopyBlockSize);
-      moved =
-          ::pread(from.descriptor_, buffer.data(), block, static_cast<off_t>(from_offset + copied));
-      if (moved < 0 && errno == EINTR) continue;
-      if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(
-          WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
-    }
-    if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
+    auto block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    TARVIK_ASSIGN(moved, MoveBlock(from, from_offset + copied, to, block));
     if (moved == 0) return EndOfFileError(from.path_);
-    copied += static_cast<std::uint64_t>(moved);
+    copied += moved;
     if (observer) observer(copied);
   }
   return {};
+}
+
+Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                 const CopyObserver& observer) {
+  return Copier().Copy(from, from_offset, to, length, observer);
 }
 
 Status CopyWholeFile(const fs::path& from, const fs::path& to) {

@@ -31,33 +31,20 @@ Status CopyEntry(const OperationState& state, ExtractionSource& source, File& ou
       shown = copied;
     };
   }
-  return CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output,
-                   static_cast<std::uint64_t>(state.Size), observer);
+  return source.copier.Copy(source.data, static_cast<std::uint64_t>(state.Offset), output,
+                            static_cast<std::uint64_t>(state.Size), observer);
 }
 
-Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
-                    bool show_progress) {
-  TARVIK_TRY(CheckTreeName(state.Filename));
-  auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
-                              static_cast<std::uint64_t>(state.Size), source.data_length);
-  if (!range) return WithPath(range.error(), source.data.path().string());
-  TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
-  TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
-  // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
-  bool unchanged =
-      !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output_path.native();
-  std::optional<File> output;
-  if (!unchanged) {
-    TARVIK_ASSIGN(created, File::Create(output_path, source.kept));
-    output.emplace(std::move(created));
-    source.tree.NoteCreated(directory, output_path.filename().string());
-  }
-
+// The entry's bytes into `output`, or for a tree file left as it is (none) only the per-file
+// bar's advances.
+Status WriteEntry(Ui& ui, const OperationState& state, ExtractionSource& source, File* output,
+                  bool show_progress) {
   ProgressBar& current = ui.Progress(Bar::kCurrent);
   if (show_progress && !current.SetMax(static_cast<float>(state.Size))) {
-    return Error{output_path.string(), "the progress bar refused the entry's size"};
+    return Error{output != nullptr ? output->path().string() : source.unchanged_tree_file,
+                 "the progress bar refused the entry's size"};
   }
-  if (unchanged) {
+  if (output == nullptr) {
     if (show_progress) {
       AdvanceByMultiples(current, 0, static_cast<std::uint64_t>(state.Size),
                          kExtractionProgressStep);
@@ -66,7 +53,35 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
     TARVIK_TRY(CopyEntry(state, source, *output, show_progress ? &current : nullptr));
   }
   if (show_progress) current.SetValue(current.Min());
-  if (output) TARVIK_TRY(output->Close());
+  return {};
+}
+
+Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
+                    bool show_progress) {
+  TARVIK_TRY(CheckTreeName(state.Filename));
+  auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
+                              static_cast<std::uint64_t>(state.Size), source.data_length);
+  if (!range) return WithPath(range.error(), source.data.path().string());
+  TARVIK_ASSIGN(output_path, source.tree.PlaceFile(state.Filetype, state.Filename));
+  // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
+  bool unchanged = !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output_path;
+  std::optional<File> output;
+  if (!unchanged) {
+    // An existing file is written over and then cut where the entry's bytes end, never
+    // emptied first: giving its blocks back only to take new ones costs the file system far
+    // more than the copy. On a failure, too, it holds only the bytes written so far.
+    TARVIK_ASSIGN(opened, File::OpenForOverwrite(output_path, source.kept));
+    output.emplace(std::move(opened));
+  }
+
+  Status written = WriteEntry(ui, state, source, output ? &*output : nullptr, show_progress);
+  if (output) {
+    Status cut = output->CutBehindPosition();
+    TARVIK_TRY(written);
+    TARVIK_TRY(cut);
+    TARVIK_TRY(output->Close());
+  }
+  TARVIK_TRY(written);
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);

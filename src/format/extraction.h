@@ -56,6 +56,8 @@ struct ExtractionSource {
   // The tree file known to hold the current entry's bytes already, or empty text; the
   // entry's copy leaves that file as it is.
   std::string unchanged_tree_file{};
+  // Shared by every entry of the command. The entries are many small pieces of one file.
+  Copier copier = Copier(/*small_blocks_through_buffer=*/true);
 };
 
 // Writes the current record's data into the tree and advances ProgressAll by one.

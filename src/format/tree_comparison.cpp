@@ -90,8 +90,15 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   for (std::size_t i : compared) {
     const TableRecord& record = records[i];
     std::string filetype = *FiletypeOf(record.name);
-    if (alike[FoldedTreeName(record)] == 1) {
-      // A file of its own: where the exact name stands, it is opened and compared at once.
+    // A file of its own that the listings hold is opened and compared at once, where the
+    // exact name stands; one they do not hold is missing without a look.
+    bool own_file = alike[FoldedTreeName(record)] == 1;
+    bool listed = true;
+    if (own_file) {
+      TARVIK_ASSIGN(lists, tree.Lists(filetype, record.name));
+      listed = lists;
+    }
+    if (own_file && listed) {
       fs::path exact =
           filetype.empty() ? tree.root() / record.name : tree.root() / filetype / record.name;
       TARVIK_ASSIGN(opened, File::OpenEntryForReading(exact));
@@ -107,7 +114,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
         continue;
       }
     }
-    TARVIK_ASSIGN(found, tree.FindExisting(filetype, record.name));
+    TARVIK_ASSIGN(found, own_file ? tree.FindOtherThanExact(filetype, record.name)
+                                  : tree.FindExisting(filetype, record.name));
     auto [place, added] = file_by_path.try_emplace(found.path.native(), comparison.files.size());
     if (added) {
       comparison.files.push_back({found.path, found.info, {}, {}});

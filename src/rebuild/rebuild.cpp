@@ -55,10 +55,14 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 }
 
 // The append pass: every record's tree file, in the order of the table just written, with
-// the length that table gives it.
+// the length that table gives it. With `write_back` the disk starts writing the appended
+// bytes every kWriteBackStep bytes.
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
-                       const std::vector<std::string>& tree_files, File& new_file) {
+                       const std::vector<std::string>& tree_files, File& new_file,
+                       bool write_back) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
+  Copier copier;
+  std::uint64_t written_back = new_head.size();
   for (int index = 0; index < state.NumberOfFiles; ++index) {
     auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
     TableRecord record = DecodeRecord(record_bytes);
@@ -66,9 +70,14 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
     state.Filetype = FiletypeOf(record.name).value_or("");  // the table pass found one
     state.Size = record.size;
     ui.ShowStatus("Inserting " + state.Filename + "...");
-    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file};
+    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file, copier};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
+    std::uint64_t appended = std::uint64_t{record.offset} + record.size;
+    if (write_back && appended - written_back >= kWriteBackStep) {
+      TARVIK_TRY(new_file.StartWriteBack(written_back, appended - written_back));
+      written_back = appended;
+    }
     ui.Progress(Bar::kAll).Advance(1);
     ui.EntryDone(state.Filetype, state.Filename);
   }
@@ -114,7 +123,7 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
 
-  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file));
+  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file, update));
   if (update) {
     TARVIK_TRY(new_file.TakeOwnership(run.master.ownership()));
     TARVIK_TRY(new_file.Sync());

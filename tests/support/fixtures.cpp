@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,25 @@ TempDir::~TempDir() {
   std::error_code ignored;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(path_, ignored);
+}
+
+bool FailOperations::ShouldFail(FileOp op) {
+  std::pair<FileOp, int> call{op, ++seen_[op]};
+  return std::find(failing_.begin(), failing_.end(), call) != failing_.end();
+}
+
+int FailOperations::Seen(FileOp op) const {
+  auto seen = seen_.find(op);
+  return seen == seen_.end() ? 0 : seen->second;
+}
+
+OwnTmpfs::OwnTmpfs(const fs::path& at) : at_(at) {
+  fs::create_directories(at_);
+  mounted_ = ::mount("tarvik-test", at_.c_str(), "tmpfs", 0, "size=64m") == 0;
+}
+
+OwnTmpfs::~OwnTmpfs() {
+  if (mounted_ && ::umount(at_.c_str()) != 0) ::umount2(at_.c_str(), MNT_DETACH);
 }
 
 std::vector<std::string> FilesBelow(const fs::path& root) {
