@@ -18,6 +18,19 @@ Status RefuseLinkedFolder(const fs::path& directory) {
 
 }  // namespace
 
+std::string JoinNames(std::initializer_list<std::string_view> names) {
+  std::size_t length = 0;
+  for (std::string_view name : names) length += name.size() + 1;
+  std::string joined;
+  joined.reserve(length);
+  for (std::string_view name : names) {
+    if (name.empty()) continue;
+    if (!joined.empty() && !joined.ends_with('/')) joined += '/';
+    joined += name;
+  }
+  return joined;
+}
+
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {

@@ -5,6 +5,7 @@
 // reads every directory only once.
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include "core/file_io.h"
 
 namespace tarvik {
+
+// The names joined into one path, as text built in one piece, a "/" between two names unless
+// the first ends in one already (as a path's "/" does). An empty name adds nothing.
+std::string JoinNames(std::initializer_list<std::string_view> names);
 
 namespace fs = std::filesystem;
 
