@@ -198,17 +198,16 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
     if (errno == ENOENT || errno == ENOTDIR) return Opened{};
     return SystemErrorOf(path, FileOp::kOpen);
   }
-  struct stat info {};
-  int result = ::fstat(descriptor, &info);
-  auto entry = InfoFromStat(result, info, path);
-  if (!entry || entry->kind != EntryKind::kRegularFile) {
-    ::close(descriptor);
-    if (!entry) return entry.error();
-    return Opened{*entry, std::nullopt};
-  }
   File file(descriptor, path);
-  TARVIK_TRY(file.Describe());
-  return Opened{*entry, std::move(file)};
+  if (file.Describe()) {
+    EntryInfo info{EntryKind::kRegularFile, file.length_when_opened_, file.identity_};
+    return Opened{info, std::move(file)};
+  }
+  // No regular file, or no look at it: what stands there, once more.
+  struct stat info {};
+  auto entry = InfoFromStat(::fstat(file.descriptor_, &info), info, path);
+  if (!entry) return entry.error();
+  return Opened{*entry, std::nullopt};
 }
 
 File::File(File&& other) noexcept

@@ -16,7 +16,8 @@ Status RefuseLinkedFolder(const fs::path& directory) {
                "the folder is a link; extraction writes nothing through a link"};
 }
 
-// The names joined into one path, as text built in one piece. An empty name adds nothing.
+}  // namespace
+
 std::string JoinNames(std::initializer_list<std::string_view> names) {
   std::size_t length = 0;
   for (std::string_view name : names) length += name.size() + 1;
@@ -29,8 +30,6 @@ std::string JoinNames(std::initializer_list<std::string_view> names) {
   }
   return joined;
 }
-
-}  // namespace
 
 std::string FoldCase(std::string_view name) {
   std::string folded(name);

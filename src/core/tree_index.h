@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,10 @@
 #include "core/file_io.h"
 
 namespace tarvik {
+
+// The names joined into one path, as text built in one piece, a "/" between two names unless
+// the first ends in one already (as a path's "/" does). An empty name adds nothing.
+std::string JoinNames(std::initializer_list<std::string_view> names);
 
 namespace fs = std::filesystem;
 

@@ -128,6 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"extra\tSAM/A\\x1b[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"}}),
     [](const auto& info) { return info.param.name; });
 
+// A tree named with a "/" at its end is the same tree: its files are not taken for extra ones.
+TEST(TreeStatusOfATreeNamedWithASlashAtItsEnd, FindsEveryFileUnchanged) {
+  ExtractedSite site(FiveRecords());
+  auto status = CompareTreeWithMaster(site.master(), site.tree().string() + "/");
+  ASSERT_TRUE(status) << status.error().Describe();
+  EXPECT_EQ(DescribeTreeStatus(*status), "0 changed, 0 missing, 0 extra, 5 unchanged");
+}
+
 // Two records whose names differ only in case extract into one tree file; the later one's
 // bytes stand there, and the file is reported once.
 TEST(TreeStatusOfTwins, ReportsASharedFileOnceWithTheRecordThatWins) {
