@@ -4,11 +4,18 @@
 // every tree file with the kernel's copy call. No case-ignoring look-up (the tree is taken as
 // extracted, TREE/<type>/<name> exactly), no progress, no checks beyond what the calls report.
 // The yardstick for `tarvik create`; none of the project's code is used.
+//
+// rebuild_reference --update [--write-back] MASTER TREE: the same steps as an update that
+// keeps a backup: writes MASTER.TEMP, flushes it, gives the old master the second name
+// MASTER.BAK (removing an older one), renames MASTER.TEMP to MASTER and flushes the folder.
+// With --write-back the disk starts writing the appended data every 8 MiB
+// (sync_file_range), so that the flush at the end has little left to wait for.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,16 +51,32 @@ void PutBigEndian32(std::uint64_t value, std::uint8_t* out) {
   for (int i = 3; i >= 0; --i, value >>= 8) out[i] = static_cast<std::uint8_t>(value);
 }
 
+constexpr std::uint64_t kWriteBackStep = 8 << 20;
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: rebuild_reference MASTER TREE OUT\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool update = !args.empty() && args[0] == "--update";
+  if (update) args.erase(args.begin());
+  bool write_back = update && !args.empty() && args[0] == "--write-back";
+  if (write_back) args.erase(args.begin());
+  if (args.size() != (update ? 2u : 3u)) {
+    std::fprintf(stderr,
+                 "usage: rebuild_reference MASTER TREE OUT\n"
+                 "       rebuild_reference --update [--write-back] MASTER TREE\n");
     return 2;
   }
-  const std::string tree = argv[2];
-  int master = ::open(argv[1], O_RDONLY | O_CLOEXEC);
-  if (master < 0) Fail(argv[1]);
+  const std::string& master_path = args[0];
+  const std::string& tree = args[1];
+  const std::string out_path = update ? master_path + ".TEMP" : args[2];
+  int master = ::open(master_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (master < 0) Fail(master_path);
   std::uint8_t header[15];
   ReadExact(master, header, 15);
   std::size_t records = std::size_t{header[13]} * 256 + header[14];
@@ -79,13 +102,16 @@ int main(int argc, char** argv) {
     offset += sizes[i];
   }
 
-  int out = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) Fail(argv[3]);
+  ::close(master);
+  int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) Fail(out_path);
   for (std::size_t done = 0; done < table.size();) {
     ssize_t written = ::write(out, table.data() + done, table.size() - done);
-    if (written <= 0) Fail(argv[3]);
+    if (written <= 0) Fail(out_path);
     done += static_cast<std::size_t>(written);
   }
+  std::uint64_t appended = table.size();
+  std::uint64_t written_back = 0;
   for (std::size_t i = 0; i < records; ++i) {
     int in = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) Fail(paths[i]);
@@ -95,7 +121,26 @@ int main(int argc, char** argv) {
       left -= static_cast<std::uint64_t>(moved);
     }
     ::close(in);
+    appended += sizes[i];
+    if (write_back && appended - written_back >= kWriteBackStep) {
+      if (::sync_file_range(out, static_cast<off_t>(written_back),
+                            static_cast<off_t>(appended - written_back),
+                            SYNC_FILE_RANGE_WRITE) != 0) {
+        Fail(out_path);
+      }
+      written_back = appended;
+    }
   }
-  if (::close(out) != 0) Fail(argv[3]);
+  if (update && ::fsync(out) != 0) Fail(out_path);
+  if (::close(out) != 0) Fail(out_path);
+  if (update) {
+    const std::string backup = master_path + ".BAK";
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) Fail(backup);
+    if (::link(master_path.c_str(), backup.c_str()) != 0) Fail(backup);
+    if (::rename(out_path.c_str(), master_path.c_str()) != 0) Fail(master_path);
+    int folder = ::open(FolderOf(master_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || ::fsync(folder) != 0) Fail(FolderOf(master_path));
+    ::close(folder);
+  }
   return 0;
 }

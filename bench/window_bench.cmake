@@ -1,3 +1,3 @@
 # The window against the command line, on the same files in the same run.
 add_executable(window_rounds window_rounds.cpp)
-target_link_libraries(window_rounds PRIVATE tarvik_window tarvik_cli)
+target_link_libraries(window_rounds PRIVATE tarvik_window tarvik_cli tarvik_test_fixtures)

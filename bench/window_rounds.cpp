@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "settings/settings_store.h"
+#include "support/memory_settings_store.h"
 #include "window/main_window.h"
 
 namespace {

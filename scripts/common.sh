@@ -7,8 +7,9 @@ TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # the face the window stands in for MS Sans Serif.
 TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-liberation)
 # What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev), the check
-# of the desktop entry (desktop-file-utils) and groff for the manual page.
-TARVIK_TEST_PACKAGES=(dpkg-dev desktop-file-utils groff-base)
+# of the desktop entry (desktop-file-utils), groff for the manual page and clang-format 14 for
+# the layout of the code.
+TARVIK_TEST_PACKAGES=(dpkg-dev desktop-file-utils groff-base clang-format-14)
 # What the tests of the real window on a virtual display need.
 TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
@@ -33,6 +34,15 @@ tarvik_install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+# Fails, naming the files and lines, unless every C++ file of src/, tests/ and bench/ is laid
+# out as the committed .clang-format says.
+tarvik_check_format() {
+  local files
+  mapfile -t files < <(find "$TARVIK_ROOT/src" "$TARVIK_ROOT/tests" "$TARVIK_ROOT/bench" \
+    \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
+  clang-format-14 --dry-run --Werror "${files[@]}"
 }
 
 # Configures and builds into the given build folder, passing on extra CMake arguments.

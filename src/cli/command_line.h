@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvik {
+#include "core/exit_status.h"
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+namespace tarvik {
 
 struct CommandLineContext {
   std::ostream& out;

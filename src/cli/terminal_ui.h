@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/ui.h"
+#include "settings/settings.h"
 
 namespace tarvik {
 
@@ -35,7 +36,7 @@ class TerminalUi : public Ui {
   void SetAttributesCaption(const std::string&) override {}
   void SetInformationCaption(const std::string&) override {}
   // The command line never selects "Use new attributes from left pane".
-  bool OptionSelected(int index) const override { return index == kDefaultOption; }
+  bool OptionSelected(int index) const override { return index == kDefaultAttributesOption; }
   void ShowInfoPanel(InfoPanel) override {}
   void SetBusy(bool busy) override;
   int AskOkCancel(const std::string&, const std::string&) override { return kAnswerCancel; }
@@ -45,7 +46,6 @@ class TerminalUi : public Ui {
   void EntryDone(const std::string& filetype, const std::string& filename) override;
 
  private:
-  static constexpr int kDefaultOption = 2;
   void Repaint(bool force);
   void ClearProgressLine();
 

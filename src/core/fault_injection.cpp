@@ -7,7 +7,7 @@ namespace {
 
 thread_local FaultPlan* installed_plan = nullptr;
 
-constexpr std::array<std::string_view, 13> kFileOpNames = {"open",
+constexpr std::array<std::string_view, 15> kFileOpNames = {"open",
                                                            "read",
                                                            "write",
                                                            "flush",
@@ -19,7 +19,9 @@ constexpr std::array<std::string_view, 13> kFileOpNames = {"open",
                                                            "stat",
                                                            "list",
                                                            "lock",
-                                                           "set owner and mode of"};
+                                                           "set owner and mode of",
+                                                           "truncate",
+                                                           "start of write-back"};
 
 }  // namespace
 

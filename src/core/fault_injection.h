@@ -22,6 +22,8 @@ enum class FileOp {
   kList,
   kLock,
   kOwnership,
+  kTruncate,
+  kWriteBack,
 };
 
 std::string_view FileOpName(FileOp op);

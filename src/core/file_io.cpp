@@ -1,6 +1,5 @@
 #include "core/file_io.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -12,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "core/fault_injection.h"
 #include "core/file_io_shared.h"
@@ -29,9 +29,11 @@ Error OperationError(const fs::path& path, FileOp op, int error_number) {
                std::string(FileOpName(op)) + " failed: " + std::strerror(error_number)};
 }
 
-// The failure that an injected fault stands for: an input/output error of the disk.
-Error InjectedError(const fs::path& path, FileOp op) { return OperationError(path, op, EIO); }
+Error OperationError(const fs::path& path, FileOp op, const std::error_code& error) {
+  return OperationError(path, op, error.value());
+}
 
+// The failure that an injected fault stands for: an input/output error of the disk.
 Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
 
 Error NotARegularFile(const fs::path& path) { return Error{path.string(), "not a regular file"}; }
@@ -84,14 +86,17 @@ Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
   return {};
 }
 
-// The kernel's copy call; answers false when it does not serve these two files, so that
-// the caller copies through a buffer instead.
+// Whether the kernel's copy call failed because it does not serve these two files (on two
+// file systems, or on one it cannot copy within) rather than because the disk failed: the
+// copy then goes through a buffer.
 bool KernelCopyUnavailable(int error_number) {
   return error_number == EXDEV || error_number == ENOSYS || error_number == EINVAL ||
          error_number == EOPNOTSUPP || error_number == EBADF;
 }
 
 }  // namespace
+
+Error InjectedError(const fs::path& path, FileOp op) { return OperationError(path, op, EIO); }
 
 // Every open is non-blocking, so that a FIFO or a device never holds the tool up; what is not
 // a regular file is closed again at once.
@@ -135,6 +140,17 @@ Status File::Truncate() {
 
 void File::Release(Handle handle) { ::close(handle); }
 
+Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  // A file made here is new, empty and regular: one call, as for a fresh tree, and nothing
+  // to look at. Only an entry that stood there is opened as Create opens it.
+  int descriptor =
+      OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+  if (descriptor >= 0) return File(descriptor, path);
+  if (errno != EEXIST) return SystemErrorOf(path, FileOp::kOpen);
+  return OpenForWriting(path, kept);
+}
+
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
@@ -146,17 +162,16 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
     if (errno == ENOENT || errno == ENOTDIR) return Opened{};
     return SystemErrorOf(path, FileOp::kOpen);
   }
-  struct stat info {};
-  int result = ::fstat(descriptor, &info);
-  auto entry = InfoFromStat(result, info, path);
-  if (!entry || entry->kind != EntryKind::kRegularFile) {
-    ::close(descriptor);
-    if (!entry) return entry.error();
-    return Opened{*entry, std::nullopt};
-  }
   File file(descriptor, path);
-  TARVIK_TRY(file.Describe());
-  return Opened{*entry, std::move(file)};
+  if (file.Describe()) {
+    EntryInfo info{EntryKind::kRegularFile, file.length_when_opened_, file.identity_};
+    return Opened{info, std::move(file)};
+  }
+  // No regular file, or no look at it: what stands there, once more.
+  struct stat info {};
+  auto entry = InfoFromStat(::fstat(file.descriptor_, &info), info, path);
+  if (!entry) return entry.error();
+  return Opened{*entry, std::nullopt};
 }
 
 Result<bool> File::TryLockExclusive() {
@@ -216,6 +231,29 @@ Result<std::uint64_t> File::Length() {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+Status File::CutBehindPosition() {
+  if (length_when_opened_ == 0) return {};
+  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path_, FileOp::kTruncate);
+  off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) return SystemErrorOf(path_, FileOp::kTruncate);
+  if (static_cast<std::uint64_t>(position) >= length_when_opened_) return {};
+  while (::ftruncate(descriptor_, position) != 0) {
+    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kTruncate);
+  }
+  return {};
+}
+
+Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
+  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path_, FileOp::kWriteBack);
+  if (::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) == 0) {
+    return {};
+  }
+  // Only a hint: a system or file that does not take it leaves the work to Sync.
+  if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return {};
+  return SystemErrorOf(path_, FileOp::kWriteBack);
+}
+
 Status File::Sync() {
   if (InjectedFault(FileOp::kFlush)) return InjectedError(path_, FileOp::kFlush);
   if (::fsync(descriptor_) != 0) return SystemErrorOf(path_, FileOp::kFlush);
@@ -233,38 +271,28 @@ Status File::Close() {
   return {};
 }
 
-Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                 const CopyObserver& observer) {
-  bool kernel_copy = true;
-  std::vector<std::uint8_t> buffer;
-  std::uint64_t copied = 0;
-  while (copied < length) {
-    if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
-    if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
-    std::size_t block =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
-    ssize_t moved = -1;
-    if (kernel_copy) {
-      auto offset = static_cast<off_t>(from_offset + copied);
-      moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
-      if (moved < 0 && KernelCopyUnavailable(errno)) kernel_copy = false;
-      if (moved < 0 && errno == EINTR) continue;
+Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
+                                      std::size_t block) {
+  auto offset = static_cast<off_t>(from_offset);
+  while (kernel_copy_ && (block >= kSmallBlock || !small_blocks_through_buffer_)) {
+    ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
+    if (moved >= 0) return static_cast<std::size_t>(moved);
+    if (KernelCopyUnavailable(errno)) {
+      kernel_copy_ = false;
+    } else if (errno != EINTR) {
+      return SystemErrorOf(to.path_, FileOp::kWrite);
     }
-    if (!kernel_copy) {
-      buffer.resize(kCopyBlockSize);
-      moved =
-          ::pread(from.descriptor_, buffer.data(), block, static_cast<off_t>(from_offset + copied));
-      if (moved < 0 && errno == EINTR) continue;
-      if (moved < 0) return SystemErrorOf(from.path_, FileOp::kRead);
-      TARVIK_TRY(
-          WriteAllTo(to.descriptor_, buffer.data(), static_cast<std::size_t>(moved), to.path_));
-    }
-    if (moved < 0) return SystemErrorOf(to.path_, FileOp::kWrite);
-    if (moved == 0) return EndOfFileError(from.path_);
-    copied += static_cast<std::uint64_t>(moved);
-    if (observer) observer(copied);
   }
-  return {};
+  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
+  for (;;) {
+    ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
+    if (read >= 0) {
+      TARVIK_TRY(
+          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path_));
+      return static_cast<std::size_t>(read);
+    }
+    if (errno != EINTR) return SystemErrorOf(from.path_, FileOp::kRead);
+  }
 }
 
 Result<EntryInfo> StatEntry(const fs::path& path) {
@@ -301,23 +329,25 @@ bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
+  std::error_code error;
+  fs::directory_iterator entry(directory, error);
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
   }
-  int error_number = errno;
-  ::closedir(listing);
-  if (error_number != 0) return OperationError(directory, FileOp::kList, error_number);
+  if (error) return OperationError(directory, FileOp::kList, error);
   return names;
 }
 
 Status MakeDirectory(const fs::path& path) {
   if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
-  if (::mkdir(path.c_str(), 0777) != 0) return SystemErrorOf(path, FileOp::kMakeDirectory);
+  std::error_code error;
+  // A directory that is there already is not made: that is the failure "File exists", as it
+  // is for any other entry of that name.
+  if (!fs::create_directory(path, error) && !error) {
+    error = std::make_error_code(std::errc::file_exists);
+  }
+  if (error) return OperationError(path, FileOp::kMakeDirectory, error);
   return {};
 }
 
@@ -328,6 +358,8 @@ bool MayWriteInto(const fs::path& directory) {
 
 Status RemoveFile(const fs::path& path) {
   if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
+  // unlink, not std::filesystem::remove: that one would also remove an empty directory
+  // standing in the file's place, and answer a file that is not there as removed.
   if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);
   return {};
 }
@@ -346,7 +378,9 @@ Status CheckWritable(const fs::path& path) {
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
   if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
-  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error) return OperationError(from, FileOp::kRename, error);
   return {};
 }
 
@@ -370,7 +404,9 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
   if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
-  if (::link(existing.c_str(), link.c_str()) != 0) return SystemErrorOf(link, FileOp::kLink);
+  std::error_code error;
+  fs::create_hard_link(existing, link, error);
+  if (error) return OperationError(link, FileOp::kLink, error);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,6 +95,11 @@ class File {
   // regular file, never written through; anything else that is not a regular file is
   // refused, and so is a file in `kept`.
   static Result<File> Create(const fs::path& path, const KeptFiles& kept = {});
+  // Opens the file for writing from its first byte as Create does, but an existing file keeps
+  // its old bytes until they are written over, so that nothing is given back to the file
+  // system only to be taken again; CutBehindPosition then ends the file where the new bytes
+  // end. A missing file is created exclusively.
+  static Result<File> OpenForOverwrite(const fs::path& path, const KeptFiles& kept = {});
   // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
   // Fails when any entry of that name stands there, a link included.
   static Result<File> CreateExclusive(const fs::path& path, std::uint32_t mode = 0666);
@@ -138,6 +144,12 @@ class File {
   // Gives the file `ownership`: the owner and group where the process may set them, then
   // the permission bits.
   Status TakeOwnership(const FileOwnership& ownership);
+  // Cuts off what the file held behind the current position when it was opened (the tail of
+  // an overwritten file's old bytes). Asks the system nothing for a file that was empty.
+  Status CutBehindPosition();
+  // Lets the disk start writing `length` bytes from `offset` without waiting for them, so
+  // that a later Sync has less to wait for. Does nothing where the system does not offer it.
+  Status StartWriteBack(std::uint64_t offset, std::uint64_t length);
   // Flushes the written data to the disk.
   Status Sync();
   // Closes the file; a failure here can mean written data did not reach the file.
@@ -149,6 +161,9 @@ class File {
   static Result<File> Open(const fs::path& path, int flags, std::uint32_t mode = 0666);
   // Takes in what the open file is: its length, identity and ownership.
   Status Describe();
+  // Opens an existing regular file for writing, or replaces a link of that name by a new
+  // file, as Create and OpenForOverwrite do before they differ.
+  static Result<File> OpenForWriting(const fs::path& path, const KeptFiles& kept);
   // Opens `path` for writing without following a link, creating the file when it is not
   // there; what stands there keeps its content.
   static Result<File> OpenToReplace(const fs::path& path);
@@ -157,8 +172,7 @@ class File {
   // Closes a handle of the system without asking how that went.
   static void Release(Handle handle);
 
-  friend Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                          const CopyObserver& observer);
+  friend class Copier;
 
   Handle descriptor_ = kNoHandle;
   fs::path path_;
@@ -173,8 +187,35 @@ struct File::Opened {
   std::optional<File> file;
 };
 
-// Copies `length` bytes of `from`, starting at `from_offset`, to the current position of `to`.
-// Leaves the read position of `from` alone. Fails when `from` ends early.
+// Copies data from file to file for one command: with the kernel's copy call while it serves
+// these files, else through one buffer of kCopyBlockSize bytes, made at the first need and
+// never zero-filled. Once the kernel refuses (files on two file systems, or one it cannot copy
+// within) the rest of the command's copies go straight through the buffer.
+class Copier {
+ public:
+  // A block shorter than this may go through the buffer even where the kernel's copy serves.
+  static constexpr std::size_t kSmallBlock = 64 * 1024;
+  // With `small_blocks_through_buffer`, blocks under kSmallBlock are read and written through
+  // the buffer: where many small pieces of one large file are copied out, one read and one
+  // write cost less than the kernel's copy of each.
+  explicit Copier(bool small_blocks_through_buffer = false)
+      : small_blocks_through_buffer_(small_blocks_through_buffer) {}
+
+  // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of
+  // `to`. Leaves the read position of `from` alone. Fails when `from` ends early.
+  Status Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+              const CopyObserver& observer = {});
+
+ private:
+  // Moves up to `block` bytes; answers how many, 0 at the end of `from`.
+  Result<std::size_t> MoveBlock(File& from, std::uint64_t from_offset, File& to, std::size_t block);
+
+  bool small_blocks_through_buffer_;
+  bool kernel_copy_ = true;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+// One copy as Copier::Copy makes it, for a command that copies only once.
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                  const CopyObserver& observer = {});
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/fault_injection.h"
+
 namespace tarvik {
 
 Error EndOfFileError(const fs::path& path) {
@@ -26,7 +28,7 @@ const std::string* KeptFiles::Find(FileIdentity identity) const {
   return nullptr;
 }
 
-Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+Result<File> File::OpenForWriting(const fs::path& path, const KeptFiles& kept) {
   auto opened = OpenToReplace(path);
   // A link of that name goes, and a new file takes its place.
   if (!opened && opened.error().reason == kLinkInTheWay) {
@@ -35,7 +37,7 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
   }
   if (!opened) return opened.error();
   File file = std::move(opened.value());
-  // Only now, with the file open and known, does it lose its content.
+  // Only now, with the file open and known, may it lose its content.
   if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
   // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
   // a file of its own.
@@ -44,6 +46,11 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
     TARVIK_TRY(RemoveFile(path));
     return CreateExclusive(path);
   }
+  return file;
+}
+
+Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
+  TARVIK_ASSIGN(file, OpenForWriting(path, kept));
   if (file.length_when_opened_ > 0) TARVIK_TRY(file.Truncate());
   file.length_when_opened_ = 0;
   return file;
@@ -81,6 +88,26 @@ Status File::ReadExact(std::span<std::uint8_t> buffer) {
     buffer = buffer.subspan(count);
   }
   return {};
+}
+
+Status Copier::Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                    const CopyObserver& observer) {
+  std::uint64_t copied = 0;
+  while (copied < length) {
+    if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
+    if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
+    auto block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
+    TARVIK_ASSIGN(moved, MoveBlock(from, from_offset + copied, to, block));
+    if (moved == 0) return EndOfFileError(from.path_);
+    copied += moved;
+    if (observer) observer(copied);
+  }
+  return {};
+}
+
+Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
+                 const CopyObserver& observer) {
+  return Copier().Copy(from, from_offset, to, length, observer);
 }
 
 Status CopyWholeFile(const fs::path& from, const fs::path& to) {

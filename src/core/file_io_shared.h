@@ -1,6 +1,7 @@
 #pragma once
 // What the file layers of every platform share.
 
+#include "core/fault_injection.h"
 #include "core/file_io.h"
 
 namespace tarvik {
@@ -9,6 +10,8 @@ namespace tarvik {
 inline constexpr char kLinkInTheWay[] =
     "open failed: a link stands there, and nothing is written through a link";
 
+// The failure that an injected fault gives: the platform's input/output error.
+Error InjectedError(const fs::path& path, FileOp op);
 Error EndOfFileError(const fs::path& path);
 Error KeptFileError(const fs::path& path, const std::string& what);
 

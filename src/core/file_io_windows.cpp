@@ -80,10 +80,6 @@ Error OperationError(const fs::path& path, FileOp op, DWORD code) {
 }
 
 // The failure that an injected fault stands for: an input/output error of the disk.
-Error InjectedError(const fs::path& path, FileOp op) {
-  return OperationError(path, op, ERROR_IO_DEVICE);
-}
-
 Error SystemErrorOf(const fs::path& path, FileOp op) {
   return OperationError(path, op, ::GetLastError());
 }
@@ -212,6 +208,10 @@ std::wstring WithoutLongPathPrefix(std::wstring path) {
 
 }  // namespace
 
+Error InjectedError(const fs::path& path, FileOp op) {
+  return OperationError(path, op, ERROR_IO_DEVICE);
+}
+
 fs::path PathFromText(std::string_view text) { return fs::path(Utf16FromUtf8(text)); }
 std::string TextOfPath(const fs::path& path) { return PathText(path); }
 
@@ -271,6 +271,12 @@ Status File::Truncate() {
 }
 
 void File::Release(Handle handle) { ::CloseHandle(AsHandle(handle)); }
+
+// Opening with OPEN_ALWAYS creates a missing file in the same call, so a new file and an
+// existing one take the one way of Create.
+Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept) {
+  return OpenForWriting(path, kept);
+}
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, CREATE_NEW | kForWriting | kNoFollow, mode);
@@ -373,6 +379,25 @@ Result<std::uint64_t> File::Length() {
   return static_cast<std::uint64_t>(length.QuadPart);
 }
 
+Status File::CutBehindPosition() {
+  if (length_when_opened_ == 0) return {};
+  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path_, FileOp::kTruncate);
+  HANDLE handle = AsHandle(descriptor_);
+  std::optional<LARGE_INTEGER> position = FilePointer(handle);
+  if (!position) return SystemErrorOf(path_, FileOp::kTruncate);
+  if (static_cast<std::uint64_t>(position->QuadPart) >= length_when_opened_) return {};
+  // The file ends where its position stands.
+  if (!::SetEndOfFile(handle)) return SystemErrorOf(path_, FileOp::kTruncate);
+  return {};
+}
+
+// Windows offers no call that starts the write-back of a range without waiting for it: the
+// work is left to Sync.
+Status File::StartWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) {
+  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path_, FileOp::kWriteBack);
+  return {};
+}
+
 Status File::Sync() {
   if (InjectedFault(FileOp::kFlush)) return InjectedError(path_, FileOp::kFlush);
   if (!::FlushFileBuffers(AsHandle(descriptor_))) return SystemErrorOf(path_, FileOp::kFlush);
@@ -390,38 +415,21 @@ Status File::Close() {
   return {};
 }
 
-Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                 const CopyObserver& observer) {
+// The kernel copies nothing for this program here: every block goes through the buffer. A read
+// at an offset moves the file's position on Windows, so the position is put back after each.
+Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
+                                      std::size_t block) {
   HANDLE source = AsHandle(from.descriptor_);
   std::optional<LARGE_INTEGER> read_position = FilePointer(source);
   if (!read_position) return SystemErrorOf(from.path_, FileOp::kRead);
-  std::vector<std::uint8_t> buffer;
-  std::uint64_t copied = 0;
-  Status status;
-  while (status.ok() && copied < length) {
-    if (InjectedFault(FileOp::kRead)) {
-      status = InjectedError(from.path_, FileOp::kRead);
-      break;
-    }
-    if (InjectedFault(FileOp::kWrite)) {
-      status = InjectedError(to.path_, FileOp::kWrite);
-      break;
-    }
-    auto block = static_cast<DWORD>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
-    buffer.resize(kCopyBlockSize);
-    DWORD moved = 0;
-    if (!ReadAt(source, from_offset + copied, buffer.data(), block, moved)) {
-      status = SystemErrorOf(from.path_, FileOp::kRead);
-    } else if (moved == 0) {
-      status = EndOfFileError(from.path_);
-    } else {
-      status = WriteAllTo(AsHandle(to.descriptor_), buffer.data(), moved, to.path_);
-      copied += moved;
-      if (status.ok() && observer) observer(copied);
-    }
-  }
+  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
+  DWORD moved = 0;
+  bool read = ReadAt(source, from_offset, buffer_.get(), static_cast<DWORD>(block), moved);
+  Error read_error = read ? Error{} : SystemErrorOf(from.path_, FileOp::kRead);
   ::SetFilePointerEx(source, *read_position, nullptr, FILE_BEGIN);
-  return status;
+  if (!read) return read_error;
+  TARVIK_TRY(WriteAllTo(AsHandle(to.descriptor_), buffer_.get(), moved, to.path_));
+  return static_cast<std::size_t>(moved);
 }
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }

@@ -1,8 +1,9 @@
 #include "core/tree_index.h"
 
-#include <algorithm>
+#include <initializer_list>
 
 #include "core/file_io.h"
+#include "core/path_separator.h"
 
 namespace tarvik {
 namespace {
@@ -18,6 +19,21 @@ Status RefuseLinkedFolder(const fs::path& directory) {
 
 }  // namespace
 
+std::string JoinNames(std::initializer_list<std::string_view> names) {
+  std::size_t length = 0;
+  for (std::string_view name : names) length += name.size() + 1;
+  std::string joined;
+  joined.reserve(length);
+  for (std::string_view name : names) {
+    if (name.empty()) continue;
+    if (!joined.empty() && kPathSeparators.find(joined.back()) == std::string_view::npos) {
+      joined += kPathSeparator;
+    }
+    joined += name;
+  }
+  return joined;
+}
+
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {
@@ -26,31 +42,49 @@ std::string FoldCase(std::string_view name) {
   return folded;
 }
 
-void TreeIndex::Listing::Add(const std::string& name) {
-  names.insert(name);
-  auto [place, inserted] = by_folded_name.try_emplace(FoldCase(name), name);
-  if (!inserted && name < place->second) place->second = name;
+void TreeIndex::Listing::Add(const std::string& name) { Add(name, FoldCase(name)); }
+
+void TreeIndex::Listing::Add(const std::string& name, std::string folded) {
+  auto [first, inserted] = first_by_folded_name_.try_emplace(std::move(folded), name);
+  if (inserted || first->second == name) return;
+  if (name < first->second) {
+    others_.insert(std::exchange(first->second, name));
+  } else {
+    others_.insert(name);
+  }
 }
 
-Result<TreeIndex::Listing*> TreeIndex::ListingOf(const fs::path& directory) {
-  auto found = listings_.find(directory.string());
+const std::string* TreeIndex::Listing::Find(std::string_view name) const {
+  return Find(name, FoldCase(name));
+}
+
+const std::string* TreeIndex::Listing::Find(std::string_view name, std::string_view folded) const {
+  auto first = first_by_folded_name_.find(folded);
+  if (first == first_by_folded_name_.end()) return nullptr;
+  if (first->second != name && !others_.empty()) {
+    auto exact = others_.find(name);
+    if (exact != others_.end()) return &*exact;
+  }
+  return &first->second;
+}
+
+Result<TreeIndex::Listing*> TreeIndex::ListingOf(const std::string& directory) {
+  auto found = listings_.find(directory);
   if (found != listings_.end()) return &found->second;
   Listing listing;
-  TARVIK_ASSIGN(info, StatEntry(directory));
+  TARVIK_ASSIGN(info, StatEntry(PathFromText(directory)));
   if (info.kind == EntryKind::kDirectory) {
-    TARVIK_ASSIGN(names, ListDirectory(directory));
+    TARVIK_ASSIGN(names, ListDirectory(PathFromText(directory)));
     for (const std::string& name : names) listing.Add(name);
   }
-  return &listings_.emplace(directory.string(), std::move(listing)).first->second;
+  return &listings_.emplace(directory, std::move(listing)).first->second;
 }
 
 // The stored form of `name` in `directory`, or empty text when it holds no such entry.
 Result<std::string> TreeIndex::StoredName(const fs::path& directory, std::string_view name) {
-  TARVIK_ASSIGN(listing, ListingOf(directory));
-  std::string exact(name);
-  if (listing->names.contains(exact)) return exact;
-  auto folded = listing->by_folded_name.find(FoldCase(name));
-  return folded == listing->by_folded_name.end() ? std::string() : folded->second;
+  TARVIK_ASSIGN(listing, ListingOf(TextOfPath(directory)));
+  const std::string* stored = listing->Find(name);
+  return stored == nullptr ? std::string() : *stored;
 }
 
 Result<fs::path> TreeIndex::FindEntry(const fs::path& directory, std::string_view name) {
@@ -78,7 +112,7 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   TARVIK_TRY(MakeDirectoryUnlessThere(directory));
   checked_folders_.insert(std::string(filetype));
   NoteCreated(root_, filetype);
-  listings_.emplace(directory.string(), Listing{});
+  listings_.emplace(TextOfPath(directory), Listing{});
   return directory;
 }
 
@@ -87,21 +121,52 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
   // system finds a name in any case, only the listing gives the name as stored, which
   // tells two spellings of one file apart from two files.
   if (kNamesTellCaseApart) {
-    fs::path exact = root_;
-    if (!filetype.empty()) exact /= PathFromText(filetype);
-    exact /= PathFromText(name);
+    fs::path exact = PathFromText(JoinNames({TextOfPath(root_), filetype, name}));
     TARVIK_ASSIGN(exact_info, StatEntry(exact));
     if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
   }
-  TARVIK_ASSIGN(directory, FindTypeDirectory(filetype));
-  TARVIK_ASSIGN(path, FindEntry(directory, name));
+  return FindOtherThanExact(filetype, name);
+}
+
+Result<TreeIndex::TypeDirectory*> TreeIndex::ResolvedTypeDirectory(std::string_view filetype,
+                                                                   bool make) {
+  TextMap<TypeDirectory>& resolved = make ? made_types_ : looked_up_types_;
+  auto known = resolved.find(filetype);
+  if (known != resolved.end()) return &known->second;
+  TARVIK_ASSIGN(directory, make ? MakeTypeDirectory(filetype) : FindTypeDirectory(filetype));
+  TARVIK_ASSIGN(listing, ListingOf(TextOfPath(directory)));
+  TypeDirectory found{TextOfPath(directory), listing};
+  return &resolved.emplace(std::string(filetype), std::move(found)).first->second;
+}
+
+Result<bool> TreeIndex::Lists(std::string_view filetype, std::string_view name) {
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
+  return directory->listing->Find(name) != nullptr;
+}
+
+Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype,
+                                                       std::string_view name) {
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
+  const std::string* stored = directory->listing->Find(name);
+  fs::path path = PathFromText(JoinNames({directory->path, stored != nullptr ? *stored : name}));
+  // A name the listing does not hold stands nowhere: no need to ask the system again.
+  if (stored == nullptr) return Found{std::move(path), EntryInfo{}};
   TARVIK_ASSIGN(info, StatEntry(path));
   return Found{std::move(path), info};
 }
 
 void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
-  auto found = listings_.find(directory.string());
+  auto found = listings_.find(TextOfPath(directory));
   if (found != listings_.end()) found->second.Add(std::string(name));
+}
+
+Result<std::string> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, true));
+  std::string folded = FoldCase(name);
+  const std::string* stored = directory->listing->Find(name, folded);
+  std::string place = JoinNames({directory->path, stored != nullptr ? *stored : name});
+  if (stored == nullptr) directory->listing->Add(std::string(name), std::move(folded));
+  return place;
 }
 
 }  // namespace tarvik

@@ -5,7 +5,8 @@
 // reads every directory only once.
 
 #include <filesystem>
-#include <map>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,11 @@
 #include "core/file_io.h"
 
 namespace tarvik {
+
+// The names joined into one path, as text built in one piece, the platform's separator between
+// two names unless the first ends in a separator already (as a path's "/" does). An empty name
+// adds nothing.
+std::string JoinNames(std::initializer_list<std::string_view> names);
 
 namespace fs = std::filesystem;
 
@@ -45,22 +51,66 @@ class TreeIndex {
   // finds it: where the exact name stands, with one look and no listing (where the file
   // system tells case apart); else the place that FindTypeDirectory and FindEntry give.
   Result<Found> FindExisting(std::string_view filetype, std::string_view name);
+  // The second half of FindExisting, for a caller that found nothing at the exact name
+  // itself: the entry that the listings give, or the place where none stands.
+  Result<Found> FindOtherThanExact(std::string_view filetype, std::string_view name);
+  // Whether the listings hold an entry named like the file `name` of type `filetype`, in any
+  // case: false says, without a look at the file itself, that nothing stands there.
+  Result<bool> Lists(std::string_view filetype, std::string_view name);
   // Records that the caller created `name` in `directory`.
   void NoteCreated(const fs::path& directory, std::string_view name);
 
+  // Where a command that writes the tree puts the file `name` of type `filetype`: the entry
+  // named like it in the type's directory (made as MakeTypeDirectory makes it), else `name`
+  // there, which is recorded as created, so that a later name that differs only in case
+  // lands on the same file. The caller creates the file next; a failure ends its command.
+  // Each type's directory is resolved once per index, and the place is built once, as text.
+  Result<std::string> PlaceFile(std::string_view filetype, std::string_view name);
+
  private:
-  struct Listing {
-    std::unordered_set<std::string> names;
-    // Upper-case name to the first stored name, in byte order, that folds to it.
-    std::unordered_map<std::string, std::string> by_folded_name;
+  // Heterogeneous look-ups: a name given as a view finds its entry without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  template <typename Value>
+  using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+  // The names in one directory.
+  class Listing {
+   public:
     void Add(const std::string& name);
+    // The stored name that `name` finds, or nullptr when there is none.
+    const std::string* Find(std::string_view name) const;
+    // The same, with the name's folded form at hand.
+    void Add(const std::string& name, std::string folded);
+    const std::string* Find(std::string_view name, std::string_view folded) const;
+
+   private:
+    // Upper-case name to the first stored name, in byte order, that folds to it.
+    TextMap<std::string> first_by_folded_name_;
+    // Every other stored name, for an exact look-up of one that is not the first.
+    std::unordered_set<std::string, TextHash, std::equal_to<>> others_;
   };
 
-  Result<Listing*> ListingOf(const fs::path& directory);
+  // A type's directory as PlaceFile resolved it.
+  struct TypeDirectory {
+    std::string path;
+    Listing* listing;
+  };
+
+  Result<Listing*> ListingOf(const std::string& directory);
   Result<std::string> StoredName(const fs::path& directory, std::string_view name);
+  // The type's directory with its listing, resolved once per index: as MakeTypeDirectory
+  // makes it, or with `make` false as FindTypeDirectory finds it (made nowhere).
+  Result<TypeDirectory*> ResolvedTypeDirectory(std::string_view filetype, bool make);
 
   fs::path root_;
-  std::map<std::string, Listing> listings_;
+  TextMap<Listing> listings_;
+  TextMap<TypeDirectory> made_types_;
+  TextMap<TypeDirectory> looked_up_types_;
   // The type folders found to be no link (or made by this index), by their stored names.
   std::unordered_set<std::string> checked_folders_;
 };

@@ -115,9 +115,7 @@ Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& reque
   }
   auto prepared = Prepare(master_path, ui.ProgramDirectory(), request.patterns);
   if (!prepared) {
-    RunExtractionFailurePath(ui, master_path, prepared.error());
-    EndBusy(ui);
-    return prepared.error();
+    return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted, master_path);
   }
   const std::vector<std::string>& changed = prepared->changed;
   if (!changed.empty()) {
@@ -129,16 +127,13 @@ Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& reque
           return {};
         }
         break;
-      case ChangedTreeFiles::kKeep: {
-        Error kept{ui.ProgramDirectory().string(),
-                   std::to_string(changed.size()) +
-                       (changed.size() == 1 ? " file differs" : " files differ") +
-                       " from the master data file and would be overwritten:\n" +
-                       ChangedFilesList(changed, "\n")};
-        ui.ShowStatus(std::string(kMessageChangedFilesKept), kept.Describe());
-        EndBusy(ui);
-        return kept;
-      }
+      case ChangedTreeFiles::kKeep:
+        return EndCommandWith(ui, kMessageChangedFilesKept,
+                              Error{ui.ProgramDirectory().string(),
+                                    std::to_string(changed.size()) +
+                                        (changed.size() == 1 ? " file differs" : " files differ") +
+                                        " from the master data file and would be overwritten:\n" +
+                                        ChangedFilesList(changed, "\n")});
       case ChangedTreeFiles::kOverwrite:
         break;
     }

@@ -31,33 +31,20 @@ Status CopyEntry(const OperationState& state, ExtractionSource& source, File& ou
       shown = copied;
     };
   }
-  return CopyRange(source.data, static_cast<std::uint64_t>(state.Offset), output,
-                   static_cast<std::uint64_t>(state.Size), observer);
+  return source.copier.Copy(source.data, static_cast<std::uint64_t>(state.Offset), output,
+                            static_cast<std::uint64_t>(state.Size), observer);
 }
 
-Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
-                    bool show_progress) {
-  TARVIK_TRY(CheckTreeName(state.Filename));
-  auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
-                              static_cast<std::uint64_t>(state.Size), source.data_length);
-  if (!range) return WithPath(range.error(), source.data.path().string());
-  TARVIK_ASSIGN(directory, source.tree.MakeTypeDirectory(state.Filetype));
-  TARVIK_ASSIGN(output_path, source.tree.FindEntry(directory, state.Filename));
-  // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
-  bool unchanged =
-      !source.unchanged_tree_file.empty() && source.unchanged_tree_file == TextOfPath(output_path);
-  std::optional<File> output;
-  if (!unchanged) {
-    TARVIK_ASSIGN(created, File::Create(output_path, source.kept));
-    output.emplace(std::move(created));
-    source.tree.NoteCreated(directory, TextOfPath(output_path.filename()));
-  }
-
+// The entry's bytes into `output`, or for a tree file left as it is (none) only the per-file
+// bar's advances.
+Status WriteEntry(Ui& ui, const OperationState& state, ExtractionSource& source, File* output,
+                  bool show_progress) {
   ProgressBar& current = ui.Progress(Bar::kCurrent);
   if (show_progress && !current.SetMax(static_cast<float>(state.Size))) {
-    return Error{output_path.string(), "the progress bar refused the entry's size"};
+    return Error{output != nullptr ? TextOfPath(output->path()) : source.unchanged_tree_file,
+                 "the progress bar refused the entry's size"};
   }
-  if (unchanged) {
+  if (output == nullptr) {
     if (show_progress) {
       AdvanceByMultiples(current, 0, static_cast<std::uint64_t>(state.Size),
                          kExtractionProgressStep);
@@ -66,7 +53,35 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
     TARVIK_TRY(CopyEntry(state, source, *output, show_progress ? &current : nullptr));
   }
   if (show_progress) current.SetValue(current.Min());
-  if (output) TARVIK_TRY(output->Close());
+  return {};
+}
+
+Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
+                    bool show_progress) {
+  TARVIK_TRY(CheckTreeName(state.Filename));
+  auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
+                              static_cast<std::uint64_t>(state.Size), source.data_length);
+  if (!range) return WithPath(range.error(), source.data.path().string());
+  TARVIK_ASSIGN(output_path, source.tree.PlaceFile(state.Filetype, state.Filename));
+  // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
+  bool unchanged = !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output_path;
+  std::optional<File> output;
+  if (!unchanged) {
+    // An existing file is written over and then cut where the entry's bytes end, never
+    // emptied first: giving its blocks back only to take new ones costs the file system far
+    // more than the copy. On a failure, too, it holds only the bytes written so far.
+    TARVIK_ASSIGN(opened, File::OpenForOverwrite(PathFromText(output_path), source.kept));
+    output.emplace(std::move(opened));
+  }
+
+  Status written = WriteEntry(ui, state, source, output ? &*output : nullptr, show_progress);
+  if (output) {
+    Status cut = output->CutBehindPosition();
+    TARVIK_TRY(written);
+    TARVIK_TRY(cut);
+    TARVIK_TRY(output->Close());
+  }
+  TARVIK_TRY(written);
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
@@ -74,10 +89,10 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   return {};
 }
 
-// Steps 3 to 6 of the extraction: opens the file, decodes the header and extracts the chosen
-// records. The table is read in sequence and the data at explicit positions, both through the
-// one open file, so that both come from the same file even when another program replaces
-// it meanwhile. The file closes when this returns.
+// Opens the master data file, decodes its header and extracts the chosen records. The table is read
+// in sequence and the data at explicit positions, both through the one open file, so that both come
+// from the same file even when another program replaces it meanwhile. The file closes when this
+// returns.
 Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path,
                           const ExtractionPlan& plan) {
   std::optional<File> opened;
@@ -123,13 +138,9 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
 }  // namespace
 
 Status ReadTableRecord(SequentialReader& table, OperationState& state) {
-  state.Filename.clear();
-  state.Filetype.clear();
-  state.Offset = 0;
-  state.Size = 0;
-  TARVIK_ASSIGN(record, ReadRecord(table));
-  state.Filename = record.name;
-  state.Filetype = FiletypeOf(record.name).value_or("");
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  TARVIK_ASSIGN(record, TakeUpRecord(table, state, bytes));
+  TARVIK_TRY(TakeUpFiletype(state));
   TARVIK_TRY(CheckFiletypeAndBundleByte(record));
   state.Offset = record.offset;
   state.Size = record.size;
@@ -157,13 +168,6 @@ std::string ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
   return record < unchanged_tree_files.size() ? unchanged_tree_files[record] : std::string();
 }
 
-void RunExtractionFailurePath(Ui& ui, const std::string& master_path, const Error& cause) {
-  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
-  ProgressBar& all = ui.Progress(Bar::kAll);
-  all.SetValue(all.Min());
-  DeleteIfEmpty(master_path);
-}
-
 Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
   ui.ShowStatus(std::string(kMessageCheckingStructure));
   state.HeaderID.clear();
@@ -172,15 +176,7 @@ Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
 
   Status outcome =
       WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, plan); });
-  if (outcome) {
-    ui.ShowStatus(std::string(kMessageDataFilesExtracted));
-    ProgressBar& all = ui.Progress(Bar::kAll);
-    all.SetValue(all.Min());
-  } else {
-    RunExtractionFailurePath(ui, master_path, outcome.error());
-  }
-  EndBusy(ui);
-  return outcome;
+  return EndCommand(ui, std::move(outcome), kMessageDataFilesExtracted, master_path);
 }
 
 }  // namespace tarvik

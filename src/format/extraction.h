@@ -42,11 +42,6 @@ struct ExtractionPlan {
 // none of their fields is checked. ProgressAll counts the selected records.
 Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan = {});
 
-// The failure path of the extraction: "The file can't be read" with the cause, ProgressAll
-// back at Min, and a master data file of length 0 deleted. Leaves the busy state to the
-// caller.
-void RunExtractionFailurePath(Ui& ui, const std::string& master_path, const Error& cause);
-
 // Decodes the next table record into Filename, Filetype, Offset and Size. A record without
 // a file type, or whose bundle byte is not 1, is a failure.
 Status ReadTableRecord(SequentialReader& table, OperationState& state);
@@ -61,6 +56,8 @@ struct ExtractionSource {
   // The tree file known to hold the current entry's bytes already, or empty text; the
   // entry's copy leaves that file as it is.
   std::string unchanged_tree_file{};
+  // Shared by every entry of the command. The entries are many small pieces of one file.
+  Copier copier = Copier(/*small_blocks_through_buffer=*/true);
 };
 
 // Writes the current record's data into the tree and advances ProgressAll by one.

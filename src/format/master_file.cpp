@@ -15,13 +15,6 @@ std::uint32_t ReadBigEndian32(std::span<const std::uint8_t, 4> bytes) {
   return value;
 }
 
-void WriteBigEndian32(std::uint32_t value, std::span<std::uint8_t, 4> bytes) {
-  for (std::size_t i = 4; i-- > 0;) {
-    bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
-    value >>= 8;
-  }
-}
-
 Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
   MasterHeader header;
   header.identifier.assign(bytes.begin(), bytes.begin() + kIdentifierSize);
@@ -40,11 +33,12 @@ Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> byt
 }
 
 std::string DecodeName(std::span<const std::uint8_t, kNameSize> bytes) {
-  std::string name;
+  std::array<char, kNameSize> name{};
+  std::size_t length = 0;
   for (std::uint8_t byte : bytes) {
-    if (byte != 0) name.push_back(static_cast<char>(byte));
+    if (byte != 0) name[length++] = static_cast<char>(byte);
   }
-  return name;
+  return std::string(name.data(), length);
 }
 
 TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes) {
@@ -153,7 +147,8 @@ Status CheckTreeName(std::string_view filename) {
   if (filename == "." || filename == "..") {
     return Error{std::string(filename), "this name would leave the extracted tree"};
   }
-  if (filename.find_first_of("\\/") != std::string_view::npos) {
+  if (filename.find('\\') != std::string_view::npos ||
+      filename.find('/') != std::string_view::npos) {
     return Error{std::string(filename), "a name with \"\\\" or \"/\" would leave its folder"};
   }
 #ifdef _WIN32

@@ -35,8 +35,8 @@ inline constexpr std::size_t kOffsetFieldOffset = 13;
 inline constexpr std::size_t kSizeFieldOffset = 17;
 inline constexpr std::uint8_t kBundleByte = 1;
 
-// Data positions count from 1 and are signed 32-bit values: no entry's data may end
-// behind this position.
+// Offsets and sizes in the table are signed 32-bit values: no entry's data may end behind
+// this position, and the table holds no larger value.
 inline constexpr std::uint64_t kLastDataPosition = 2147483647;
 
 // Where the data area begins in a file of `record_count` records.
@@ -45,7 +45,6 @@ constexpr std::uint64_t DataAreaOffset(std::uint64_t record_count) {
 }
 
 std::uint32_t ReadBigEndian32(std::span<const std::uint8_t, 4> bytes);
-void WriteBigEndian32(std::uint32_t value, std::span<std::uint8_t, 4> bytes);
 
 struct MasterHeader {
   std::string identifier;

@@ -32,10 +32,30 @@ PathCheck CheckMasterPath(std::string_view path) {
 
 Status EndIfMasterMissing(Ui& ui, const std::string& path) {
   if (CheckMasterPath(path) != PathCheck::kMissing) return {};
-  Error cause{path, "no such file"};
-  ui.ShowStatus(std::string(kMessageFileDoesntExist), cause.Describe());
+  return EndCommandWith(ui, kMessageFileDoesntExist, Error{path, "no such file"});
+}
+
+Status EndCommandWith(Ui& ui, std::string_view message, Error cause) {
+  ui.ShowStatus(std::string(message), cause.Describe());
   EndBusy(ui);
   return cause;
+}
+
+Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& master_path,
+                  const std::string& work_file, const KeptFiles& kept) {
+  if (outcome) {
+    ui.ShowStatus(std::string(done));
+  } else {
+    ui.ShowStatus(std::string(kMessageFileCantBeRead), outcome.error().Describe());
+  }
+  ProgressBar& all = ui.Progress(Bar::kAll);
+  all.SetValue(all.Min());
+  if (!outcome) {
+    DeleteIfEmpty(master_path);
+    DeleteIfEmpty(work_file, kept);
+  }
+  EndBusy(ui);
+  return outcome;
 }
 
 void DeleteIfEmpty(std::string_view path, const KeptFiles& kept) {

@@ -7,20 +7,12 @@
 
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/path_separator.h"
 #include "core/ui.h"
 
 namespace tarvik {
 
 enum class PathCheck { kSkipped, kFound, kMissing };
-
-// The platform's path separator, and every character that separates names in a path.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-inline constexpr std::string_view kPathSeparators = "\\/";
-#else
-inline constexpr char kPathSeparator = '/';
-inline constexpr std::string_view kPathSeparators = "/";
-#endif
 
 // kSkipped for a path of 2 characters or fewer, one that ends in a separator or has none;
 // kFound when the listing of the path finds an ordinary file (not a directory, not hidden
@@ -32,6 +24,18 @@ PathCheck CheckMasterPath(std::string_view path);
 // the command with "The file doesn't exist." and leaves the busy state; the failure keeps
 // the cause. Any other answer lets the command go on.
 Status EndIfMasterMissing(Ui& ui, const std::string& path);
+
+// Ends a command that stops before it writes anything: `message` in the status line with the
+// cause as its tooltip, and the busy state left. Answers the cause.
+Status EndCommandWith(Ui& ui, std::string_view message, Error cause);
+
+// The end of the Extract and Create commands once they have looked into the master data
+// file. On success the status line shows `done`; on failure it shows "The file can't be read"
+// with the cause, and the master data file and `work_file` are deleted when the failure left
+// them empty (the work file not when it is one of `kept`). Either way ProgressAll goes back to
+// Min and the busy state ends. Answers `outcome`.
+Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& master_path,
+                  const std::string& work_file = {}, const KeptFiles& kept = {});
 
 // Whether a listing of `path` finds an ordinary file under the path's name part.
 bool ListsAsOrdinaryFile(std::string_view path);

@@ -30,6 +30,25 @@ Result<TableRecord> ReadRecord(SequentialReader& reader) {
   return DecodeRecord(bytes);
 }
 
+Result<TableRecord> TakeUpRecord(SequentialReader& reader, OperationState& state,
+                                 std::span<std::uint8_t, kRecordSize> bytes) {
+  state.Filename.clear();
+  state.Filetype.clear();
+  state.Offset = 0;
+  state.Size = 0;
+  TARVIK_TRY(reader.ReadExact(bytes));
+  TableRecord record = DecodeRecord(bytes);
+  state.Filename = record.name;
+  return record;
+}
+
+Status TakeUpFiletype(OperationState& state) {
+  auto filetype = FiletypeOf(state.Filename);
+  if (!filetype) return Error{"", "the name \"" + state.Filename + "\" has no file type"};
+  state.Filetype = *filetype;
+  return {};
+}
+
 Result<MasterTable> ReadMasterTable(const std::filesystem::path& path) {
   TARVIK_ASSIGN(file, File::OpenForReading(path));
   SequentialReader reader(file);

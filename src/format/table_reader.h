@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/file_io.h"
+#include "core/operation_state.h"
 #include "format/master_file.h"
 
 namespace tarvik {
@@ -16,6 +17,14 @@ Result<MasterHeader> ReadHeader(SequentialReader& reader);
 // so that a caller can copy the header as it was read.
 Result<MasterHeader> ReadHeader(SequentialReader& reader, std::vector<std::uint8_t>& bytes_read);
 Result<TableRecord> ReadRecord(SequentialReader& reader);
+
+// The next record as the extraction and the rebuild take it up, in two steps. The first
+// clears Filename, Filetype, Offset and Size, reads the record's bytes into `bytes` as they
+// stand and sets Filename from its name; the second sets Filetype from Filename, and a name
+// without a file type is its failure.
+Result<TableRecord> TakeUpRecord(SequentialReader& reader, OperationState& state,
+                                 std::span<std::uint8_t, kRecordSize> bytes);
+Status TakeUpFiletype(OperationState& state);
 
 struct MasterTable {
   MasterHeader header;

@@ -11,15 +11,16 @@ namespace {
 // between the read and the comparison; most entries take one block.
 constexpr std::size_t kComparisonBlockSize = 64 * 1024;
 
+// The master data file is read in parts of this size, each serving the entries inside it.
+constexpr std::size_t kMasterWindowSize = 1 << 20;
+
 std::size_t BlockFor(std::uint64_t remaining) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kComparisonBlockSize));
 }
 
-// The name of a record's tree file as TYPE/NAME in upper case: records alike in it may share
-// one tree file.
-std::string FoldedTreeName(const TableRecord& record) {
-  return FoldCase(FiletypeOf(record.name).value_or("")) + "/" + FoldCase(record.name);
-}
+// The name of a record in upper case: records alike in it share one tree file (its type
+// follows from the name, and the type's folder is found without regard to case too).
+std::string FoldedTreeName(const TableRecord& record) { return FoldCase(record.name); }
 
 }  // namespace
 
@@ -37,6 +38,22 @@ Result<EntryComparison> EntryComparer::Compare(const TreeIndex::Found& tree_file
   return CompareOpened(file, offset, size);
 }
 
+Result<std::span<const std::uint8_t>> EntryComparer::MasterBytes(std::uint64_t offset,
+                                                                 std::size_t length) {
+  bool in_window = offset >= window_offset_ && offset - window_offset_ + length <= window_length_;
+  if (!in_window) {
+    std::uint64_t rest =
+        master_.LengthWhenOpened() > offset ? master_.LengthWhenOpened() - offset : 0;
+    std::size_t wanted = std::max(
+        length, static_cast<std::size_t>(std::min<std::uint64_t>(rest, kMasterWindowSize)));
+    window_.resize(std::max(window_.size(), wanted));
+    TARVIK_TRY(master_.ReadExactAt(offset, std::span(window_.data(), wanted)));
+    window_offset_ = offset;
+    window_length_ = wanted;
+  }
+  return std::span<const std::uint8_t>(window_.data() + (offset - window_offset_), length);
+}
+
 Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t offset,
                                                      std::uint64_t size) {
   std::uint64_t length = file.LengthWhenOpened();
@@ -46,11 +63,9 @@ Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t o
   std::uint64_t compared = 0;
   while (compared < size) {
     std::size_t block = BlockFor(size - compared);
-    entry_bytes_.resize(std::max(entry_bytes_.size(), block));
     tree_bytes_.resize(std::max(tree_bytes_.size(), block));
-    std::span<std::uint8_t> entry(entry_bytes_.data(), block);
     std::span<std::uint8_t> tree(tree_bytes_.data(), block);
-    TARVIK_TRY(master_.ReadExactAt(offset + compared, entry));
+    TARVIK_ASSIGN(entry, MasterBytes(offset + compared, block));
     auto read = file.ReadExact(tree);
     if (!read) {
       // The file got shorter since it was opened: it is not the entry either way.
@@ -72,7 +87,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   // The records to compare, up to the first that cannot be extracted, and how many of them
   // fold to each name: only records whose names are alike but for case can share a file.
   std::vector<std::size_t> compared;
-  std::unordered_map<std::string, int> alike;
+  std::vector<std::string> folded(records.size());
+  std::unordered_map<std::string_view, int> alike;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!chosen.empty() && !chosen[i]) continue;
     if (Status extractable = CheckExtractable(records[i], master_length); !extractable) {
@@ -81,7 +97,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
       break;
     }
     compared.push_back(i);
-    ++alike[FoldedTreeName(records[i])];
+    folded[i] = FoldedTreeName(records[i]);
+    ++alike[folded[i]];
   }
 
   EntryComparer comparer(master);
@@ -90,11 +107,18 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   for (std::size_t i : compared) {
     const TableRecord& record = records[i];
     std::string filetype = *FiletypeOf(record.name);
-    if (alike[FoldedTreeName(record)] == 1) {
-      // A file of its own: where the exact name stands, it is opened and compared at once.
-      fs::path exact = filetype.empty()
-                           ? tree.root() / PathFromText(record.name)
-                           : tree.root() / PathFromText(filetype) / PathFromText(record.name);
+    // A file of its own that the listings hold is opened and compared at once, where the
+    // exact name stands; one they do not hold is missing without a look.
+    bool own_file = alike[folded[i]] == 1;
+    bool listed = true;
+    if (own_file) {
+      TARVIK_ASSIGN(lists, tree.Lists(filetype, record.name));
+      listed = lists;
+    }
+    // Where the file system finds a name in any case, the listing's stored name is the one
+    // path of the file, which the look-up below gives.
+    if (own_file && listed && kNamesTellCaseApart) {
+      fs::path exact = PathFromText(JoinNames({TextOfPath(tree.root()), filetype, record.name}));
       TARVIK_ASSIGN(opened, File::OpenEntryForReading(exact));
       if (opened.info.kind != EntryKind::kMissing) {
         EntryComparison compared_file{TreeFileState::kNotAFile, 0};
@@ -103,12 +127,13 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
           compared_file = result;
         }
         comparison.file_of_record[i] = comparison.files.size();
-        comparison.files.push_back({exact, opened.info, {i}, compared_file});
+        comparison.files.push_back({std::move(exact), opened.info, {i}, compared_file});
         done.push_back(true);
         continue;
       }
     }
-    TARVIK_ASSIGN(found, tree.FindExisting(filetype, record.name));
+    TARVIK_ASSIGN(found, own_file ? tree.FindOtherThanExact(filetype, record.name)
+                                  : tree.FindExisting(filetype, record.name));
     auto [place, added] = file_by_path.try_emplace(TextOfPath(found.path), comparison.files.size());
     if (added) {
       comparison.files.push_back({found.path, found.info, {}, {}});

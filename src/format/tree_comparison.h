@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/error.h"
@@ -41,8 +42,15 @@ class EntryComparer {
   Result<EntryComparison> CompareOpened(File& tree_file, std::uint64_t offset, std::uint64_t size);
 
  private:
+  // The `length` bytes of the master data file at `offset`: from the part of the file read
+  // last, or from a new part read at `offset`. Entries follow each other in the file, so one
+  // read serves many small entries.
+  Result<std::span<const std::uint8_t>> MasterBytes(std::uint64_t offset, std::size_t length);
+
   File& master_;
-  std::vector<std::uint8_t> entry_bytes_;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t window_offset_ = 0;
+  std::size_t window_length_ = 0;
   std::vector<std::uint8_t> tree_bytes_;
 };
 

@@ -1,6 +1,7 @@
 #include "format/tree_status.h"
 
-#include <set>
+#include <algorithm>
+#include <unordered_set>
 
 #include "core/file_io.h"
 #include "core/printable_text.h"
@@ -21,25 +22,31 @@ std::string TreeNameOf(const TableRecord& record) {
 // the tree, in the order of the folders' first records and then by name.
 Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& records,
                                             const TreeComparison& comparison, TreeIndex& tree) {
-  std::set<std::string> record_files;
+  std::unordered_set<std::string> record_files;
+  record_files.reserve(comparison.files.size());
   for (const TreeFileOfRecords& file : comparison.files) record_files.insert(TextOfPath(file.path));
 
   std::vector<std::string> extra;
-  std::set<std::string> folders_seen;
+  // Records of one type share its folder, and types alike but for case may share one too.
+  std::unordered_set<std::string> types_seen;
+  std::unordered_set<std::string> folders_seen;
   for (const TableRecord& record : records) {
     std::string filetype = FiletypeOf(record.name).value_or("");
-    if (filetype.empty()) continue;
+    if (filetype.empty() || !types_seen.insert(filetype).second) continue;
     TARVIK_ASSIGN(folder, tree.FindTypeDirectory(filetype));
     if (!folders_seen.insert(TextOfPath(folder)).second) continue;
     TARVIK_ASSIGN(info, StatEntry(folder));
     if (info.kind != EntryKind::kDirectory) continue;
     TARVIK_ASSIGN(names, ListDirectory(folder));
-    std::set<std::string> sorted(names.begin(), names.end());
-    for (const std::string& name : sorted) {
-      fs::path path = folder / PathFromText(name);
-      if (record_files.contains(TextOfPath(path))) continue;
-      TARVIK_ASSIGN(entry, StatEntryNoFollow(path));
-      if (entry.kind != EntryKind::kRegularFile) continue;
+    std::vector<std::string> extra_here;
+    for (const std::string& name : names) {
+      std::string path = JoinNames({TextOfPath(folder), name});
+      if (record_files.contains(path)) continue;
+      TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
+      if (entry.kind == EntryKind::kRegularFile) extra_here.push_back(name);
+    }
+    std::sort(extra_here.begin(), extra_here.end());
+    for (const std::string& name : extra_here) {
       extra.push_back(PrintableText(TextOfPath(folder.filename()) + "/" + name));
     }
   }
@@ -76,13 +83,16 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
 
   TreeStatus status;
   for (const TreeFileOfRecords& file : comparison.files) {
+    if (file.comparison.state == TreeFileState::kEqual) {
+      ++status.unchanged;
+      continue;
+    }
     const TableRecord& winner = records[file.winner()];
     TreeDifference difference{TreeDifference::Kind::kChanged, TreeNameOf(winner)};
     difference.sharing_records = SharingRecords(file);
     switch (file.comparison.state) {
       case TreeFileState::kEqual:
-        ++status.unchanged;
-        continue;
+        break;  // counted above
       case TreeFileState::kMissing:
         difference.kind = TreeDifference::Kind::kMissing;
         ++status.missing;

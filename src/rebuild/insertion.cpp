@@ -32,13 +32,12 @@ class PerFileProgress {
 
 // Opens the record's tree file and checks that it still has the length the table gave it.
 Result<File> OpenTreeFile(const OperationState& state, InsertionTarget& target) {
-  TARVIK_ASSIGN(file, File::OpenForReading(target.tree_file));
+  TARVIK_ASSIGN(file, File::OpenForReading(PathFromText(target.tree_file)));
   std::uint64_t length = file.LengthWhenOpened();
   if (length != static_cast<std::uint64_t>(state.Size)) {
-    return Error{target.tree_file.string(),
-                 "the file changed during the rebuild: it holds " + std::to_string(length) +
-                     " bytes, the table gave it " +
-                     std::to_string(static_cast<std::uint64_t>(state.Size))};
+    return Error{target.tree_file, "the file changed during the rebuild: it holds " +
+                                       std::to_string(length) + " bytes, the table gave it " +
+                                       std::to_string(static_cast<std::uint64_t>(state.Size))};
   }
   return file;
 }
@@ -60,7 +59,7 @@ std::uint64_t ProgressAdvancesUpTo(std::uint64_t attempts, std::uint64_t step) {
 
 Status InsertFile(Ui& /*ui*/, const OperationState& state, InsertionTarget& target) {
   TARVIK_ASSIGN(file, OpenTreeFile(state, target));
-  return CopyRange(file, 0, target.new_datafile, static_cast<std::uint64_t>(state.Size));
+  return target.copier.Copy(file, 0, target.new_datafile, static_cast<std::uint64_t>(state.Size));
 }
 
 Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target) {
@@ -68,12 +67,12 @@ Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarg
   auto length = static_cast<std::uint64_t>(state.Size);
   ProgressBar& bar = ui.Progress(Bar::kCurrent);
   if (!bar.SetMax(static_cast<float>(length))) {
-    return Error{file.path().string(), "the progress bar refused the file's length"};
+    return Error{TextOfPath(file.path()), "the progress bar refused the file's length"};
   }
   // Ticked, the box lets the bar advance; dimmed, the bar only shows the length.
   PerFileProgress progress(bar, ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked);
-  TARVIK_TRY(CopyRange(file, 0, target.new_datafile, length,
-                       [&progress](std::uint64_t copied) { progress.Reached(copied); }));
+  TARVIK_TRY(target.copier.Copy(file, 0, target.new_datafile, length,
+                                [&progress](std::uint64_t copied) { progress.Reached(copied); }));
   progress.Reached(length + 1);  // the last read attempt, which finds the end
   bar.SetValue(bar.Min());
   return {};

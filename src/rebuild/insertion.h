@@ -3,7 +3,7 @@
 // the per-file progress bar.
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
 
 #include "core/error.h"
 #include "core/file_io.h"
@@ -13,10 +13,12 @@
 namespace tarvik {
 
 // What an append works with: the record's file in the extracted tree, as the table pass
-// found it, and the new master data file, written at its end.
+// found it, the new master data file, written at its end, and the copier that every append
+// of the command shares.
 struct InsertionTarget {
-  std::filesystem::path tree_file;
+  const std::string& tree_file;
   File& new_datafile;
+  Copier& copier;
 };
 
 // Appends the whole tree file to the new master data file. Its length must still be Size,

@@ -10,7 +10,6 @@
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/master_path.h"
-#include "format/messages.h"
 #include "format/table_reader.h"
 #include "rebuild/insertion.h"
 #include "rebuild/master_replacement.h"
@@ -32,7 +31,7 @@ void ResetRunningValues(OperationState& state) {
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
-                         std::vector<fs::path>& tree_files, KeptFiles& read_files,
+                         std::vector<std::string>& tree_files, KeptFiles& read_files,
                          const RebuildRequest& request) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   if (!request.attributes.empty()) {
@@ -56,10 +55,14 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 }
 
 // The append pass: every record's tree file, in the order of the table just written, with
-// the length that table gives it.
+// the length that table gives it. With `write_back` the disk starts writing the appended
+// bytes every kWriteBackStep bytes.
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
-                       const std::vector<fs::path>& tree_files, File& new_file) {
+                       const std::vector<std::string>& tree_files, File& new_file,
+                       bool write_back) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
+  Copier copier;
+  std::uint64_t written_back = new_head.size();
   for (int index = 0; index < state.NumberOfFiles; ++index) {
     auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
     TableRecord record = DecodeRecord(record_bytes);
@@ -67,9 +70,14 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8
     state.Filetype = FiletypeOf(record.name).value_or("");  // the table pass found one
     state.Size = record.size;
     ui.ShowStatus("Inserting " + state.Filename + "...");
-    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file};
+    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file, copier};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
+    std::uint64_t appended = std::uint64_t{record.offset} + record.size;
+    if (write_back && appended - written_back >= kWriteBackStep) {
+      TARVIK_TRY(new_file.StartWriteBack(written_back, appended - written_back));
+      written_back = appended;
+    }
     ui.Progress(Bar::kAll).Advance(1);
     ui.EntryDone(state.Filetype, state.Filename);
   }
@@ -106,7 +114,7 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
   SequentialReader old_reader(run.master);
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
-  std::vector<fs::path> tree_files;
+  std::vector<std::string> tree_files;
   Status laid =
       LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files, run.kept, request);
   TARVIK_ASSIGN(new_file, CreateNewDatafile(run, update));
@@ -115,7 +123,7 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
 
-  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file));
+  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file, update));
   if (update) {
     TARVIK_TRY(new_file.TakeOwnership(run.master.ownership()));
     TARVIK_TRY(new_file.Sync());
@@ -140,14 +148,14 @@ Status RunRebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
                   ui.CheckValue(CheckBox::kBackup) == kChecked, run.kept, &run.master});
 }
 
-// An empty <master>.NEW that the rebuild read as a tree file stays.
-void RunFailurePath(Ui& ui, const std::string& master, const Error& cause, const KeptFiles& kept) {
-  ui.ShowStatus(std::string(kMessageFileCantBeRead), cause.Describe());
-  ProgressBar& all = ui.Progress(Bar::kAll);
-  all.SetValue(all.Min());
-  if (master.empty()) return;
-  DeleteIfEmpty(master);
-  DeleteIfEmpty(master + std::string(kNewSuffix), kept);
+// The end of the command: a failure deletes the master data file and <master>.NEW when it
+// left them empty, but not a .NEW that the rebuild read as a tree file.
+Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master,
+                  const KeptFiles& kept) {
+  std::string new_file = master.empty() ? std::string() : master + std::string(kNewSuffix);
+  return EndCommand(ui, std::move(outcome),
+                    update ? kMessageMasterUpdated : kMessageNewMasterCreated, master, new_file,
+                    kept);
 }
 
 }  // namespace
@@ -158,28 +166,18 @@ Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& reque
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
+  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   // Attributes that no file may hold are refused before any file is opened.
   if (!request.attributes.empty()) {
     if (Status valid = CheckAttributesText(request.attributes); !valid) {
-      RunFailurePath(ui, master, valid.error(), KeptFiles{});
-      EndBusy(ui);
-      return valid;
+      return EndRebuild(ui, std::move(valid), update, master, KeptFiles{});
     }
   }
-  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
 
   KeptFiles kept;
   Status outcome = WithMemoryFailure([&] { return RunRebuild(ui, state, update, kept, request); });
-  if (outcome) {
-    ui.ShowStatus(std::string(update ? kMessageMasterUpdated : kMessageNewMasterCreated));
-    ProgressBar& all = ui.Progress(Bar::kAll);
-    all.SetValue(all.Min());
-  } else {
-    RunFailurePath(ui, master, outcome.error(), kept);
-  }
-  EndBusy(ui);
-  return outcome;
+  return EndRebuild(ui, std::move(outcome), update, master, kept);
 }
 
 }  // namespace tarvik

@@ -2,6 +2,7 @@
 // The Create/Update command: a new master data file from the header and table of the
 // existing one and the files of the extracted tree.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,18 @@ namespace tarvik {
 inline constexpr std::string_view kNewSuffix = ".NEW";
 inline constexpr std::string_view kTempSuffix = ".TEMP";
 inline constexpr std::string_view kBackupSuffix = ".BAK";
+
+// While an update appends, the disk is told to start writing after every this many bytes, so
+// that the flush before the replacement finds little left to write.
+inline constexpr std::uint64_t kWriteBackStep = 8 << 20;
 // The master data file as it was before its first update with backup; never replaced.
 inline constexpr std::string_view kOriginalSuffix = ".ORIG";
 // Where that file is copied to first on a file system without hard links.
 inline constexpr std::string_view kOriginalCopySuffix = ".ORIG.TEMP";
+
+// The status line after a rebuild that succeeded, in create and in update mode.
+inline constexpr std::string_view kMessageNewMasterCreated = "The new master data file is created";
+inline constexpr std::string_view kMessageMasterUpdated = "The master data file is updated";
 
 // What a rebuild may do beyond copying the header.
 struct RebuildRequest {

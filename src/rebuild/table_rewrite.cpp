@@ -1,5 +1,6 @@
 #include "rebuild/table_rewrite.h"
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -7,19 +8,13 @@
 #include <string>
 
 #include "format/master_file.h"
+#include "format/table_reader.h"
 
 namespace tarvik {
 namespace {
 
 constexpr std::size_t kLongestHexNumber = 8;
 constexpr std::uint32_t kLargest16BitPattern = 0xFFFF;
-
-std::optional<std::uint32_t> HexDigitValue(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  return std::nullopt;
-}
 
 // The value as eight upper-case hexadecimal digits, leading zeros included.
 void WriteHexDigits(std::uint32_t value, std::span<char, kLongestHexNumber> digits) {
@@ -41,10 +36,10 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 // is found, before any data is written.
 Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   if (found.info.kind == EntryKind::kMissing) {
-    return Error{found.path.string(), "the extracted file is missing"};
+    return Error{TextOfPath(found.path), "the extracted file is missing"};
   }
   if (found.info.kind != EntryKind::kRegularFile) {
-    return Error{found.path.string(), "not a regular file"};
+    return Error{TextOfPath(found.path), "not a regular file"};
   }
   return found.info.length;
 }
@@ -76,12 +71,11 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
   if (hex_value.empty() || hex_value.size() > kLongestHexNumber) {
     return NotAHexadecimalNumber(hex_value);
   }
+  // Digits of either case and nothing else: no sign, no prefix. Eight digits fit 32 bits.
   std::uint32_t bits = 0;
-  for (char digit : hex_value) {
-    auto value = HexDigitValue(digit);
-    if (!value) return NotAHexadecimalNumber(hex_value);
-    bits = bits << 4 | *value;
-  }
+  const char* end = hex_value.data() + hex_value.size();
+  auto [stop, error] = std::from_chars(hex_value.data(), end, bits, 16);
+  if (error != std::errc() || stop != end) return NotAHexadecimalNumber(hex_value);
   std::int32_t value = to_integer && bits <= kLargest16BitPattern ? static_cast<std::int16_t>(bits)
                                                                   : static_cast<std::int32_t>(bits);
   if (value < std::numeric_limits<std::int16_t>::min() ||
@@ -93,7 +87,7 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
 }
 
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
-  if (!(value >= 0 && value <= kLargestTableValue)) {
+  if (!(value >= 0 && value <= static_cast<double>(kLastDataPosition))) {
     return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds"};
   }
   char digits[kLongestHexNumber];
@@ -107,20 +101,13 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
 }
 
 Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
-  state.Filename.clear();
-  state.Filetype.clear();
-  state.Offset = 0;
-  state.Size = 0;
   std::array<std::uint8_t, kRecordSize> old_record{};
-  TARVIK_TRY(rewrite.old_table.ReadExact(old_record));
+  TARVIK_TRY(TakeUpRecord(rewrite.old_table, state, old_record));
   std::span<const std::uint8_t, kRecordSize> record(old_record);
 
   // The name field and the bundle byte are copied as they stand, zero bytes included.
   Append(rewrite.new_table, record.first<kNameSize>());
-  state.Filename = DecodeName(record.first<kNameSize>());
-  auto filetype = FiletypeOf(state.Filename);
-  if (!filetype) return Error{"", "the name \"" + state.Filename + "\" has no file type"};
-  state.Filetype = *filetype;
+  TARVIK_TRY(TakeUpFiletype(state));
   rewrite.new_table.push_back(record[kBundleByteOffset]);
 
   // The data lies right behind the table, each file's bytes behind the one before; the old
@@ -136,7 +123,7 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   TARVIK_TRY(CheckTreeName(state.Filename));
   TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
-  rewrite.tree_files.push_back(found.path);
+  rewrite.tree_files.push_back(TextOfPath(found.path));
   if (rewrite.read_files) {
     rewrite.read_files->Add(found.info.identity, "the tree file of " + state.Filename);
   }

@@ -15,9 +15,6 @@
 
 namespace tarvik {
 
-// The table writer encodes offsets and sizes as signed 32-bit values: none may be larger.
-inline constexpr double kLargestTableValue = 2147483647;
-
 // The value that the hexadecimal digits denote, narrowed to 16 bits. With `to_integer` false
 // the digits are read as a 32-bit two's-complement number (FFFF gives 65535, which does not
 // fit); with `to_integer` true a value up to FFFF is read as a 16-bit one (FFFF gives -1).
@@ -26,8 +23,11 @@ inline constexpr double kLargestTableValue = 2147483647;
 Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer);
 
 // The four bytes of an offset or size as the table holds it, big-endian: the value written
-// as eight upper-case hexadecimal digits, each pair turned back into a byte by HexToDec. A
-// value outside 0..2147483647 is a failure.
+// as eight upper-case hexadecimal digits, each pair turned back into a byte by HexToDec. The
+// table has always been written through the values' hexadecimal text; the bytes are those of
+// the value in big-endian order, and a pair of digits that HexToDec did not take would end the
+// rebuild with its cause rather than write a wrong byte. A value outside 0..2147483647
+// (kLastDataPosition) is a failure.
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value);
 
 // What the rewrite of one record works with: the old table read in sequence, the new
@@ -38,7 +38,7 @@ struct TableRewrite {
   SequentialReader& old_table;
   std::vector<std::uint8_t>& new_table;
   TreeIndex& tree;
-  std::vector<std::filesystem::path>& tree_files;
+  std::vector<std::string>& tree_files;
   // When given, receives every tree file read, so that nothing writes over it.
   KeptFiles* read_files = nullptr;
 };

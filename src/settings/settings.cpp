@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "format/master_path.h"
+#include "core/path_separator.h"
 
 namespace tarvik {
 namespace {

@@ -13,12 +13,12 @@
 #include <ctime>
 
 #include "core/printable_text.h"
-#include "window/window_layout.h"
+#include "settings/settings.h"
+#include "window/layout.h"
+#include "window/qt_text.h"
 
 namespace tarvik::window {
 namespace {
-
-QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 // The time that paces the paints. Changes can come by the hundred thousand, so the clock is
 // the coarse one where there is one: a few milliseconds of resolution are enough for frames.
@@ -77,8 +77,12 @@ MainWindow::MainWindow(SettingsStore& store, std::filesystem::path program_direc
                        QWidget* parent)
     : QWidget(parent),
       c_(BuildControls(*this)),
+      check_boxes_{c_.CheckShowProgressCurrent, c_.CheckUpdateDataFile, c_.CheckBackup,
+                   c_.CheckAlwaysOnTop},
+      lists_{c_.ComboPlatform, c_.ComboLanguage, c_.ComboVersion},
       store_(store),
       program_directory_(std::move(program_directory)) {
+  ShowInitialStates();
   ConnectProgressBars();
   ConnectHandlers();
   Load();
@@ -98,6 +102,15 @@ void MainWindow::ShowCentred() {
     move(centre - QPoint(outer.width() / 2, outer.height() / 2));
   }
   show();
+}
+
+// The check boxes and option buttons as they stand when no setting is stored, before their
+// handlers are connected.
+void MainWindow::ShowInitialStates() {
+  for (const CheckBoxSetting& setting : kCheckBoxSettings) {
+    CheckBoxOf(setting.box).SetValue(setting.default_value);
+  }
+  c_.OptionAttributes[kDefaultAttributesOption]->setChecked(true);
 }
 
 void MainWindow::ConnectProgressBars() {
@@ -228,25 +241,13 @@ ProgressBar& MainWindow::Progress(Bar bar) {
 }
 
 CheckBoxControl& MainWindow::CheckBoxOf(CheckBox box) const {
-  switch (box) {
-    case CheckBox::kShowProgressCurrent:
-      return *c_.CheckShowProgressCurrent;
-    case CheckBox::kUpdateDataFile:
-      return *c_.CheckUpdateDataFile;
-    case CheckBox::kBackup:
-      return *c_.CheckBackup;
-    case CheckBox::kAlwaysOnTop:
-      break;
-  }
-  return *c_.CheckAlwaysOnTop;
+  return *check_boxes_.at(static_cast<std::size_t>(box));
 }
 
 int MainWindow::CheckValue(CheckBox box) const { return CheckBoxOf(box).Value(); }
 
 ListSelection MainWindow::Selection(AttributeList list) const {
-  const QComboBox* combo = list == AttributeList::kPlatform   ? c_.ComboPlatform
-                           : list == AttributeList::kLanguage ? c_.ComboLanguage
-                                                              : c_.ComboVersion;
+  const QComboBox* combo = lists_.at(static_cast<std::size_t>(list));
   return {combo->currentIndex(), combo->currentText().toStdString()};
 }
 

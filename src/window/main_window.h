@@ -1,10 +1,11 @@
 #pragma once
-// The tool's one window, Form1: its controls, the seam through which the operations reach
-// them, and the handlers of its controls, named after the control and the event.
+// The tool's window: its controls, the seam through which the operations reach them, and the
+// handlers of its controls, named after the control and the event (main_window_handlers.cpp).
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -12,8 +13,8 @@
 #include "core/operation_state.h"
 #include "core/ui.h"
 #include "settings/settings_store.h"
+#include "window/controls.h"
 #include "window/input_gate.h"
-#include "window/window_controls.h"
 
 namespace tarvik::window {
 
@@ -60,6 +61,7 @@ class MainWindow final : public QWidget, public Ui {
  private:
   void ConnectHandlers();
   void ConnectProgressBars();
+  void ShowInitialStates();
   void Load();
   void FillList(QComboBox& list, const auto& entries);
   QMessageBox::StandardButton Ask(const std::string& title, const std::string& text,
@@ -99,6 +101,9 @@ class MainWindow final : public QWidget, public Ui {
   CheckBoxControl& CheckBoxOf(CheckBox box) const;
 
   Controls c_;
+  // The check boxes by CheckBox, the lists by AttributeList.
+  std::array<CheckBoxControl*, 4> check_boxes_;
+  std::array<QComboBox*, 3> lists_;
   SettingsStore& store_;
   std::filesystem::path program_directory_;
   OperationState state_;

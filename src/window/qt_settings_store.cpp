@@ -7,13 +7,10 @@
 
 #include "core/file_io.h"
 #include "core/printable_text.h"
+#include "window/qt_text.h"
 
 namespace tarvik {
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // An organization without a settings file: a QSettings for it tells the folder of the user's
 // settings files (as the platform or QSettings::setPath gives it) without reading any.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/command_line.h"
+#include "core/exit_status.h"
 #include "window/main_window.h"
 #include "window/qt_settings_store.h"
 

@@ -1,16 +1,17 @@
 #include "window/widgets.h"
 
+#include <qdrawutil.h>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QPainter>
 #include <QStyle>
-#include <qdrawutil.h>
+#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 
 #include "core/ui.h"
-#include "window/window_layout.h"
+#include "window/layout.h"
 
 namespace tarvik::window {
 

@@ -48,6 +48,7 @@ Composed ComposeFrom(std::string before, ListSelection platform, ListSelection l
 struct LanguageCase {
   std::string name;
   std::string letter;
+  friend void PrintTo(const LanguageCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class LanguageLetterTest : public ::testing::TestWithParam<LanguageCase> {};
@@ -94,6 +95,7 @@ struct CompositionCase {
   ListSelection language;
   ListSelection version;
   std::string attributes;
+  friend void PrintTo(const CompositionCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class CompositionTest : public ::testing::TestWithParam<CompositionCase> {};

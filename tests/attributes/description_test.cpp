@@ -10,14 +10,15 @@ namespace {
 struct DescriptionCase {
   std::string attributes;
   std::string description;
+  // The row's name where the attributes string is not one (spaces, nothing).
+  std::string name = {};
+
+  std::string RowName() const { return name.empty() ? attributes : name; }
+  friend void PrintTo(const DescriptionCase& row, std::ostream* out) { *out << row.RowName(); }
 };
 
 std::string RowName(const ::testing::TestParamInfo<DescriptionCase>& info) {
-  std::string name;
-  for (char c : info.param.attributes) {
-    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-  }
-  return std::to_string(info.index) + "_" + name;
+  return info.param.RowName();
 }
 
 class DescriptionTest : public ::testing::TestWithParam<DescriptionCase> {};
@@ -58,20 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Strings in no row: "-" behind a platform letter, compared with case, else
 // "Invalid platform byte".
-INSTANTIATE_TEST_SUITE_P(Fallbacks, DescriptionTest,
-                         ::testing::Values(DescriptionCase{"aEM10", "-"},
-                                           DescriptionCase{"agM10", "-"},
-                                           DescriptionCase{"CEM1", "-"},
-                                           DescriptionCase{"CEM10 ", "-"},
-                                           DescriptionCase{"CM10M10", "-"},
-                                           DescriptionCase{"P", "-"}, DescriptionCase{"Cem10", "-"},
-                                           DescriptionCase{"M10", "Invalid platform byte"},
-                                           DescriptionCase{"cEM10", "Invalid platform byte"},
-                                           DescriptionCase{"pem10", "Invalid platform byte"},
-                                           DescriptionCase{"AEM10", "Invalid platform byte"},
-                                           DescriptionCase{" CEM10", "Invalid platform byte"},
-                                           DescriptionCase{"", "Invalid platform byte"}),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, DescriptionTest,
+    ::testing::Values(DescriptionCase{"aEM10", "-"}, DescriptionCase{"agM10", "-"},
+                      DescriptionCase{"CEM1", "-"}, DescriptionCase{"CEM10 ", "-", "TrailingSpace"},
+                      DescriptionCase{"CM10M10", "-"}, DescriptionCase{"P", "-"},
+                      DescriptionCase{"Cem10", "-"},
+                      DescriptionCase{"M10", "Invalid platform byte"},
+                      DescriptionCase{"cEM10", "Invalid platform byte"},
+                      DescriptionCase{"pem10", "Invalid platform byte"},
+                      DescriptionCase{"AEM10", "Invalid platform byte"},
+                      DescriptionCase{" CEM10", "Invalid platform byte", "LeadingSpace"},
+                      DescriptionCase{"", "Invalid platform byte", "Empty"}),
+    RowName);
 
 TEST(ShowAttributesDescription, DescribesTheMemberNotTheCaption) {
   testing::RecordingUi ui;

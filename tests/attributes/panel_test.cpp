@@ -4,6 +4,7 @@
 
 #include "attributes/description.h"
 #include "settings/settings.h"
+#include "support/memory_settings_store.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
@@ -37,6 +38,7 @@ struct CommitCase {
   std::string typed;
   std::string committed;
   std::string description;
+  friend void PrintTo(const CommitCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class CommitTest : public PanelTest, public ::testing::WithParamInterface<CommitCase> {};
@@ -90,6 +92,7 @@ struct OptionCase {
   const char* name;
   int selected;
   std::string stored;
+  friend void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class OptionStoreTest : public ::testing::TestWithParam<OptionCase> {};

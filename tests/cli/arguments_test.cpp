@@ -20,6 +20,7 @@ struct ParseCase {
   std::vector<std::string> operands;
   std::map<std::string, std::string, std::less<>> options;
   std::string problem;  // empty: the words are read without a usage error
+  friend void PrintTo(const ParseCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ParseArgumentsTest : public ::testing::TestWithParam<ParseCase> {};

@@ -129,6 +129,7 @@ struct TalkCase {
   std::vector<std::string> args;  // the master and --tree follow
   std::string out;
   bool tree_line;  // whether stderr names the tree
+  friend void PrintTo(const TalkCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TalkTest : public CommandLineTest, public ::testing::WithParamInterface<TalkCase> {};

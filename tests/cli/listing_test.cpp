@@ -9,6 +9,7 @@ struct SizeCase {
   std::string name;
   std::uint64_t bytes;
   std::string text;
+  friend void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class HumanReadableSizeTest : public ::testing::TestWithParam<SizeCase> {};

@@ -14,6 +14,7 @@ struct UsageErrorCase {
   std::string name;
   std::vector<std::string> args;
   std::string message;  // the whole of stderr
+  friend void PrintTo(const UsageErrorCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class UsageErrorTest : public CommandLineTest,
@@ -140,6 +141,7 @@ struct HelpCase {
   std::string name;
   std::vector<std::string> args;
   std::string first_line;
+  friend void PrintTo(const HelpCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class HelpTest : public CommandLineTest, public ::testing::WithParamInterface<HelpCase> {};
@@ -211,6 +213,7 @@ struct TreeFormCase {
   std::string name;
   std::vector<std::string> args;  // "MASTER" and "TREE" stand for the paths
   std::string out;
+  friend void PrintTo(const TreeFormCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TreeFormTest : public CommandLineTest, public ::testing::WithParamInterface<TreeFormCase> {};

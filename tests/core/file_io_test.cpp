@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 
 #include "core/fault_injection.h"
 #include "support/fixtures.h"
@@ -81,6 +82,102 @@ TEST(SequentialReader, ReadsAcrossItsBufferAndFailsAtTheEnd) {
   first.insert(first.end(), second.begin(), second.end());
   EXPECT_EQ(first, source);
   EXPECT_FALSE(reader.ReadExact(more));
+}
+
+// A file opened for overwriting, written through a copier and cut behind the new bytes.
+struct OverwriteCase {
+  std::string name;
+  std::optional<std::size_t> old_length;  // none: no file stood there
+  std::size_t new_length;
+  int failing_write = 0;                 // the copy's block whose write fails (1-based), 0 for none
+  std::size_t kept_length = new_length;  // of the new bytes, what the file holds afterwards
+};
+
+class Overwrite : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(Overwrite, TheFileHoldsOnlyTheBytesWrittenIntoIt) {
+  const OverwriteCase& row = GetParam();
+  TempDir dir;
+  Bytes source = Counting(row.new_length);
+  WriteBytes(dir / "in", source);
+  if (row.old_length) WriteBytes(dir / "out", Bytes(*row.old_length, 0xEE));
+  auto in = File::OpenForReading(dir / "in");
+  ASSERT_TRUE(in.ok());
+  auto out = File::OpenForOverwrite(dir / "out");
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(out->LengthWhenOpened(), row.old_length.value_or(0));
+
+  testing::FailOperations plan({{FileOp::kWrite, row.failing_write}});
+  Status copied;
+  {
+    ScopedFaultPlan installed(plan);
+    copied = Copier().Copy(*in, 0, *out, row.new_length);
+  }
+  EXPECT_EQ(copied.ok(), row.failing_write == 0);
+  ASSERT_TRUE(out->CutBehindPosition());
+  ASSERT_TRUE(out->Close());
+  EXPECT_EQ(ReadBytes(dir / "out"),
+            Bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(row.kept_length)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Overwrite,
+    ::testing::Values(OverwriteCase{"NoFileStoodThere", std::nullopt, 2 * kCopyBlockSize + 5},
+                      OverwriteCase{"OverALongerFile", 2 * kCopyBlockSize + 9, 100},
+                      OverwriteCase{"OverAShorterFile", 10, kCopyBlockSize + 3},
+                      OverwriteCase{"OverAFileOfTheSameLength", 5000, 5000},
+                      OverwriteCase{"NothingOverAFile", 300, 0},
+                      OverwriteCase{"OverAnEmptyFile", 0, 70},
+                      OverwriteCase{"FailingInTheSecondBlock", 3 * kCopyBlockSize,
+                                    2 * kCopyBlockSize + 7, 2, kCopyBlockSize},
+                      OverwriteCase{"FailingBeforeTheFirstByte", 3 * kCopyBlockSize,
+                                    2 * kCopyBlockSize, 1, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Overwrite, AFailedCutIsReportedWithItsCause) {
+  TempDir dir;
+  WriteBytes(dir / "out", Counting(50));
+  auto out = File::OpenForOverwrite(dir / "out");
+  ASSERT_TRUE(out.ok() && out->WriteAll(Bytes{1, 2, 3}));
+  testing::FailOperations plan({{FileOp::kTruncate, 1}});
+  ScopedFaultPlan installed(plan);
+  Status cut = out->CutBehindPosition();
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().path, (dir / "out").string());
+  EXPECT_NE(cut.error().reason.find("truncate failed"), std::string::npos);
+}
+
+// Copies between two file systems, where the kernel's copy call refuses, go through the buffer:
+// every copy of the command, in several blocks and at any offset, comes out byte for byte.
+TEST(Copier, CopiesBetweenTwoFileSystemsThroughItsBuffer) {
+  TempDir dir;
+  testing::OwnTmpfs other(dir / "other");
+  if (!other.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  Bytes source = Counting(3 * kCopyBlockSize + 123);
+  WriteBytes(dir / "in", source);
+  auto in = File::OpenForReading(dir / "in");
+  ASSERT_TRUE(in.ok());
+  Copier copier;
+  struct Piece {
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
+  for (Piece piece : {Piece{0, 10}, Piece{70, 2 * kCopyBlockSize + 50}, Piece{5, 0}}) {
+    SCOPED_TRACE(piece.offset);
+    auto out = File::Create(dir / "other" / "out");
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE(copier.Copy(*in, piece.offset, *out, piece.length));
+    ASSERT_TRUE(out->Close());
+    auto begin = source.begin() + static_cast<std::ptrdiff_t>(piece.offset);
+    EXPECT_EQ(ReadBytes(dir / "other" / "out"),
+              Bytes(begin, begin + static_cast<std::ptrdiff_t>(piece.length)));
+  }
+  // A source that ends early is still found out on this way.
+  auto out = File::Create(dir / "other" / "short");
+  ASSERT_TRUE(out.ok());
+  Status copied = copier.Copy(*in, source.size() - 4, *out, 10);
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error().path, (dir / "in").string());
 }
 
 TEST(FaultInjection, FailsTheChosenCallAsAnInputOutputError) {

@@ -18,6 +18,7 @@ struct ChoiceCase {
   std::string xdg_data_home;
   std::string home;
   std::string chosen;
+  friend void PrintTo(const ChoiceCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ProgramDirectoryTest : public ::testing::TestWithParam<ChoiceCase> {};

@@ -66,6 +66,7 @@ struct OverwriteCase {
   Strings rewritten;  // the tree files written anew, the others keep their time stamps
   std::map<std::string, std::string> left;  // tree files that keep the user's bytes
   std::string cause_contains{};
+  friend void PrintTo(const OverwriteCase& row, std::ostream* out) { *out << row.name; }
 };
 
 const std::string kEdited = "edited by the user";

@@ -30,6 +30,7 @@ struct ExtractCase {
   bool extracts = true;
   std::int16_t supported_after = 0;
   std::string status = "Data files are extracted";
+  friend void PrintTo(const ExtractCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ExtractCommandTest : public ::testing::TestWithParam<ExtractCase> {};

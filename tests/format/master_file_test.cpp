@@ -67,13 +67,13 @@ TEST(DecodeRecord, SkipsZeroBytesWhereverTheyStandAndReadsBigEndian) {
 
 TEST(BigEndian32, RoundTripsTheWholeRange) {
   for (std::uint32_t value : {0u, 4660u, 2147483647u, 2147483648u, 4294967295u}) {
-    std::array<std::uint8_t, 4> bytes{};
-    WriteBigEndian32(value, bytes);
-    EXPECT_EQ(ReadBigEndian32(bytes), value);
+    Bytes bytes;
+    testing::PutBigEndian32(bytes, value);
+    EXPECT_EQ(ReadBigEndian32(std::span<const std::uint8_t, 4>(bytes.data(), 4)), value);
   }
-  std::array<std::uint8_t, 4> bytes{};
-  WriteBigEndian32(4660, bytes);
-  EXPECT_EQ(bytes, (std::array<std::uint8_t, 4>{0, 0, 0x12, 0x34}));
+  Bytes bytes;
+  testing::PutBigEndian32(bytes, 4660);
+  EXPECT_EQ(bytes, (Bytes{0, 0, 0x12, 0x34}));
 }
 
 struct FiletypeCase {

@@ -10,6 +10,7 @@ struct PatternCase {
   std::string pattern;
   std::string text;
   bool matches;
+  friend void PrintTo(const PatternCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class PatternTest : public ::testing::TestWithParam<PatternCase> {};

@@ -66,6 +66,7 @@ struct StatusCase {
   // The edit makes what a Windows file system cannot hold: two names that differ only in
   // case, or a control character in a name.
   bool linux_file_system_only = false;
+  friend void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TreeStatusTest : public ::testing::TestWithParam<StatusCase> {};
@@ -136,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"extra\tSAM/A\\x1b[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"},
             true}),
     [](const auto& info) { return info.param.name; });
+
+// A tree named with a "/" at its end is the same tree: its files are not taken for extra ones.
+TEST(TreeStatusOfATreeNamedWithASlashAtItsEnd, FindsEveryFileUnchanged) {
+  ExtractedSite site(FiveRecords());
+  auto status = CompareTreeWithMaster(site.master(), site.tree().string() + "/");
+  ASSERT_TRUE(status) << status.error().Describe();
+  EXPECT_EQ(DescribeTreeStatus(*status), "0 changed, 0 missing, 0 extra, 5 unchanged");
+}
 
 // Two records whose names differ only in case extract into one tree file; the later one's
 // bytes stand there, and the file is reported once.

@@ -29,6 +29,7 @@ struct VerifyCase {
   Strings lines_after_data;  // every line behind the "data" line
   std::size_t not_extractable = 0;
   std::string attributes_line = "attributes\tCEM10\tOriginal game (CD-Rom)\tsupported by ScummVM";
+  friend void PrintTo(const VerifyCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class VerifyTest : public ::testing::TestWithParam<VerifyCase> {};

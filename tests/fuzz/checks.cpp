@@ -90,15 +90,31 @@ bool IsPrefix(const Bytes& part, const Bytes& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-// Whether `found` is the tree of an extraction that stopped halfway: after some of the
-// writes, with the first bytes of the next one, or none of them.
+// Whether `part` is what a write of `whole` over `old` left when it stopped: the first bytes
+// of `whole`, and with `cut_failed` the rest of `old` behind them.
+bool StoppedWrite(const Bytes& part, const Bytes& whole, const Bytes& old, bool cut_failed) {
+  if (IsPrefix(part, whole)) return true;
+  if (!cut_failed || part.size() != old.size()) return false;
+  auto same = std::mismatch(part.begin(), part.end(), whole.begin(), whole.end()).first;
+  for (auto split = part.begin();; ++split) {
+    auto at = split - part.begin();
+    if (std::equal(split, part.end(), old.begin() + at)) return true;
+    if (split == same) return false;
+  }
+}
+
+// Whether `found` is the tree of an extraction over `before` that stopped halfway: after
+// some of the writes, with the first bytes of the next one, or none of them.
 bool StoppedHalfway(const std::map<std::string, Bytes>& found,
-                    const std::vector<ExpectedExtraction::Write>& writes) {
-  std::map<std::string, Bytes> done;
+                    const std::vector<ExpectedExtraction::Write>& writes, const TreeFiles& before,
+                    bool cut_failed) {
+  std::map<std::string, Bytes> done = before;
   for (const auto& [path, bytes] : writes) {
     if (found == done) return true;
     auto written = found.find(path);
-    if (written != found.end() && IsPrefix(written->second, bytes)) {
+    auto old = done.find(path);
+    Bytes old_bytes = old == done.end() ? Bytes{} : old->second;
+    if (written != found.end() && StoppedWrite(written->second, bytes, old_bytes, cut_failed)) {
       auto halfway = done;
       halfway[path] = written->second;
       if (found == halfway) return true;
@@ -170,10 +186,14 @@ std::string MasterSite::CheckNothingElseWritten() const {
   return {};
 }
 
-std::string MasterSite::CheckTree(const ExpectedExtraction& expected, bool partial) const {
+std::string MasterSite::CheckTree(const ExpectedExtraction& expected, bool partial,
+                                  const TreeFiles& before, bool cut_failed) const {
   if (auto problem = CheckNothingElseWritten(); !problem.empty()) return problem;
   TreeFiles found = ReadTreeFiles(tree());
-  if (partial ? StoppedHalfway(found, expected.writes) : found == expected.files) return {};
+  if (partial ? StoppedHalfway(found, expected.writes, before, cut_failed)
+              : found == expected.files) {
+    return {};
+  }
   return "the tree holds" + ListFiles(found) + " instead of" + ListFiles(expected.files);
 }
 

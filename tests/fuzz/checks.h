@@ -64,8 +64,12 @@ class MasterSite {
   Status Rebuild(RecordingUi& ui, RebuildMode mode) const;
 
   // What differs between the tree and `expected`, and anything found outside the tree. With
-  // `partial`, the tree may be one that the extraction left when it stopped halfway.
-  std::string CheckTree(const ExpectedExtraction& expected, bool partial = false) const;
+  // `partial`, the tree may be one that the extraction left when it stopped halfway, over the
+  // files `before` it found there: the file it stopped in holds only the bytes written so far,
+  // or, when `cut_failed` (the system refused to cut that file), the rest of its old bytes
+  // behind them.
+  std::string CheckTree(const ExpectedExtraction& expected, bool partial = false,
+                        const TreeFiles& before = {}, bool cut_failed = false) const;
   // Anything but the tree and the master data file with its rebuild's files in the folders.
   std::string CheckNothingElseWritten() const;
   // Whether the master data file holds its first bytes still (or is gone when it was empty

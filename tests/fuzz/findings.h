@@ -3,6 +3,7 @@
 // mended: the reliability tests run each through its harness's check, and the seed corpus
 // carries them, so that every fuzz run under the sanitizers begins with them.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Finding {
   Harness harness;
   Bytes input;
   bool show_progress = false;
+  friend void PrintTo(const Finding& row, std::ostream* out) { *out << row.name; }
 };
 
 std::vector<Finding> FuzzFindings();

@@ -20,12 +20,6 @@ const Bytes* FindTreeFile(const TreeFiles& tree, const std::string& name) {
   return nullptr;
 }
 
-void PutBigEndian32(Bytes& out, std::uint64_t value) {
-  std::array<std::uint8_t, 4> bytes{};
-  WriteBigEndian32(static_cast<std::uint32_t>(value), bytes);
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 TreeFiles ReadTreeFiles(const fs::path& tree) {
@@ -48,12 +42,12 @@ std::optional<Bytes> PredictRebuild(std::span<const std::uint8_t> master, const 
   for (std::uint64_t i = 0; i < count; ++i) {
     auto record = master.subspan(DataAreaOffset(i)).first<kRecordSize>();
     const Bytes* file = FindTreeFile(tree, DecodeRecord(record).name);
-    if (file == nullptr || offset > kLargestTableValue || file->size() > kLargestTableValue) {
+    if (file == nullptr || offset > kLastDataPosition || file->size() > kLastDataPosition) {
       return std::nullopt;
     }
     rebuilt.insert(rebuilt.end(), record.begin(), record.begin() + kOffsetFieldOffset);
-    PutBigEndian32(rebuilt, offset);
-    PutBigEndian32(rebuilt, file->size());
+    PutBigEndian32(rebuilt, static_cast<std::uint32_t>(offset));
+    PutBigEndian32(rebuilt, static_cast<std::uint32_t>(file->size()));
     data.insert(data.end(), file->begin(), file->end());
     offset += file->size();
   }

@@ -2,6 +2,7 @@
 // Small master data files built in code: the seed corpus of the fuzz harnesses and the
 // starting points of the corruption sweeps.
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ namespace tarvik::testing {
 struct NamedMaster {
   std::string name;
   Bytes bytes;
+  friend void PrintTo(const NamedMaster& row, std::ostream* out) { *out << row.name; }
 };
 
 // Master data files that extract and rebuild without a failure, with their data right behind

@@ -78,7 +78,8 @@ class InsertionTest : public ::testing::Test {
     state.Size = static_cast<double>(table_size.value_or(data.size()));
     auto output = File::Create(work / "out");
     if (!output) return output.error();
-    InsertionTarget target{path, *output};
+    Copier copier;
+    InsertionTarget target{path.native(), *output, copier};
     return with_progress ? InsertFileWithProgress(ui, state, target)
                          : InsertFile(ui, state, target);
   }

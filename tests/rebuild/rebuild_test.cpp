@@ -15,6 +15,7 @@ namespace tarvik {
 namespace {
 
 using testing::Bytes;
+using testing::FailOperations;
 using testing::FilesBelow;
 using testing::FixtureRecord;
 using testing::MasterFixture;
@@ -39,21 +40,6 @@ MasterFixture WithRecords(std::vector<FixtureRecord> records) {
 MasterFixture ThreeRecords() {
   return WithRecords({{"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}});
 }
-
-// Fails the given operations, each named by its kind and its count within that kind.
-class FailOperations : public FaultPlan {
- public:
-  explicit FailOperations(std::vector<std::pair<FileOp, int>> failing)
-      : failing_(std::move(failing)) {}
-  bool ShouldFail(FileOp op) override {
-    std::pair<FileOp, int> call{op, ++seen_[op]};
-    return std::find(failing_.begin(), failing_.end(), call) != failing_.end();
-  }
-
- private:
-  std::vector<std::pair<FileOp, int>> failing_;
-  std::map<FileOp, int> seen_;
-};
 
 class RebuildTest : public ::testing::Test {
  public:
@@ -441,6 +427,63 @@ TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RebuildFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
+
+// An update tells the disk to start writing every kWriteBackStep appended bytes; a create
+// does not. A failure there ends the update like a failed write: the master keeps its bytes.
+TEST_F(RebuildTest, AnUpdateLetsTheDiskStartWritingWhileItAppends) {
+  std::string half(kWriteBackStep / 2 + 1, 'h');
+  Prepare(WithRecords({{"A.DAT", half}, {"B.DAT", half}, {"C.DAT", half}}));
+  struct Case {
+    const char* name;
+    int mode;
+    bool fail;
+    int write_backs;
+  };
+  for (Case c : {Case{"create", kCreate, false, 0}, Case{"update", kUpdate, false, 1},
+                 Case{"failing update", kUpdate, true, 1}}) {
+    SCOPED_TRACE(c.name);
+    ui.SetCheck(CheckBox::kUpdateDataFile, c.mode);
+    FailOperations plan(c.fail ? std::vector<std::pair<FileOp, int>>{{FileOp::kWriteBack, 1}}
+                               : std::vector<std::pair<FileOp, int>>{});
+    Status outcome = Rebuild(plan);
+    EXPECT_EQ(plan.Seen(FileOp::kWriteBack), c.write_backs);
+    EXPECT_EQ(ReadBytes(Master()), old_master);
+    if (c.fail) {
+      ASSERT_FALSE(outcome);
+      EXPECT_NE(ui.cause.find("start of write-back failed"), std::string::npos);
+    } else {
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(ReadBytes(c.mode == kCreate ? New() : Backup()), old_master);
+    }
+  }
+}
+
+// With the tree on a file system of its own the kernel's copy call refuses every file; the
+// extraction, a second one over the tree it made, and both rebuilds still come out byte for byte.
+TEST_F(RebuildTest, ExtractsAndRebuildsWithTheTreeOnAnotherFileSystem) {
+  testing::OwnTmpfs tree_file_system(Tree());
+  if (!tree_file_system.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  MasterFixture fixture = WithRecords({{"QUEEN.JAS", "jas data"},
+                                       {"ROOMDATA", std::string(2 * kCopyBlockSize + 7, 'r')},
+                                       {"EMPTY.SB", ""},
+                                       {"ROOM.", "root"}});
+  old_master = fixture.Build();
+  WriteBytes(Master(), old_master);
+  for (int extraction = 1; extraction <= 2; ++extraction) {
+    SCOPED_TRACE(extraction);
+    BeginBusy(ui);
+    ASSERT_TRUE(ExtractAll(ui, state));
+    EXPECT_EQ(FilesBelow(Tree()),
+              (Strings{"DATA/ROOMDATA", "JAS/QUEEN.JAS", "ROOM.", "SB/EMPTY.SB"}));
+    EXPECT_EQ(ReadBytes(Tree() / "DATA" / "ROOMDATA"), testing::ToBytes(fixture.records[1].data));
+  }
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()), old_master);
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(Master()), old_master);
+  EXPECT_EQ(ReadBytes(Backup()), old_master);
+}
 
 TEST_F(RebuildTest, AnEmptyMasterInUpdateModeIsDeletedAndItsEmptyTempStays) {
   ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);

@@ -50,6 +50,7 @@ struct EnvironmentRow {
   // Runs in the child before the command; false when it cannot.
   std::function<bool()> restrict_child;
   std::string reason;  // what the cause must say
+  friend void PrintTo(const EnvironmentRow& row, std::ostream* out) { *out << row.name; }
 };
 
 const EnvironmentRow kExtractionRows[] = {
@@ -119,6 +120,7 @@ struct RebuildEnvironmentRow {
   std::function<void(const MasterSite&)> remove;
   std::function<bool()> restrict_child;
   std::string reason;
+  friend void PrintTo(const RebuildEnvironmentRow& row, std::ostream* out) { *out << row.name; }
 };
 
 const RebuildMode kCreate{};

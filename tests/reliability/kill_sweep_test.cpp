@@ -42,41 +42,30 @@ class ExitAtCall : public FaultPlan {
   std::uint64_t calls_ = 0;
 };
 
-class EndedBeforeEveryCall : public ::testing::TestWithParam<RebuildRow> {};
+class EndedBeforeEveryCall : public RebuildSweep {};
 
 TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
-  const RebuildRow& row = GetParam();
-  Bytes master = ValidMaster(row.master);
-  CountedRebuild counted = CountRebuild(row);
-  const Bytes& rebuilt = counted.rebuilt;
-  std::uint64_t calls = counted.calls;
-  ASSERT_GT(calls, 0u);
+  ASSERT_GT(calls_, 0u);
 
   std::vector<std::string> problems;
-  for (std::uint64_t call = 1; call <= calls; ++call) {
-    MasterSite site(master);
-    PrepareRebuild(site, row.earlier_backup, row.earlier_original);
+  for (std::uint64_t call = 1; call <= calls_; ++call) {
+    MasterSite site(master_);
+    Prepare(site);
     std::string answer = RunInChild([&]() -> std::string {
       ExitAtCall plan(call);
       ScopedFaultPlan installed(plan);
       RecordingUi ui;
-      (void)site.Rebuild(ui, row.mode);
+      (void)site.Rebuild(ui, row().mode);
       return "the rebuild ran to its end";
     });
-    std::string problem =
-        FirstProblem({answer, CheckOldKept(site, rebuilt, row.mode.update, row.earlier_original)});
-    if (problem.empty()) {
-      Bytes master_before = ReadBytes(site.master_path());
-      RecordingUi rerun_ui;
-      Status rerun = site.Rebuild(rerun_ui, row.mode);
-      problem = rerun ? CheckRebuilt(site, row.mode, rebuilt, master_before, row.earlier_original)
-                      : "the rerun failed: " + rerun.error().Describe();
-    }
+    std::string problem = FirstProblem(
+        {answer, CheckOldKept(site, rebuilt_, row().mode.update, row().earlier_original)});
+    if (problem.empty()) problem = CheckRerunFinishes(site);
     if (!problem.empty())
       problems.push_back("before call " + std::to_string(call) + ": " + problem);
   }
-  EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " points tried";
-  RecordProperty("points_tried", static_cast<int>(calls));
+  EXPECT_EQ(problems, std::vector<std::string>{}) << calls_ << " points tried";
+  RecordProperty("points_tried", static_cast<int>(calls_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rebuild, EndedBeforeEveryCall, ::testing::ValuesIn(RebuildRows()),

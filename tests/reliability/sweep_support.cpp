@@ -114,6 +114,25 @@ CountedRebuild CountRebuild(const RebuildRow& row) {
   return {rebuilt, succeeded ? calls : 0};
 }
 
+void RebuildSweep::SetUp() {
+  master_ = ValidMaster(row().master);
+  CountedRebuild counted = CountRebuild(row());
+  rebuilt_ = std::move(counted.rebuilt);
+  calls_ = counted.calls;
+}
+
+void RebuildSweep::Prepare(const MasterSite& site) const {
+  PrepareRebuild(site, row().earlier_backup, row().earlier_original);
+}
+
+std::string RebuildSweep::CheckRerunFinishes(const MasterSite& site) const {
+  Bytes master_before = ReadBytes(site.master_path());
+  RecordingUi rerun_ui;
+  Status rerun = site.Rebuild(rerun_ui, row().mode);
+  if (!rerun) return "the next run failed: " + rerun.error().Describe();
+  return CheckRebuilt(site, row().mode, rebuilt_, master_before, row().earlier_original);
+}
+
 std::vector<RebuildRow> RebuildRows() {
   return {
       {"Create", "every-kind-of-name", {}, false},

@@ -2,9 +2,12 @@
 // What the fault, kill and environment sweeps share: counting and sweeping file-layer calls,
 // a site made ready for a rebuild, and the checks of what a rebuild left behind.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,7 @@ struct RebuildRow {
   RebuildMode mode;
   bool earlier_backup;
   bool earlier_original = false;
+  friend void PrintTo(const RebuildRow& row, std::ostream* out) { *out << row.name; }
 };
 
 // A rebuild of a row's master data file, prepared and run once without faults: what it
@@ -61,6 +65,23 @@ CountedRebuild CountRebuild(const RebuildRow& row);
 // The rebuilds that the fault and kill sweeps run: create and update, with and without per-file
 // progress and backup.
 std::vector<RebuildRow> RebuildRows();
+
+// What a sweep over a rebuild row starts from: the row's master data file, and what one run
+// without faults writes and how many file-layer calls it makes.
+class RebuildSweep : public ::testing::TestWithParam<RebuildRow> {
+ protected:
+  void SetUp() override;
+
+  const RebuildRow& row() const { return GetParam(); }
+  // Prepares a site of the row's master data file for the rebuild, as the counted run was.
+  void Prepare(const MasterSite& site) const;
+  // A rerun of the rebuild on `site` finishes the job; empty text when it does, else why not.
+  std::string CheckRerunFinishes(const MasterSite& site) const;
+
+  Bytes master_;
+  Bytes rebuilt_;
+  std::uint64_t calls_ = 0;
+};
 
 // What a rebuild that succeeded must have left: the new file (or the master data file replaced,
 // with `master_before` as its backup when one is kept) holding `rebuilt`, and no .TEMP. An

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "format/master_path.h"
+#include "support/memory_settings_store.h"
 
 namespace tarvik {
 namespace {
@@ -74,6 +75,7 @@ struct IntegerCase {
   std::string name;
   std::string text;
   std::optional<std::int16_t> value;
+  friend void PrintTo(const IntegerCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ToInteger16Test : public ::testing::TestWithParam<IntegerCase> {};
@@ -105,6 +107,7 @@ struct StoredNumberCase {
   std::optional<std::string> stored;
   std::optional<int> option;
   std::optional<int> check_value;
+  friend void PrintTo(const StoredNumberCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class StoredNumberTest : public ::testing::TestWithParam<StoredNumberCase> {};

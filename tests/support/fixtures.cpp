@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mount.h>
 #endif
 
 #include <algorithm>
@@ -19,12 +21,12 @@ constexpr std::size_t kHeaderSize = 15;
 constexpr std::size_t kRecordSize = 21;
 constexpr std::size_t kNameSize = 12;
 
+}  // namespace
+
 void PutBigEndian32(Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
     out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
-
-}  // namespace
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -124,6 +126,30 @@ bool RunningUnderWine() {
   return system_library != nullptr && ::GetProcAddress(system_library, "wine_get_version");
 #else
   return false;
+#endif
+}
+
+bool FailOperations::ShouldFail(FileOp op) {
+  std::pair<FileOp, int> call{op, ++seen_[op]};
+  return std::find(failing_.begin(), failing_.end(), call) != failing_.end();
+}
+
+int FailOperations::Seen(FileOp op) const {
+  auto seen = seen_.find(op);
+  return seen == seen_.end() ? 0 : seen->second;
+}
+
+// Windows has no tmpfs to mount: the folder is there, and no file system is mounted on it.
+OwnTmpfs::OwnTmpfs(const fs::path& at) : at_(at) {
+  fs::create_directories(at_);
+#ifndef _WIN32
+  mounted_ = ::mount("tarvik-test", at_.c_str(), "tmpfs", 0, "size=64m") == 0;
+#endif
+}
+
+OwnTmpfs::~OwnTmpfs() {
+#ifndef _WIN32
+  if (mounted_ && ::umount(at_.c_str()) != 0) ::umount2(at_.c_str(), MNT_DETACH);
 #endif
 }
 

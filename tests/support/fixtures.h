@@ -3,9 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/fault_injection.h"
 
 namespace tarvik {
 namespace fs = std::filesystem;
@@ -51,6 +55,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& text);
 
+// Appends the value's four bytes, big-endian, as the table holds offsets and sizes.
+void PutBigEndian32(Bytes& out, std::uint32_t value);
+
 // One table record and its data. The name field is the name padded with zero bytes to 12
 // (a longer `name` is cut); `offset` and `size` default to the laid-out values.
 struct FixtureRecord {
@@ -93,6 +100,36 @@ class TempDir {
 
  private:
   fs::path path_;
+};
+
+// Fails the given operations, each named by its kind and its count within that kind.
+class FailOperations : public FaultPlan {
+ public:
+  explicit FailOperations(std::vector<std::pair<FileOp, int>> failing)
+      : failing_(std::move(failing)) {}
+  bool ShouldFail(FileOp op) override;
+  // How many operations of this kind it has seen.
+  int Seen(FileOp op) const;
+
+ private:
+  std::vector<std::pair<FileOp, int>> failing_;
+  std::map<FileOp, int> seen_;
+};
+
+// A tmpfs of its own mounted on the folder `at` (made when missing), so that a test has a
+// second file system; unmounted when the object goes, before the folder around it. Mounting
+// needs the superuser: without it mounted() answers false and the test skips its case.
+class OwnTmpfs {
+ public:
+  explicit OwnTmpfs(const fs::path& at);
+  ~OwnTmpfs();
+  OwnTmpfs(const OwnTmpfs&) = delete;
+  OwnTmpfs& operator=(const OwnTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
 };
 
 // Every regular file below `root`, as paths relative to it, sorted.

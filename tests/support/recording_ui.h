@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ui.h"
+#include "settings/settings.h"
 
 namespace tarvik::testing {
 
@@ -22,7 +23,7 @@ class RecordingUi : public Ui {
   std::filesystem::path program_directory;
   std::array<int, 4> checks{kUnchecked, kChecked, kChecked, kUnchecked};  // as at first start
   std::array<ListSelection, 3> lists;
-  int selected_option = 2;
+  int selected_option = kDefaultAttributesOption;
   // The answers the questions give, in order; when it is empty, Cancel to AskOkCancel and
   // No to AskYesNo.
   std::deque<int> answers;

@@ -12,8 +12,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "window/layout.h"
 #include "window/widgets.h"
-#include "window/window_layout.h"
 #include "window_fixture.h"
 
 using namespace tarvik;

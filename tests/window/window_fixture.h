@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "settings/settings_store.h"
 #include "support/fixtures.h"
+#include "support/memory_settings_store.h"
 #include "window/main_window.h"
 
 namespace tarvik::window::testing {

@@ -1,8 +1,6 @@
 // The window as it opens: every control's place, texts, colours, fonts, states, pictures
 // and tab order.
 
-#include "window/window_layout.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -15,6 +13,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 
+#include "window/layout.h"
 #include "window/widgets.h"
 #include "window_fixture.h"
 
@@ -26,10 +25,10 @@ class WindowLayoutTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void PlacesAsDesigned_data();
-  void PlacesAsDesigned();
-  void TextsAndColoursAsDesigned_data();
-  void TextsAndColoursAsDesigned();
+  void PlacesAsLaidOut_data();
+  void PlacesAsLaidOut();
+  void TextsAndColoursAsLaidOut_data();
+  void TextsAndColoursAsLaidOut();
   void NamedFontsOrCloseStandIns();
   void EveryCaptionFitsItsControl_data();
   void EveryCaptionFitsItsControl();
@@ -40,9 +39,9 @@ class WindowLayoutTest : public QObject {
   void TabMovesThroughTheControlsInOrder();
 };
 
-// The window's design, written out again here to catch a slip in the window's own table. The
-// tall layout ("Show progress per file" stored as 1) is the design's.
-void WindowLayoutTest::PlacesAsDesigned_data() {
+// The window's layout, written out again here to catch a slip in the window's own table. The
+// tall layout ("Show progress per file" stored as 1) is the one laid out in the table.
+void WindowLayoutTest::PlacesAsLaidOut_data() {
   QTest::addColumn<int>("left");
   QTest::addColumn<int>("top");
   QTest::addColumn<int>("width");
@@ -93,14 +92,14 @@ void WindowLayoutTest::PlacesAsDesigned_data() {
   }
 }
 
-void WindowLayoutTest::PlacesAsDesigned() {
+void WindowLayoutTest::PlacesAsLaidOut() {
   QFETCH(int, left);
   QFETCH(int, top);
   QFETCH(int, width);
   QFETCH(int, height);
   WindowUnderTest ui(StoredValues{{"Show progress per file", "1"}});
   auto* control = ui.Find<QWidget>(QTest::currentDataTag());
-  // Within half a pixel of the design, edges rounded to whole pixels.
+  // Within half a pixel of the table's place, edges rounded to whole pixels.
   constexpr int kHalfPixel = kTwipsPerPixel / 2;
   QRect place = control->geometry();
   QVERIFY(std::abs(place.left() * kTwipsPerPixel - left) <= kHalfPixel);
@@ -109,7 +108,7 @@ void WindowLayoutTest::PlacesAsDesigned() {
   QVERIFY(std::abs((place.top() + place.height()) * kTwipsPerPixel - (top + height)) <= kHalfPixel);
 }
 
-void WindowLayoutTest::TextsAndColoursAsDesigned_data() {
+void WindowLayoutTest::TextsAndColoursAsLaidOut_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QColor>("background");
   QTest::addColumn<QColor>("foreground");
@@ -179,7 +178,7 @@ QPalette::ColorRole ForegroundRole(QWidget& control) {
   return QPalette::WindowText;
 }
 
-void WindowLayoutTest::TextsAndColoursAsDesigned() {
+void WindowLayoutTest::TextsAndColoursAsLaidOut() {
   QFETCH(QString, text);
   QFETCH(QColor, background);
   QFETCH(QColor, foreground);

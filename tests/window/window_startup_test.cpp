@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "window/layout.h"
 #include "window/widgets.h"
-#include "window/window_layout.h"
 #include "window_fixture.h"
 
 using namespace tarvik;

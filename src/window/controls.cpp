@@ -1,4 +1,4 @@
-#include "window/window_controls.h"
+#include "window/controls.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "core/ui.h"
+#include "window/layout.h"
 #include "window/pictures.h"
-#include "window/window_layout.h"
-#include "window/window_texts.h"
+#include "window/qt_text.h"
+#include "window/texts.h"
 
 namespace tarvik::window {
 namespace {
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QRect PixelRect(const ControlPlace& place) {
+QRect PixelRect(const ControlRow& place) {
   int left = PixelsOf(place.left);
   int top = PixelsOf(place.top);
   return QRect(left, top, PixelsOf(place.left + place.width) - left,
@@ -135,18 +132,18 @@ void ApplyText(QWidget& control, const ControlLook& look) {
 
 class Builder {
  public:
-  explicit Builder(QWidget& window) : window_(window) {}
+  explicit Builder(QWidget& window) : containers_{&window, nullptr, nullptr} {}
 
   // Creates the named control in its container, at its place, with its look.
   template <class Control>
   Control* Make(std::string_view name) {
-    const ControlPlace& place = PlaceOf(name);
-    auto* control = new Control(ContainerOf(place.container));
+    const ControlRow& row = RowOf(name);
+    auto* control = new Control(ContainerOf(row.container));
     control->setObjectName(ToQString(name));
-    control->setGeometry(PixelRect(place));
+    control->setGeometry(PixelRect(row));
     // A label shows its text as it is: a name from a file that looks like markup stays text.
     if (auto* label = qobject_cast<QLabel*>(control)) label->setTextFormat(Qt::PlainText);
-    if (const ControlLook* look = LookOf(name)) {
+    if (const std::optional<ControlLook>& look = row.look) {
       // Every control names its font: a frame's style sheet would otherwise give the
       // controls in it the application's font instead of the window's.
       control->setFont(FontOf(look->font));
@@ -157,26 +154,19 @@ class Builder {
   }
 
   void SetFrames(QGroupBox* settings, QGroupBox* attributes) {
-    if (settings) frame_settings_ = settings;
-    if (attributes) frame_attributes_ = attributes;
+    if (settings) containers_[static_cast<std::size_t>(Container::kFrameSettings)] = settings;
+    if (attributes) {
+      containers_[static_cast<std::size_t>(Container::kFrameAttributes)] = attributes;
+    }
   }
 
  private:
   QWidget* ContainerOf(Container container) const {
-    switch (container) {
-      case Container::kFrameSettings:
-        return frame_settings_;
-      case Container::kFrameAttributes:
-        return frame_attributes_;
-      case Container::kWindow:
-        break;
-    }
-    return &window_;
+    return containers_.at(static_cast<std::size_t>(container));
   }
 
-  QWidget& window_;
-  QGroupBox* frame_settings_ = nullptr;
-  QGroupBox* frame_attributes_ = nullptr;
+  // By Container: the window, and each frame once it is made.
+  std::array<QWidget*, 3> containers_;
 };
 
 void SetUpWindow(QWidget& window) {
@@ -198,16 +188,13 @@ void SetUpSettingsFrame(Builder& make, Controls& c) {
   make.SetFrames(c.FrameSettings, nullptr);
   c.CheckShowProgressCurrent = make.Make<CheckBoxControl>("CheckShowProgressCurrent");
   c.CheckBackup = make.Make<CheckBoxControl>("CheckBackup");
-  c.CheckBackup->SetValue(kChecked);
   c.CheckUpdateDataFile = make.Make<CheckBoxControl>("CheckUpdateDataFile");
-  c.CheckUpdateDataFile->SetValue(kChecked);
   for (int index = 3; index >= 0; --index) {
     std::string name = "OptionAttributes(" + std::to_string(index) + ")";
     c.OptionAttributes[index] = make.Make<QRadioButton>(name);
   }
   c.OptionAttributes[0]->setEnabled(false);
   c.OptionAttributes[1]->setEnabled(false);
-  c.OptionAttributes[2]->setChecked(true);
   c.OptionAttributes[2]->setToolTip(ToQString(kOptionTooltip2));
   c.OptionAttributes[3]->setEnabled(false);
   c.OptionAttributes[3]->setToolTip(ToQString(kOptionTooltip3));
@@ -275,16 +262,16 @@ void SetUpTopBand(Builder& make, Controls& c) {
   c.Help->hide();
 }
 
-// Tab order as designed; every control that takes the focus takes it on click too.
+// The tab order of the table; every control that takes the focus takes it on click too.
 void SetTabOrder(QWidget& window) {
-  std::vector<const ControlPlace*> stops;
-  for (const ControlPlace& place : kControlPlaces) {
-    if (place.tab != kNoTabStop) stops.push_back(&place);
+  std::vector<const ControlRow*> stops;
+  for (const ControlRow& row : kControls) {
+    if (row.tab != kNoTabStop) stops.push_back(&row);
   }
   std::sort(stops.begin(), stops.end(),
-            [](const ControlPlace* a, const ControlPlace* b) { return a->tab < b->tab; });
+            [](const ControlRow* a, const ControlRow* b) { return a->tab < b->tab; });
   QWidget* previous = nullptr;
-  for (const ControlPlace* place : stops) {
+  for (const ControlRow* place : stops) {
     auto* control = window.findChild<QWidget*>(ToQString(place->name));
     control->setFocusPolicy(Qt::StrongFocus);
     if (previous) QWidget::setTabOrder(previous, control);
@@ -305,21 +292,6 @@ Controls BuildControls(QWidget& window) {
   SetUpTopBand(make, c);
   SetTabOrder(window);
   return c;
-}
-
-void SetTopTwips(QWidget& control, float top) { control.move(control.x(), PixelsOf(top)); }
-
-float TopTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.y())); }
-
-float HeightTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.height())); }
-
-void SetOuterHeightTwips(QWidget& window, float outer_height) {
-  int client_height = PixelsOf(outer_height - kFrameTopTwips - kFrameBottomTwips);
-  window.setFixedSize(PixelsOf(kClientWidthTwips), client_height);
-}
-
-float OuterHeightTwips(const QWidget& window) {
-  return static_cast<float>(TwipsOf(window.height()) + kFrameTopTwips + kFrameBottomTwips);
 }
 
 }  // namespace tarvik::window

@@ -1,6 +1,6 @@
 #pragma once
 // The window's controls, under the names the window's handlers use, built from the layout
-// tables with their places, texts, colours, fonts, initial states and tab order.
+// table with their places, texts, colours, fonts and tab order.
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 
+#include "window/twips.h"
 #include "window/widgets.h"
 
 namespace tarvik::window {
@@ -57,15 +58,5 @@ inline constexpr int kProgressSteps = 10000;
 
 // Sets the window's caption, icon, colours and font, and creates every control on it.
 Controls BuildControls(QWidget& window);
-
-// Moves a control to `top` twips from its container's top; its left, width and height stay.
-void SetTopTwips(QWidget& control, float top);
-float TopTwips(const QWidget& control);
-float HeightTwips(const QWidget& control);
-
-// Sets the window's client area so that its outer height, title bar and borders counted as
-// the design's frame, is `outer_height` twips; the width stays as designed.
-void SetOuterHeightTwips(QWidget& window, float outer_height);
-float OuterHeightTwips(const QWidget& window);
 
 }  // namespace tarvik::window

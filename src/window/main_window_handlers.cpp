@@ -1,4 +1,5 @@
-// The window's start-up and the handlers of its controls.
+// The window's start-up and the handlers of its controls: the member functions of MainWindow
+// that the controls' signals run.
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,21 +15,17 @@
 #include "settings/settings.h"
 #include "window/main_window.h"
 #include "window/progress_layout.h"
-#include "window/window_texts.h"
+#include "window/qt_text.h"
+#include "window/texts.h"
 
 namespace tarvik::window {
-namespace {
+namespace {}  // namespace
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
-// Form1 Load: every step from the path restore on is skipped when it fails.
+// The start-up: the texts of the info panels, then the stored values, each step from the path
+// on passed over when its value is missing or unreadable.
 void MainWindow::Load() {
-  c_.Help->setText(ToQString(HelpText()));
-  c_.About->setText(ToQString(AboutText(windowTitle().toStdString())));
+  c_.Help->setText(HelpText());
+  c_.About->setText(AboutText(windowTitle()));
   if (auto path = ReadMasterPath(store_)) c_.TextFilename->setText(ToQString(*path));
   FillList(*c_.ComboVersion, kVersionEntries);
   FillList(*c_.ComboPlatform, kPlatformEntries);

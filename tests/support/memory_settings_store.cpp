@@ -1,4 +1,4 @@
-#include "settings/settings_store.h"
+#include "support/memory_settings_store.h"
 
 namespace tarvik {
 

@@ -1,55 +1,41 @@
-#include "window/window_texts.h"
+#include "window/texts.h"
 
-#include <array>
+#include <QStringList>
 
 #include "core/ui.h"
 
 namespace tarvik::window {
 namespace {
 
-constexpr std::string_view kNoticeLine = "Copyright (C) 2026 Wendlemar";
-
-template <std::size_t N>
-std::string JoinLines(const std::array<std::string, N>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) text += kLineBreak;
-    text += lines[i];
-  }
-  return text;
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+constexpr char kNoticeLine[] = "Copyright (C) 2026 Wendlemar";
 
 }  // namespace
 
-std::string HelpText() {
-  return JoinLines(std::array<std::string, 6>{
+QString HelpText() {
+  return QStringList{
       "Type the full path for the ScummVM master data file.",
       "Press the \"Extract\" button and the files will be",
       "created in subdirectories. After editing them, press",
       "the \"Create\" button and a second master data",
       "file with .NEW at the end of its name will be created",
       "in the same directory.",
-  });
+  }
+      .join(kLineBreak);
 }
 
-std::string AboutText(std::string_view caption) {
-  std::string title(caption.empty() ? caption : caption.substr(1));
-  title = ReplaceAll(title, " - ", std::string(kLineBreak) + "by ") + ".";
-  return JoinLines(std::array<std::string, 5>{
+QString AboutText(const QString& caption) {
+  QString title = caption.mid(1);
+  title.replace(" - ", kLineBreak + QString("by "));
+  title += ".";
+  return QStringList{
       title,
       "Tarvik can extract the data files that are inside a ScummVM master data file or "
       "create it from them.",
       "",
-      std::string(kNoticeLine),
+      kNoticeLine,
       "",
-  });
+  }
+      .join(kLineBreak);
 }
 
 UpdateModeLook UpdateModeFor(int update_value) {

@@ -2,6 +2,7 @@
 // The window's own texts: its caption, the Help and About texts, the update mode's captions
 // and tooltips, the option buttons' tooltips and the file-open dialog's title and filter.
 
+#include <QString>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,12 @@ inline constexpr std::string_view kWindowCaption =
     " Tarvik data files extractor and inserter v." TARVIK_VERSION_TEXT " - Wendlemar";
 
 // Lines of the Help and About texts are joined by the platform's line break.
-inline constexpr std::string_view kLineBreak = "\n";
+inline constexpr char kLineBreak[] = "\n";
 
-std::string HelpText();
+QString HelpText();
 // Lines 1 and 2 come from the window caption: its leading blank dropped, " - " becoming a
 // line break and "by ", and a full stop behind.
-std::string AboutText(std::string_view caption);
+QString AboutText(const QString& caption);
 
 // What the update mode shows, by the value of "Update existing master data file".
 struct UpdateModeLook {
