@@ -149,8 +149,10 @@ Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
   const std::string* stored = directory->listing->Find(name);
   fs::path path = PathFromText(JoinNames({directory->path, stored != nullptr ? *stored : name}));
-  // A name the listing does not hold stands nowhere: no need to ask the system again.
-  if (stored == nullptr) return Found{std::move(path), EntryInfo{}};
+  // A name the listing does not hold stands nowhere: no need to ask the system again. Where
+  // the file system finds a name in other forms than the stored one (without regard to case,
+  // without a trailing dot or space), only the system can tell.
+  if (stored == nullptr && kNamesTellCaseApart) return Found{std::move(path), EntryInfo{}};
   TARVIK_ASSIGN(info, StatEntry(path));
   return Found{std::move(path), info};
 }

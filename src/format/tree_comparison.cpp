@@ -108,16 +108,16 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     const TableRecord& record = records[i];
     std::string filetype = *FiletypeOf(record.name);
     // A file of its own that the listings hold is opened and compared at once, where the
-    // exact name stands; one they do not hold is missing without a look.
-    bool own_file = alike[folded[i]] == 1;
-    bool listed = true;
-    if (own_file) {
-      TARVIK_ASSIGN(lists, tree.Lists(filetype, record.name));
-      listed = lists;
-    }
-    // Where the file system finds a name in any case, the listing's stored name is the one
+    // exact name stands; one they do not hold is missing without a look. Where the file system
+    // finds a name in other forms than the stored one, the listing's stored name is the one
     // path of the file, which the look-up below gives.
-    if (own_file && listed && kNamesTellCaseApart) {
+    bool own_file = alike[folded[i]] == 1;
+    bool at_once = own_file && kNamesTellCaseApart;
+    if (at_once) {
+      TARVIK_ASSIGN(lists, tree.Lists(filetype, record.name));
+      at_once = lists;
+    }
+    if (at_once) {
       fs::path exact = PathFromText(JoinNames({TextOfPath(tree.root()), filetype, record.name}));
       TARVIK_ASSIGN(opened, File::OpenEntryForReading(exact));
       if (opened.info.kind != EntryKind::kMissing) {

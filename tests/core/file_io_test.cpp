@@ -147,6 +147,34 @@ TEST(Overwrite, AFailedCutIsReportedWithItsCause) {
   EXPECT_NE(cut.error().reason.find("truncate failed"), std::string::npos);
 }
 
+// A copy reads its source at the offsets it is given: a reader of the same open file goes on
+// where it stood, after copies of one block, of several and of a small piece, on either way
+// of copying.
+TEST(Copier, LeavesTheReadPositionOfItsSourceAlone) {
+  TempDir dir;
+  Bytes source = Counting(2 * kCopyBlockSize + 300);
+  WriteBytes(dir / "in", source);
+  auto in = File::OpenForReading(dir / "in");
+  ASSERT_TRUE(in.ok());
+  Bytes head(7);
+  ASSERT_TRUE(in->ReadExact(head));
+  for (bool small_blocks_through_buffer : {false, true}) {
+    SCOPED_TRACE(small_blocks_through_buffer);
+    Copier copier(small_blocks_through_buffer);
+    auto out = File::Create(dir / "out");
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE(copier.Copy(*in, 100, *out, kCopyBlockSize + 50));
+    ASSERT_TRUE(copier.Copy(*in, 3, *out, 20));
+    ASSERT_TRUE(out->Close());
+    Bytes expected(source.begin() + 100, source.begin() + 100 + kCopyBlockSize + 50);
+    expected.insert(expected.end(), source.begin() + 3, source.begin() + 23);
+    EXPECT_EQ(ReadBytes(dir / "out"), expected);
+  }
+  Bytes next(5);
+  ASSERT_TRUE(in->ReadExact(next));
+  EXPECT_EQ(next, Bytes(source.begin() + 7, source.begin() + 12));
+}
+
 // Copies between two file systems, where the kernel's copy call refuses, go through the buffer:
 // every copy of the command, in several blocks and at any offset, comes out byte for byte.
 TEST(Copier, CopiesBetweenTwoFileSystemsThroughItsBuffer) {

@@ -79,7 +79,8 @@ class InsertionTest : public ::testing::Test {
     auto output = File::Create(work / "out");
     if (!output) return output.error();
     Copier copier;
-    InsertionTarget target{path.native(), *output, copier};
+    std::string tree_file = TextOfPath(path);
+    InsertionTarget target{tree_file, *output, copier};
     return with_progress ? InsertFileWithProgress(ui, state, target)
                          : InsertFile(ui, state, target);
   }
