@@ -115,7 +115,14 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
       TARVIK_ASSIGN(lists, tree.Lists(filetype, record.name));
       listed = lists;
     }
-    if (own_file && listed) {
+    if (own_file && !listed) {
+      // Nothing stands there: no path is built and no table entry made for it.
+      comparison.file_of_record[i] = comparison.files.size();
+      comparison.files.push_back({{}, EntryInfo{}, {i}, {TreeFileState::kMissing, 0}});
+      done.push_back(true);
+      continue;
+    }
+    if (own_file) {
       fs::path exact(JoinNames({tree.root().native(), filetype, record.name}));
       TARVIK_ASSIGN(opened, File::OpenEntryForReading(exact));
       if (opened.info.kind != EntryKind::kMissing) {
