@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -327,15 +328,22 @@ std::optional<std::string> ListedOrdinaryFileName(const fs::path& path) {
 
 bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 
+// Read with readdir rather than std::filesystem's directory iterator, which builds a path
+// object for every entry: for the thousands of files of a tree that is most of what a status
+// or a rebuild does besides reading the files.
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
-  std::error_code error;
-  fs::directory_iterator entry(directory, error);
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
   std::vector<std::string> names;
-  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    names.push_back(entry->path().filename().string());
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
   }
-  if (error) return OperationError(directory, FileOp::kList, error);
+  int error_number = errno;
+  ::closedir(listing);
+  if (error_number != 0) return OperationError(directory, FileOp::kList, error_number);
   return names;
 }
 

@@ -115,7 +115,13 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     bool at_once = own_file && kNamesTellCaseApart;
     if (at_once) {
       TARVIK_ASSIGN(lists, tree.Lists(filetype, record.name));
-      at_once = lists;
+      if (!lists) {
+        // Nothing stands there: no path is built and no table entry made for it.
+        comparison.file_of_record[i] = comparison.files.size();
+        comparison.files.push_back({{}, EntryInfo{}, {i}, {TreeFileState::kMissing, 0}});
+        done.push_back(true);
+        continue;
+      }
     }
     if (at_once) {
       fs::path exact = PathFromText(JoinNames({TextOfPath(tree.root()), filetype, record.name}));
