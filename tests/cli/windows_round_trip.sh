@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows command line under Wine, on a master data file shaped like the game's own (made
 # by bench/make_master): its extraction equals the Linux one byte for byte, an unchanged
-# rebuild gives the master data file back byte for byte, and an update keeps the old one as
-# .BAK. Everything happens in a temporary folder of its own.
+# rebuild gives the master data file back byte for byte, and two updates keep the one before
+# each as .BAK and the first original as .ORIG. Everything happens in a temporary folder of its
+# own.
 #
 #   windows_round_trip.sh LINUX_TARVIK MAKE_MASTER TARVIK_EXE WINE-COMMAND...
 set -euo pipefail
@@ -37,7 +38,15 @@ printf 'edited under Wine' >>"$edited"
 windows_tarvik create "$(windows_path "$master")" --tree "$(windows_path "$work/windows-tree")" \
   --update 2>/dev/null || fail "the update under Wine"
 cmp -s "$master.BAK" "$work/original" || fail "the update did not keep the old file as .BAK"
+cmp -s "$master.ORIG" "$work/original" || fail "the first update did not keep the original as .ORIG"
 cmp -s "$master" "$work/original" && fail "the update left the master data file unchanged"
+cp "$master" "$work/first-update"
+
+printf ' twice' >>"$edited"
+windows_tarvik create "$(windows_path "$master")" --tree "$(windows_path "$work/windows-tree")" \
+  --update 2>/dev/null || fail "the second update under Wine"
+cmp -s "$master.BAK" "$work/first-update" || fail "the second update did not keep the first as .BAK"
+cmp -s "$master.ORIG" "$work/original" || fail "the second update changed .ORIG"
 "$linux_tarvik" extract "$master" --tree "$work/updated-tree" 2>/dev/null
 diff -r "$work/windows-tree" "$work/updated-tree" >/dev/null ||
   fail "the updated master data file does not hold the edited tree"
