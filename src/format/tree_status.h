@@ -23,7 +23,7 @@ struct TreeDifference {
   bool not_a_file = false;        // changed: something other than a file stands there
   // When several records share the tree file: their numbers, from 1, in table order; the
   // last one wins.
-  std::vector<std::size_t> sharing_records;
+  std::vector<std::size_t> sharing_records = {};
 };
 
 struct TreeStatus {

@@ -63,8 +63,8 @@ struct OverwriteCase {
   bool asks = false;
   bool succeeds = true;
   std::string status = "Data files are extracted";
-  Strings rewritten;  // the tree files written anew, the others keep their time stamps
-  std::map<std::string, std::string> left;  // tree files that keep the user's bytes
+  Strings rewritten = {};  // the tree files written anew, the others keep their time stamps
+  std::map<std::string, std::string> left = {};  // tree files that keep the user's bytes
   std::string cause_contains{};
   friend void PrintTo(const OverwriteCase& row, std::ostream* out) { *out << row.name; }
 };

@@ -59,6 +59,12 @@ MasterFixture FiveRecords() {
   return fixture;
 }
 
+#ifdef _WIN32
+constexpr bool kMakesSymbolicLinks = false;  // Wine makes none
+#else
+constexpr bool kMakesSymbolicLinks = true;
+#endif
+
 struct StatusCase {
   std::string name;
   std::function<void(const fs::path& tree)> edit;
@@ -115,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(tree / "JAS" / ".hidden", ToBytes("swap"));
                      WriteBytes(tree / "tarvik", ToBytes("the program"));
                      fs::create_directory(tree / "JAS" / "SUBFOLDER");
-#ifndef _WIN32
-                     fs::create_symlink("QUEEN.JAS", tree / "JAS" / "LINK.JAS");
-#endif
+                     if (kMakesSymbolicLinks) {
+                       fs::create_symlink("QUEEN.JAS", tree / "JAS" / "LINK.JAS");
+                     }
                    },
                    {"extra\tJAS/.hidden", "extra\tJAS/NEWFILE.JAS",
                     "0 changed, 0 missing, 2 extra, 5 unchanged"}},

@@ -760,7 +760,9 @@ TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
     original = second.Build();
   }
   ASSERT_EQ(fs::exists(Original()), original.has_value());
-  if (original) EXPECT_EQ(ReadBytes(Original()), *original);
+  if (original) {
+    EXPECT_EQ(ReadBytes(Original()), *original);
+  }
   // .BAK: the master before the last update that kept one.
   if (c.second_backup == kChecked) {
     EXPECT_EQ(ReadBytes(Backup()), second.Build());
@@ -827,7 +829,9 @@ TEST_P(RebuildAttributes, WritesTheFiveBytesAndNothingElseDiffers) {
   Bytes expected = old_master;
   std::copy(c.attributes.begin(), c.attributes.end(), expected.begin() + 4);
   EXPECT_EQ(ReadBytes(c.update ? Master() : New()), expected);
-  if (c.update) EXPECT_EQ(ReadBytes(Original()), old_master);  // the header as it was
+  if (c.update) {
+    EXPECT_EQ(ReadBytes(Original()), old_master);  // the header as it was
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, RebuildAttributes,
