@@ -17,9 +17,9 @@ constexpr int kOperandCode = 1;
 constexpr int kUnknownCode = '?';
 constexpr int kMissingValueCode = ':';
 
-std::string ShortOptions(const std::vector<OptionSpec>& options) {
+std::string ShortOptions(const std::vector<OptionRow>& options) {
   std::string text(kModePrefix);
-  for (const OptionSpec& option : options) {
+  for (const OptionRow& option : options) {
     if (option.short_name == 0) continue;
     text += option.short_name;
     if (option.TakesValue()) text += ':';
@@ -27,7 +27,7 @@ std::string ShortOptions(const std::vector<OptionSpec>& options) {
   return text;
 }
 
-std::vector<option> LongOptions(const std::vector<OptionSpec>& options) {
+std::vector<option> LongOptions(const std::vector<OptionRow>& options) {
   std::vector<option> table;
   for (std::size_t i = 0; i < options.size(); ++i) {
     const char* name = options[i].long_name.data();
@@ -38,28 +38,28 @@ std::vector<option> LongOptions(const std::vector<OptionSpec>& options) {
   return table;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& options, int code) {
+const OptionRow* FindShort(const std::vector<OptionRow>& options, int code) {
   auto found = std::find_if(options.begin(), options.end(),
-                            [&](const OptionSpec& option) { return option.short_name == code; });
+                            [&](const OptionRow& option) { return option.short_name == code; });
   return found == options.end() ? nullptr : &*found;
 }
 
 // The long options whose names begin with `name`; only the one named so when there is one.
-std::vector<const OptionSpec*> LongOptionsMeant(const std::vector<OptionSpec>& options,
-                                                std::string_view name) {
-  std::vector<const OptionSpec*> meant;
-  for (const OptionSpec& option : options) {
+std::vector<const OptionRow*> LongOptionsMeant(const std::vector<OptionRow>& options,
+                                               std::string_view name) {
+  std::vector<const OptionRow*> meant;
+  for (const OptionRow& option : options) {
     if (option.long_name == name) return {&option};
     if (option.long_name.starts_with(name)) meant.push_back(&option);
   }
   return meant;
 }
 
-std::string NeedsValue(std::string_view shown, const OptionSpec& option) {
+std::string NeedsValue(std::string_view shown, const OptionRow& option) {
   return "option " + std::string(shown) + " needs " + std::string(option.value_name);
 }
 
-UsageProblem RefusedShort(const std::vector<OptionSpec>& options, int code, bool missing_value) {
+UsageProblem RefusedShort(const std::vector<OptionRow>& options, int code, bool missing_value) {
   std::string shown = {'-', static_cast<char>(code)};
   if (missing_value) return {NeedsValue(shown, *FindShort(options, code))};
   return {"unknown option " + shown};
@@ -67,13 +67,13 @@ UsageProblem RefusedShort(const std::vector<OptionSpec>& options, int code, bool
 
 // A long option that getopt_long refused, as typed (`word`): unknown, shortened to more than
 // one name, given a value that it does not take, or missing its value.
-UsageProblem RefusedLong(const std::vector<OptionSpec>& options, std::string_view word) {
+UsageProblem RefusedLong(const std::vector<OptionRow>& options, std::string_view word) {
   std::string_view typed = word.substr(0, word.find('='));
   auto meant = LongOptionsMeant(options, typed.substr(2));
   if (meant.empty()) return {"unknown option " + std::string(typed)};
   if (meant.size() > 1) {
     std::string text = "option " + std::string(typed) + " is ambiguous:";
-    for (const OptionSpec* option : meant) text.append(" --").append(option->long_name);
+    for (const OptionRow* option : meant) text.append(" --").append(option->long_name);
     return {text};
   }
   std::string shown = "--" + std::string(meant.front()->long_name);
@@ -90,7 +90,7 @@ std::optional<std::string> Arguments::Value(std::string_view long_name) const {
 }
 
 std::variant<Arguments, UsageProblem> ParseArguments(const std::vector<std::string>& args,
-                                                     const std::vector<OptionSpec>& options) {
+                                                     const std::vector<OptionRow>& options) {
   // getopt_long wants argv as it is in main: a program name first, writable words after.
   std::vector<std::string> words{"tarvik"};
   words.insert(words.end(), args.begin(), args.end());
@@ -112,8 +112,8 @@ std::variant<Arguments, UsageProblem> ParseArguments(const std::vector<std::stri
     if (code == kOperandCode) {
       parsed.operands.emplace_back(optarg);
     } else if (code >= kLongOptionBase) {
-      const OptionSpec& spec = options[static_cast<std::size_t>(code - kLongOptionBase)];
-      parsed.options[std::string(spec.long_name)] = optarg ? optarg : "";
+      const OptionRow& row = options[static_cast<std::size_t>(code - kLongOptionBase)];
+      parsed.options[std::string(row.long_name)] = optarg ? optarg : "";
     } else if (code == kUnknownCode || code == kMissingValueCode) {
       // `before` still points at the word in which the problem lies.
       std::string_view word = argv[std::min(before, argc - 1)];

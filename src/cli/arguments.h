@@ -14,7 +14,7 @@ namespace tarvik {
 
 // One option of a command. An option that takes a value names it (`value_name`, "DIR");
 // one that does not is a switch.
-struct OptionSpec {
+struct OptionRow {
   std::string_view long_name;
   char short_name = 0;  // 0: no short form
   std::string_view value_name;
@@ -40,6 +40,6 @@ struct UsageProblem {
 
 // Reads `args` (the words after the command's name) against the command's options.
 std::variant<Arguments, UsageProblem> ParseArguments(const std::vector<std::string>& args,
-                                                     const std::vector<OptionSpec>& options);
+                                                     const std::vector<OptionRow>& options);
 
 }  // namespace tarvik

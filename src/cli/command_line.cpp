@@ -37,11 +37,10 @@ namespace {
 constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 // Options that more than one command takes.
-const OptionSpec kHelpOption{"help", 'h', "", "show this help and stop"};
-const OptionSpec kTreeOption{"tree", 'C', "DIR",
-                             "the tree is DIR instead of the program directory"};
-const OptionSpec kQuietOption{"quiet", 'q', "", "print nothing on success (errors still show)"};
-const OptionSpec kVerboseOption{"verbose", 'v', "", "print TYPE/NAME of every file as it is done"};
+const OptionRow kHelpOption{"help", 'h', "", "show this help and stop"};
+const OptionRow kTreeOption{"tree", 'C', "DIR", "the tree is DIR instead of the program directory"};
+const OptionRow kQuietOption{"quiet", 'q', "", "print nothing on success (errors still show)"};
+const OptionRow kVerboseOption{"verbose", 'v', "", "print TYPE/NAME of every file as it is done"};
 
 int UsageError(const CommandLineContext& context, std::string_view command,
                const std::string& problem) {
@@ -200,7 +199,7 @@ int RunHelp(const Arguments& arguments, const CommandLineContext& context) {
     context.out << ProgramHelp();
     return kExitSuccess;
   }
-  const CommandSpec* command = FindCommand(arguments.operands.front());
+  const CommandRow* command = FindCommand(arguments.operands.front());
   if (command == nullptr) {
     return UsageError(context, "", "unknown command " + arguments.operands.front());
   }
@@ -212,7 +211,7 @@ int RunHelp(const Arguments& arguments, const CommandLineContext& context) {
 std::string CountOf(std::size_t count) { return count == 0 ? "none" : std::to_string(count); }
 
 // The checks that the options alone cannot make.
-std::optional<std::string> ProblemWith(const CommandSpec& command, const Arguments& arguments) {
+std::optional<std::string> ProblemWith(const CommandRow& command, const Arguments& arguments) {
   std::size_t count = arguments.operands.size();
   if (count < command.least_operands || count > command.most_operands) {
     return std::string(command.name) + " takes " + std::string(command.operands_named) + ", got " +
@@ -232,7 +231,7 @@ std::optional<std::string> ProblemWith(const CommandSpec& command, const Argumen
   return std::nullopt;
 }
 
-int RunCommand(const CommandSpec& command, const std::vector<std::string>& args,
+int RunCommand(const CommandRow& command, const std::vector<std::string>& args,
                const CommandLineContext& context) {
   auto parsed = ParseArguments(args, command.options);
   if (auto* problem = std::get_if<UsageProblem>(&parsed)) {
@@ -268,7 +267,7 @@ int RunProgramOption(const std::vector<std::string>& args, const CommandLineCont
 int RunWords(const std::vector<std::string>& args, const CommandLineContext& context) {
   if (args.empty()) return UsageError(context, "", "no command given");
   if (args.front().starts_with("-")) return RunProgramOption(args, context);
-  const CommandSpec* command = FindCommand(args.front());
+  const CommandRow* command = FindCommand(args.front());
   if (command == nullptr) return UsageError(context, "", "unknown command " + args.front());
   return RunCommand(*command, {args.begin() + 1, args.end()}, context);
 }
@@ -287,8 +286,8 @@ int CheckOutputWritten(const CommandLineContext& context, int exit_status) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandRow>& Commands() {
+  static const std::vector<CommandRow> commands = {
       {"extract",
        "MASTER [PATTERN...]",
        "one master data file",
@@ -372,15 +371,15 @@ const std::vector<CommandSpec>& Commands() {
   return commands;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
+const CommandRow* FindCommand(std::string_view name) {
   const auto& commands = Commands();
   auto found = std::find_if(commands.begin(), commands.end(),
-                            [&](const CommandSpec& command) { return command.name == name; });
+                            [&](const CommandRow& command) { return command.name == name; });
   return found == commands.end() ? nullptr : &*found;
 }
 
-const std::vector<OptionSpec>& ProgramOptions() {
-  static const std::vector<OptionSpec> options = {
+const std::vector<OptionRow>& ProgramOptions() {
+  static const std::vector<OptionRow> options = {
       {"help", 'h', "", "show this help and stop"},
       {"version", 'V', "", "show the version and stop"},
   };

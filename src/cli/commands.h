@@ -11,7 +11,7 @@
 
 namespace tarvik {
 
-struct CommandSpec {
+struct CommandRow {
   std::string_view name;
   // The operands as the synopsis shows them ("MASTER"), and as a usage error names them.
   std::string_view operands;
@@ -21,14 +21,14 @@ struct CommandSpec {
   // One line for the overview, and the paragraph of the command's own help.
   std::string_view summary;
   std::string_view description;
-  std::vector<OptionSpec> options;
+  std::vector<OptionRow> options;
   int (*run)(const Arguments& arguments, const CommandLineContext& context) = nullptr;
 };
 
-const std::vector<CommandSpec>& Commands();
-const CommandSpec* FindCommand(std::string_view name);
+const std::vector<CommandRow>& Commands();
+const CommandRow* FindCommand(std::string_view name);
 
 // The options of the program itself, before any command.
-const std::vector<OptionSpec>& ProgramOptions();
+const std::vector<OptionRow>& ProgramOptions();
 
 }  // namespace tarvik

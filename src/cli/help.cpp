@@ -20,18 +20,18 @@ constexpr std::string_view kProgramClosing =
     "'tarvik COMMAND --help' shows a command's options; 'man tarvik' is the reference.\n";
 
 // "-C, --tree DIR" or "    --update": the left column of an option's help line.
-std::string OptionForms(const OptionSpec& option) {
+std::string OptionForms(const OptionRow& option) {
   std::string forms = option.short_name ? std::string{'-', option.short_name, ','} : "   ";
   forms.append(" --").append(option.long_name);
   if (option.TakesValue()) forms.append(" ").append(option.value_name);
   return forms;
 }
 
-std::string OptionLines(const std::vector<OptionSpec>& options) {
+std::string OptionLines(const std::vector<OptionRow>& options) {
   std::size_t width = 0;
-  for (const OptionSpec& option : options) width = std::max(width, OptionForms(option).size());
+  for (const OptionRow& option : options) width = std::max(width, OptionForms(option).size());
   std::string text;
-  for (const OptionSpec& option : options) {
+  for (const OptionRow& option : options) {
     std::string forms = OptionForms(option);
     text.append("  ").append(forms).append(width - forms.size() + 2, ' ');
     text.append(option.help).append("\n");
@@ -39,7 +39,7 @@ std::string OptionLines(const std::vector<OptionSpec>& options) {
   return text;
 }
 
-std::string CommandSynopsis(const CommandSpec& command) {
+std::string CommandSynopsis(const CommandRow& command) {
   std::string synopsis(command.name);
   if (!command.options.empty()) synopsis.append(" [OPTION...]");
   if (!command.operands.empty()) synopsis.append(" ").append(command.operands);
@@ -54,10 +54,10 @@ std::string ProgramHelp() {
   std::string text = "Usage: tarvik [COMMAND [OPTION...] OPERAND...]\n";
   text.append(kProgramIntroduction).append("\nCommands:\n");
   std::size_t width = 0;
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandRow& command : Commands()) {
     width = std::max(width, command.name.size() + 1 + command.operands.size());
   }
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandRow& command : Commands()) {
     std::string left = std::string(command.name) + " " + std::string(command.operands);
     text.append("  ").append(left).append(width - left.size() + 2, ' ');
     text.append(command.summary).append("\n");
@@ -67,7 +67,7 @@ std::string ProgramHelp() {
   return text;
 }
 
-std::string CommandHelp(const CommandSpec& command) {
+std::string CommandHelp(const CommandRow& command) {
   std::string text = "Usage: tarvik " + CommandSynopsis(command) + "\n";
   text.append(command.description);
   if (!command.options.empty()) text.append("\nOptions:\n").append(OptionLines(command.options));

@@ -13,7 +13,7 @@ std::string VersionText();
 // The overview: every command and the program's options.
 std::string ProgramHelp();
 // One command: its synopsis, what it does and each of its options.
-std::string CommandHelp(const CommandSpec& command);
+std::string CommandHelp(const CommandRow& command);
 // The line after a usage error that says where help is.
 std::string HelpHint(std::string_view command_name);
 

@@ -9,7 +9,7 @@ namespace {
 
 // A table of options with every shape the parser meets: a value with and without a short
 // form, switches, and long names that begin alike.
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {"tree", 'C', "DIR", ""}, {"tree-depth", 0, "N", ""}, {"quiet", 'q', "", ""},
     {"verbose", 'v', "", ""}, {"version", 'V', "", ""},   {"update", 'u', "", ""},
 };

@@ -39,9 +39,9 @@ std::set<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::set<std::string> FormsOf(const std::vector<OptionSpec>& options) {
+std::set<std::string> FormsOf(const std::vector<OptionRow>& options) {
   std::set<std::string> forms;
-  for (const OptionSpec& option : options) {
+  for (const OptionRow& option : options) {
     forms.insert("--" + std::string(option.long_name));
     if (option.short_name) forms.insert(std::string{'-', option.short_name});
   }
@@ -59,7 +59,7 @@ TEST(ManualPage, NamesEveryCommandAndEveryOption) {
   TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   std::string manual = ManualText();
   ASSERT_NE(manual.find("EXIT STATUS"), std::string::npos) << manual;
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandRow& command : Commands()) {
     EXPECT_NE(manual.find("tarvik " + std::string(command.name)), std::string::npos)
         << command.name;
     for (const std::string& form : FormsOf(command.options)) {
@@ -104,7 +104,7 @@ TEST(Completion, OffersEveryCommandAndTheProgramsOptions) {
   TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   TempDir work;
   std::set<std::string> expected = FormsOf(ProgramOptions());
-  for (const CommandSpec& command : Commands()) expected.insert(std::string(command.name));
+  for (const CommandRow& command : Commands()) expected.insert(std::string(command.name));
   EXPECT_EQ(Completions(work.path(), "tarvik ''"), expected);
   EXPECT_EQ(Completions(work.path(), "tarvik ex"), std::set<std::string>{"extract"});
 }
@@ -112,7 +112,7 @@ TEST(Completion, OffersEveryCommandAndTheProgramsOptions) {
 TEST(Completion, OffersExactlyTheOptionsOfEachCommand) {
   TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   TempDir work;
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandRow& command : Commands()) {
     if (command.name == "help") continue;  // its operand is a command, tested below
     EXPECT_EQ(Completions(work.path(), "tarvik " + std::string(command.name) + " -"),
               FormsOf(command.options))
