@@ -21,8 +21,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Tests and other programs the build runs go through Wine, in a Wine prefix (the Windows
 # drive C: with its user folders and temporary folder) inside the build folder.
 find_program(TARVIK_WINE NAMES wine64 PATHS /usr/lib/wine)
+find_program(TARVIK_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
+set(TARVIK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 if(TARVIK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${TARVIK_WINE_PREFIX} WINEDEBUG=-all
                                     "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"
                                     ${TARVIK_WINE})
 endif()
