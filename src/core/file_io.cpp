@@ -64,12 +64,16 @@ Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::pa
   return entry;
 }
 
-int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
+int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
   int descriptor;
   do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    descriptor = ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
+}
+
+int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
+  return OpenDescriptor(path.c_str(), flags, mode);
 }
 
 // Writes every byte, going on after a partial write.
@@ -111,15 +115,15 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
     if (errno == ENXIO || errno == EISDIR) return NotARegularFile(path);
     return SystemErrorOf(path, FileOp::kOpen);
   }
-  File file(descriptor, path);
+  File file(descriptor, TextOfPath(path));
   TARVIK_TRY(file.Describe());
   return file;
 }
 
 Status File::Describe() {
   struct stat info {};
-  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path_, FileOp::kStat);
-  if (!S_ISREG(info.st_mode)) return NotARegularFile(path_);
+  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path(), FileOp::kStat);
+  if (!S_ISREG(info.st_mode)) return NotARegularFile(path());
   length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
   link_count_ = static_cast<std::uint64_t>(info.st_nlink);
   identity_ = IdentityOf(info);
@@ -135,7 +139,7 @@ Result<File> File::OpenToReplace(const fs::path& path) {
 }
 
 Status File::Truncate() {
-  if (::ftruncate(descriptor_, 0) != 0) return SystemErrorOf(path_, FileOp::kWrite);
+  if (::ftruncate(descriptor_, 0) != 0) return SystemErrorOf(path(), FileOp::kWrite);
   return {};
 }
 
@@ -147,7 +151,7 @@ Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept)
   // to look at. Only an entry that stood there is opened as Create opens it.
   int descriptor =
       OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-  if (descriptor >= 0) return File(descriptor, path);
+  if (descriptor >= 0) return File(descriptor, TextOfPath(path));
   if (errno != EEXIST) return SystemErrorOf(path, FileOp::kOpen);
   return OpenForWriting(path, kept);
 }
@@ -156,64 +160,64 @@ Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
-Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+Result<File::Opened> File::OpenEntryForReading(std::string path) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  int descriptor = OpenDescriptor(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (descriptor < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Opened{};
-    return SystemErrorOf(path, FileOp::kOpen);
+    return SystemErrorOf(PathFromText(path), FileOp::kOpen);
   }
-  File file(descriptor, path);
+  File file(descriptor, std::move(path));
   if (file.Describe()) {
     EntryInfo info{EntryKind::kRegularFile, file.length_when_opened_, file.identity_};
     return Opened{info, std::move(file)};
   }
   // No regular file, or no look at it: what stands there, once more.
   struct stat info {};
-  auto entry = InfoFromStat(::fstat(file.descriptor_, &info), info, path);
+  auto entry = InfoFromStat(::fstat(file.descriptor_, &info), info, file.path());
   if (!entry) return entry.error();
   return Opened{*entry, std::nullopt};
 }
 
 Result<bool> File::TryLockExclusive() {
-  if (InjectedFault(FileOp::kLock)) return InjectedError(path_, FileOp::kLock);
+  if (InjectedFault(FileOp::kLock)) return InjectedError(path(), FileOp::kLock);
   for (;;) {
     if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kLock);
+    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kLock);
   }
 }
 
 Status File::TakeOwnership(const FileOwnership& ownership) {
-  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path_, FileOp::kOwnership);
+  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path(), FileOp::kOwnership);
   // Setting the owner is the superuser's right, and a group only the owner's own ones; where
   // the process may not, the file stays the process's.
   if (::fchown(descriptor_, ownership.owner, ownership.group) != 0 && errno != EPERM) {
-    return SystemErrorOf(path_, FileOp::kOwnership);
+    return SystemErrorOf(path(), FileOp::kOwnership);
   }
   if (::fchmod(descriptor_, static_cast<mode_t>(ownership.mode)) != 0) {
-    return SystemErrorOf(path_, FileOp::kOwnership);
+    return SystemErrorOf(path(), FileOp::kOwnership);
   }
   ownership_ = ownership;
   return {};
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+  if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
   for (;;) {
     ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kRead);
+    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kRead);
   }
 }
 
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
-    if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+    if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
     ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return SystemErrorOf(path_, FileOp::kRead);
-    if (count == 0) return EndOfFileError(path_);
+    if (count < 0) return SystemErrorOf(path(), FileOp::kRead);
+    if (count == 0) return EndOfFileError(path());
     offset += static_cast<std::uint64_t>(count);
     buffer = buffer.subspan(static_cast<std::size_t>(count));
   }
@@ -221,43 +225,43 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
 }
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  if (InjectedFault(FileOp::kWrite)) return InjectedError(path_, FileOp::kWrite);
-  return WriteAllTo(descriptor_, bytes.data(), bytes.size(), path_);
+  if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
+  return WriteAllTo(descriptor_, bytes.data(), bytes.size(), path());
 }
 
 Result<std::uint64_t> File::Length() {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path_, FileOp::kStat);
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path(), FileOp::kStat);
   struct stat info {};
-  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path_, FileOp::kStat);
+  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path(), FileOp::kStat);
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
-  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path_, FileOp::kTruncate);
+  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path(), FileOp::kTruncate);
   off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (position < 0) return SystemErrorOf(path_, FileOp::kTruncate);
+  if (position < 0) return SystemErrorOf(path(), FileOp::kTruncate);
   if (static_cast<std::uint64_t>(position) >= length_when_opened_) return {};
   while (::ftruncate(descriptor_, position) != 0) {
-    if (errno != EINTR) return SystemErrorOf(path_, FileOp::kTruncate);
+    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kTruncate);
   }
   return {};
 }
 
 Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
-  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path_, FileOp::kWriteBack);
+  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path(), FileOp::kWriteBack);
   if (::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(length),
                         SYNC_FILE_RANGE_WRITE) == 0) {
     return {};
   }
   // Only a hint: a system or file that does not take it leaves the work to Sync.
   if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return {};
-  return SystemErrorOf(path_, FileOp::kWriteBack);
+  return SystemErrorOf(path(), FileOp::kWriteBack);
 }
 
 Status File::Sync() {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(path_, FileOp::kFlush);
-  if (::fsync(descriptor_) != 0) return SystemErrorOf(path_, FileOp::kFlush);
+  if (InjectedFault(FileOp::kFlush)) return InjectedError(path(), FileOp::kFlush);
+  if (::fsync(descriptor_) != 0) return SystemErrorOf(path(), FileOp::kFlush);
   return {};
 }
 
@@ -266,9 +270,9 @@ Status File::Close() {
   int descriptor = std::exchange(descriptor_, -1);
   if (InjectedFault(FileOp::kClose)) {
     ::close(descriptor);
-    return InjectedError(path_, FileOp::kClose);
+    return InjectedError(path(), FileOp::kClose);
   }
-  if (::close(descriptor) != 0 && errno != EINTR) return SystemErrorOf(path_, FileOp::kClose);
+  if (::close(descriptor) != 0 && errno != EINTR) return SystemErrorOf(path(), FileOp::kClose);
   return {};
 }
 
@@ -281,7 +285,7 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
     if (KernelCopyUnavailable(errno)) {
       kernel_copy_ = false;
     } else if (errno != EINTR) {
-      return SystemErrorOf(to.path_, FileOp::kWrite);
+      return SystemErrorOf(to.path(), FileOp::kWrite);
     }
   }
   if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
@@ -289,10 +293,10 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
     ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
     if (read >= 0) {
       TARVIK_TRY(
-          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path_));
+          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path()));
       return static_cast<std::size_t>(read);
     }
-    if (errno != EINTR) return SystemErrorOf(from.path_, FileOp::kRead);
+    if (errno != EINTR) return SystemErrorOf(from.path(), FileOp::kRead);
   }
 }
 

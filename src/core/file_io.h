@@ -103,11 +103,11 @@ class File {
   // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
   // Fails when any entry of that name stands there, a link included.
   static Result<File> CreateExclusive(const fs::path& path, std::uint32_t mode = 0666);
-  // Opens whatever stands at `path` for reading without waiting (a pipe does not block) and
-  // tells what it is: none for a path where nothing stands, a File for a regular file (a
-  // link to one counts), only the kind for anything else.
+  // Opens whatever stands at `path` (as text) for reading without waiting (a pipe does not
+  // block) and tells what it is: none for a path where nothing stands, a File for a regular
+  // file (a link to one counts), only the kind for anything else.
   struct Opened;
-  static Result<Opened> OpenEntryForReading(const fs::path& path);
+  static Result<Opened> OpenEntryForReading(std::string path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -122,7 +122,8 @@ class File {
 #endif
   static constexpr Handle kNoHandle = -1;
 
-  const fs::path& path() const { return path_; }
+  fs::path path() const { return PathFromText(path_); }
+  const std::string& path_text() const { return path_; }
   bool is_open() const { return descriptor_ != kNoHandle; }
 
   // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
@@ -156,7 +157,7 @@ class File {
   Status Close();
 
  private:
-  File(Handle descriptor, fs::path path) : descriptor_(descriptor), path_(std::move(path)) {}
+  File(Handle descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
   // Opens `path` with `flags`; keeps the file only when it is a regular file.
   static Result<File> Open(const fs::path& path, int flags, std::uint32_t mode = 0666);
   // Takes in what the open file is: its length, identity and ownership.
@@ -175,7 +176,7 @@ class File {
   friend class Copier;
 
   Handle descriptor_ = kNoHandle;
-  fs::path path_;
+  std::string path_;  // as text, made a path only for a failure's cause
   std::uint64_t length_when_opened_ = 0;
   std::uint64_t link_count_ = 0;
   FileIdentity identity_;

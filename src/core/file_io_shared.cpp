@@ -84,7 +84,7 @@ File::~File() {
 Status File::ReadExact(std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
     TARVIK_ASSIGN(count, ReadSome(buffer));
-    if (count == 0) return EndOfFileError(path_);
+    if (count == 0) return EndOfFileError(path());
     buffer = buffer.subspan(count);
   }
   return {};
@@ -94,11 +94,11 @@ Status Copier::Copy(File& from, std::uint64_t from_offset, File& to, std::uint64
                     const CopyObserver& observer) {
   std::uint64_t copied = 0;
   while (copied < length) {
-    if (InjectedFault(FileOp::kRead)) return InjectedError(from.path_, FileOp::kRead);
-    if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path_, FileOp::kWrite);
+    if (InjectedFault(FileOp::kRead)) return InjectedError(from.path(), FileOp::kRead);
+    if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path(), FileOp::kWrite);
     auto block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
     TARVIK_ASSIGN(moved, MoveBlock(from, from_offset + copied, to, block));
-    if (moved == 0) return EndOfFileError(from.path_);
+    if (moved == 0) return EndOfFileError(from.path());
     copied += moved;
     if (observer) observer(copied);
   }

@@ -232,7 +232,7 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
     if (info.ok() && info->kind == EntryKind::kDirectory) return NotARegularFile(path);
     return error;
   }
-  File file(FromHandle(handle), path);
+  File file(FromHandle(handle), TextOfPath(path));
   if (no_follow) {
     auto info = InfoOf(handle, path);
     if (info.ok() && info->kind == EntryKind::kLink) return Error{PathText(path), kLinkInTheWay};
@@ -243,10 +243,10 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
 
 Status File::Describe() {
   HANDLE handle = AsHandle(descriptor_);
-  if (::GetFileType(handle) != FILE_TYPE_DISK) return NotARegularFile(path_);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return NotARegularFile(path());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path_, FileOp::kStat);
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotARegularFile(path_);
+  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path(), FileOp::kStat);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotARegularFile(path());
   length_when_opened_ = LengthOf(info);
   link_count_ = info.nNumberOfLinks;
   identity_ = IdentityOf(info);
@@ -265,7 +265,7 @@ Status File::Truncate() {
   LARGE_INTEGER start{};
   HANDLE handle = AsHandle(descriptor_);
   if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
-    return SystemErrorOf(path_, FileOp::kWrite);
+    return SystemErrorOf(path(), FileOp::kWrite);
   }
   return {};
 }
@@ -282,7 +282,8 @@ Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, CREATE_NEW | kForWriting | kNoFollow, mode);
 }
 
-Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
+Result<File::Opened> File::OpenEntryForReading(std::string path_text) {
+  fs::path path = PathFromText(path_text);
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -290,7 +291,7 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
     if (IsMissingError(code)) return Opened{};
     return OperationError(path, FileOp::kOpen, code);
   }
-  File file(FromHandle(handle), path);
+  File file(FromHandle(handle), std::move(path_text));
   TARVIK_ASSIGN(entry, InfoOf(handle, path));
   if (entry.kind != EntryKind::kRegularFile) return Opened{entry, std::nullopt};
   TARVIK_TRY(file.Describe());
@@ -298,7 +299,7 @@ Result<File::Opened> File::OpenEntryForReading(const fs::path& path) {
 }
 
 Result<bool> File::TryLockExclusive() {
-  if (InjectedFault(FileOp::kLock)) return InjectedError(path_, FileOp::kLock);
+  if (InjectedFault(FileOp::kLock)) return InjectedError(path(), FileOp::kLock);
   OVERLAPPED place{};
   place.Offset = kLockOffsetLow;
   place.OffsetHigh = kLockOffsetHigh;
@@ -307,17 +308,17 @@ Result<bool> File::TryLockExclusive() {
     return true;
   }
   if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
-  return SystemErrorOf(path_, FileOp::kLock);
+  return SystemErrorOf(path(), FileOp::kLock);
 }
 
 // Windows keeps owners in access lists that a copy inherits from its folder; what a file
 // takes from another here is whether it is read-only.
 Status File::TakeOwnership(const FileOwnership& ownership) {
-  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path_, FileOp::kOwnership);
+  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path(), FileOp::kOwnership);
   FILE_BASIC_INFO basic{};
   HANDLE handle = AsHandle(descriptor_);
   if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-    return SystemErrorOf(path_, FileOp::kOwnership);
+    return SystemErrorOf(path(), FileOp::kOwnership);
   }
   if ((ownership.mode & kWriteBits) == 0) {
     basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
@@ -326,18 +327,18 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
   }
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
-    return SystemErrorOf(path_, FileOp::kOwnership);
+    return SystemErrorOf(path(), FileOp::kOwnership);
   }
   ownership_ = ownership;
   return {};
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  if (InjectedFault(FileOp::kRead)) return InjectedError(path_, FileOp::kRead);
+  if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
   DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
   DWORD read = 0;
   if (!::ReadFile(AsHandle(descriptor_), buffer.data(), count, &read, nullptr)) {
-    return SystemErrorOf(path_, FileOp::kRead);
+    return SystemErrorOf(path(), FileOp::kRead);
   }
   return static_cast<std::size_t>(read);
 }
@@ -345,19 +346,19 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   HANDLE handle = AsHandle(descriptor_);
   std::optional<LARGE_INTEGER> position = FilePointer(handle);
-  if (!position) return SystemErrorOf(path_, FileOp::kRead);
+  if (!position) return SystemErrorOf(path(), FileOp::kRead);
   Status status;
   while (status.ok() && !buffer.empty()) {
     if (InjectedFault(FileOp::kRead)) {
-      status = InjectedError(path_, FileOp::kRead);
+      status = InjectedError(path(), FileOp::kRead);
       break;
     }
     DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
     DWORD read = 0;
     if (!ReadAt(handle, offset, buffer.data(), count, read)) {
-      status = SystemErrorOf(path_, FileOp::kRead);
+      status = SystemErrorOf(path(), FileOp::kRead);
     } else if (read == 0) {
-      status = EndOfFileError(path_);
+      status = EndOfFileError(path());
     } else {
       offset += read;
       buffer = buffer.subspan(read);
@@ -368,39 +369,39 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
 }
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  if (InjectedFault(FileOp::kWrite)) return InjectedError(path_, FileOp::kWrite);
-  return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path_);
+  if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
+  return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path());
 }
 
 Result<std::uint64_t> File::Length() {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path_, FileOp::kStat);
+  if (InjectedFault(FileOp::kStat)) return InjectedError(path(), FileOp::kStat);
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) return SystemErrorOf(path_, FileOp::kStat);
+  if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) return SystemErrorOf(path(), FileOp::kStat);
   return static_cast<std::uint64_t>(length.QuadPart);
 }
 
 Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
-  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path_, FileOp::kTruncate);
+  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path(), FileOp::kTruncate);
   HANDLE handle = AsHandle(descriptor_);
   std::optional<LARGE_INTEGER> position = FilePointer(handle);
-  if (!position) return SystemErrorOf(path_, FileOp::kTruncate);
+  if (!position) return SystemErrorOf(path(), FileOp::kTruncate);
   if (static_cast<std::uint64_t>(position->QuadPart) >= length_when_opened_) return {};
   // The file ends where its position stands.
-  if (!::SetEndOfFile(handle)) return SystemErrorOf(path_, FileOp::kTruncate);
+  if (!::SetEndOfFile(handle)) return SystemErrorOf(path(), FileOp::kTruncate);
   return {};
 }
 
 // Windows offers no call that starts the write-back of a range without waiting for it: the
 // work is left to Sync.
 Status File::StartWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) {
-  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path_, FileOp::kWriteBack);
+  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path(), FileOp::kWriteBack);
   return {};
 }
 
 Status File::Sync() {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(path_, FileOp::kFlush);
-  if (!::FlushFileBuffers(AsHandle(descriptor_))) return SystemErrorOf(path_, FileOp::kFlush);
+  if (InjectedFault(FileOp::kFlush)) return InjectedError(path(), FileOp::kFlush);
+  if (!::FlushFileBuffers(AsHandle(descriptor_))) return SystemErrorOf(path(), FileOp::kFlush);
   return {};
 }
 
@@ -409,9 +410,9 @@ Status File::Close() {
   HANDLE handle = AsHandle(std::exchange(descriptor_, kNoHandle));
   if (InjectedFault(FileOp::kClose)) {
     ::CloseHandle(handle);
-    return InjectedError(path_, FileOp::kClose);
+    return InjectedError(path(), FileOp::kClose);
   }
-  if (!::CloseHandle(handle)) return SystemErrorOf(path_, FileOp::kClose);
+  if (!::CloseHandle(handle)) return SystemErrorOf(path(), FileOp::kClose);
   return {};
 }
 
@@ -421,14 +422,14 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
                                       std::size_t block) {
   HANDLE source = AsHandle(from.descriptor_);
   std::optional<LARGE_INTEGER> read_position = FilePointer(source);
-  if (!read_position) return SystemErrorOf(from.path_, FileOp::kRead);
+  if (!read_position) return SystemErrorOf(from.path(), FileOp::kRead);
   if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
   DWORD moved = 0;
   bool read = ReadAt(source, from_offset, buffer_.get(), static_cast<DWORD>(block), moved);
-  Error read_error = read ? Error{} : SystemErrorOf(from.path_, FileOp::kRead);
+  Error read_error = read ? Error{} : SystemErrorOf(from.path(), FileOp::kRead);
   ::SetFilePointerEx(source, *read_position, nullptr, FILE_BEGIN);
   if (!read) return read_error;
-  TARVIK_TRY(WriteAllTo(AsHandle(to.descriptor_), buffer_.get(), moved, to.path_));
+  TARVIK_TRY(WriteAllTo(AsHandle(to.descriptor_), buffer_.get(), moved, to.path()));
   return static_cast<std::size_t>(moved);
 }
 

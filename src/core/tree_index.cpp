@@ -75,6 +75,7 @@ Result<TreeIndex::Listing*> TreeIndex::ListingOf(const std::string& directory) {
   TARVIK_ASSIGN(info, StatEntry(PathFromText(directory)));
   if (info.kind == EntryKind::kDirectory) {
     TARVIK_ASSIGN(names, ListDirectory(PathFromText(directory)));
+    listing.Reserve(names.size());
     for (const std::string& name : names) listing.Add(name);
   }
   return &listings_.emplace(directory, std::move(listing)).first->second;
@@ -121,7 +122,7 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
   // system finds a name in any case, only the listing gives the name as stored, which
   // tells two spellings of one file apart from two files.
   if (kNamesTellCaseApart) {
-    fs::path exact = PathFromText(JoinNames({TextOfPath(root_), filetype, name}));
+    fs::path exact = PathFromText(JoinNames({root_text_, filetype, name}));
     TARVIK_ASSIGN(exact_info, StatEntry(exact));
     if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
   }
@@ -139,9 +140,14 @@ Result<TreeIndex::TypeDirectory*> TreeIndex::ResolvedTypeDirectory(std::string_v
   return &resolved.emplace(std::string(filetype), std::move(found)).first->second;
 }
 
-Result<bool> TreeIndex::Lists(std::string_view filetype, std::string_view name) {
+Result<TreeIndex::Listed> TreeIndex::FindListed(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
-  return directory->listing->Find(name) != nullptr;
+  return Listed{directory->path, directory->listing->Find(name)};
+}
+
+Result<std::size_t> TreeIndex::CountListed(std::string_view filetype) {
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
+  return directory->listing->size();
 }
 
 Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype,

@@ -54,9 +54,17 @@ class TreeIndex {
   // The second half of FindExisting, for a caller that found nothing at the exact name
   // itself: the entry that the listings give, or the place where none stands.
   Result<Found> FindOtherThanExact(std::string_view filetype, std::string_view name);
-  // Whether the listings hold an entry named like the file `name` of type `filetype`, in any
-  // case: false says, without a look at the file itself, that nothing stands there.
-  Result<bool> Lists(std::string_view filetype, std::string_view name);
+  // What the listings hold for the file `name` of type `filetype`: its type's folder (as
+  // FindTypeDirectory finds it, resolved once per index) and the stored name in it that
+  // `name` finds, the exact one first. No stored name says, without a look at the file
+  // itself, that nothing stands there.
+  struct Listed {
+    const std::string& folder;
+    const std::string* stored_name;
+  };
+  Result<Listed> FindListed(std::string_view filetype, std::string_view name);
+  // How many entries the listing of the type's folder (as FindListed finds it) holds.
+  Result<std::size_t> CountListed(std::string_view filetype);
   // Records that the caller created `name` in `directory`.
   void NoteCreated(const fs::path& directory, std::string_view name);
 
@@ -87,6 +95,8 @@ class TreeIndex {
     // The same, with the name's folded form at hand.
     void Add(const std::string& name, std::string folded);
     const std::string* Find(std::string_view name, std::string_view folded) const;
+    std::size_t size() const { return first_by_folded_name_.size() + others_.size(); }
+    void Reserve(std::size_t names) { first_by_folded_name_.reserve(names); }
 
    private:
     // Upper-case name to the first stored name, in byte order, that folds to it.
@@ -108,6 +118,7 @@ class TreeIndex {
   Result<TypeDirectory*> ResolvedTypeDirectory(std::string_view filetype, bool make);
 
   fs::path root_;
+  std::string root_text_ = TextOfPath(root_);
   TextMap<Listing> listings_;
   TextMap<TypeDirectory> made_types_;
   TextMap<TypeDirectory> looked_up_types_;

@@ -67,7 +67,7 @@ Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree
     switch (file.comparison.state) {
       case TreeFileState::kEqual:
         if (file.records.size() == 1) {
-          preparation.plan.unchanged_tree_files[file.winner()] = TextOfPath(file.path);
+          preparation.plan.unchanged_tree_files[file.winner()] = file.path;
         }
         break;
       case TreeFileState::kChanged:

@@ -89,6 +89,7 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   std::vector<std::size_t> compared;
   std::vector<std::string> folded(records.size());
   std::unordered_map<std::string_view, int> alike;
+  alike.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!chosen.empty() && !chosen[i]) continue;
     if (Status extractable = CheckExtractable(records[i], master_length); !extractable) {
@@ -104,45 +105,47 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   EntryComparer comparer(master);
   std::unordered_map<std::string, std::size_t> file_by_path;
   std::vector<bool> done;  // by file: compared already
+  comparison.files.reserve(compared.size());
+  done.reserve(compared.size());
   for (std::size_t i : compared) {
     const TableRecord& record = records[i];
     std::string filetype = *FiletypeOf(record.name);
-    // A file of its own that the listings hold is opened and compared at once, where the
-    // exact name stands; one they do not hold is missing without a look. Where the file system
-    // finds a name in other forms than the stored one, the listing's stored name is the one
-    // path of the file, which the look-up below gives.
+    // A file of its own that the listing of its type's folder holds under its exact name is
+    // opened and compared at once; one the listing does not hold is missing without a look.
+    // Where the file system finds a name in other forms than the stored one, the listing's
+    // stored name is the one path of the file, which the look-up below gives.
     bool own_file = alike[folded[i]] == 1;
-    bool at_once = own_file && kNamesTellCaseApart;
-    if (at_once) {
-      TARVIK_ASSIGN(lists, tree.Lists(filetype, record.name));
-      if (!lists) {
+    if (own_file && kNamesTellCaseApart) {
+      TARVIK_ASSIGN(listed, tree.FindListed(filetype, record.name));
+      if (listed.stored_name == nullptr) {
         // Nothing stands there: no path is built and no table entry made for it.
         comparison.file_of_record[i] = comparison.files.size();
         comparison.files.push_back({{}, EntryInfo{}, {i}, {TreeFileState::kMissing, 0}});
         done.push_back(true);
         continue;
       }
-    }
-    if (at_once) {
-      fs::path exact = PathFromText(JoinNames({TextOfPath(tree.root()), filetype, record.name}));
-      TARVIK_ASSIGN(opened, File::OpenEntryForReading(exact));
-      if (opened.info.kind != EntryKind::kMissing) {
-        EntryComparison compared_file{TreeFileState::kNotAFile, 0};
-        if (opened.file) {
-          TARVIK_ASSIGN(result, comparer.CompareOpened(*opened.file, record.offset, record.size));
-          compared_file = result;
+      if (*listed.stored_name == record.name) {
+        TARVIK_ASSIGN(opened, File::OpenEntryForReading(JoinNames({listed.folder, record.name})));
+        if (opened.info.kind != EntryKind::kMissing) {
+          EntryComparison compared_file{TreeFileState::kNotAFile, 0};
+          if (opened.file) {
+            TARVIK_ASSIGN(result, comparer.CompareOpened(*opened.file, record.offset, record.size));
+            compared_file = result;
+          }
+          comparison.file_of_record[i] = comparison.files.size();
+          std::string path =
+              opened.file ? opened.file->path_text() : JoinNames({listed.folder, record.name});
+          comparison.files.push_back({std::move(path), opened.info, {i}, compared_file});
+          done.push_back(true);
+          continue;
         }
-        comparison.file_of_record[i] = comparison.files.size();
-        comparison.files.push_back({std::move(exact), opened.info, {i}, compared_file});
-        done.push_back(true);
-        continue;
       }
     }
     TARVIK_ASSIGN(found, own_file ? tree.FindOtherThanExact(filetype, record.name)
                                   : tree.FindExisting(filetype, record.name));
     auto [place, added] = file_by_path.try_emplace(TextOfPath(found.path), comparison.files.size());
     if (added) {
-      comparison.files.push_back({found.path, found.info, {}, {}});
+      comparison.files.push_back({place->first, found.info, {}, {}});
       done.push_back(false);
     }
     comparison.files[place->second].records.push_back(i);
@@ -153,8 +156,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     if (done[f]) continue;
     TreeFileOfRecords& file = comparison.files[f];
     const TableRecord& winner = records[file.winner()];
-    TARVIK_ASSIGN(compared_file,
-                  comparer.Compare({file.path, file.info}, winner.offset, winner.size));
+    TARVIK_ASSIGN(compared_file, comparer.Compare({PathFromText(file.path), file.info},
+                                                  winner.offset, winner.size));
     file.comparison = compared_file;
   }
   return comparison;

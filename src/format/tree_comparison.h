@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -57,7 +58,7 @@ class EntryComparer {
 // One tree file and the records that extract into it, in table order. When several do, the
 // last one wins: its bytes are what an extraction leaves there.
 struct TreeFileOfRecords {
-  std::filesystem::path path;        // empty for a file that the listings show missing
+  std::string path;                  // as text; empty for a file the listings show missing
   EntryInfo info;                    // what stood there when it was found
   std::vector<std::size_t> records;  // indices into the table, from 0
   EntryComparison comparison;        // against the winning record's entry

@@ -1,9 +1,11 @@
 #include "format/tree_status.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/file_io.h"
+#include "core/path_separator.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
@@ -18,29 +20,76 @@ std::string TreeNameOf(const TableRecord& record) {
   return PrintableText(filetype.empty() ? record.name : filetype + "/" + record.name);
 }
 
+// The folder part of a path given as text: all before its last separator.
+std::string_view FolderOf(std::string_view path) {
+  auto is_separator = [](char c) {
+    return std::find(kPathSeparators.begin(), kPathSeparators.end(), c) != kPathSeparators.end();
+  };
+  std::size_t end = path.size();
+  while (end > 0 && !is_separator(path[end - 1])) --end;
+  return path.substr(0, end > 0 ? end - 1 : 0);
+}
+
+// How many of the compared tree files stand in each folder, by the folder's path as text.
+// Files of one folder mostly follow each other, so the last folder's count is kept at hand.
+std::unordered_map<std::string_view, std::size_t> FilesByFolder(const TreeComparison& comparison) {
+  std::unordered_map<std::string_view, std::size_t> count;
+  std::string_view last_folder;
+  std::size_t* last_count = nullptr;
+  for (const TreeFileOfRecords& file : comparison.files) {
+    if (file.info.kind == EntryKind::kMissing) continue;
+    std::string_view folder = FolderOf(file.path);
+    if (last_count == nullptr || folder != last_folder) {
+      last_folder = folder;
+      last_count = &count[folder];
+    }
+    ++*last_count;
+  }
+  return count;
+}
+
 // The regular files of the records' type folders that no record's tree file is, relative to
 // the tree, in the order of the folders' first records and then by name.
 Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& records,
                                             const TreeComparison& comparison, TreeIndex& tree) {
-  std::unordered_set<std::string> record_files;
-  record_files.reserve(comparison.files.size());
-  for (const TreeFileOfRecords& file : comparison.files) record_files.insert(TextOfPath(file.path));
+  // Where the file system tells case apart, each tree file found is an entry of its folder's
+  // listing under its own name, so a folder whose listing holds no more entries than tree
+  // files stand in it holds nothing else: only other folders are gone through name by name.
+  std::unordered_map<std::string_view, std::size_t> files_by_folder;
+  if (kNamesTellCaseApart) files_by_folder = FilesByFolder(comparison);
+  std::unordered_set<std::string_view> record_files;
 
   std::vector<std::string> extra;
   // Records of one type share its folder, and types alike but for case may share one too.
-  std::unordered_set<std::string> types_seen;
+  // A master data file has few types, so they are kept in a short list.
+  std::vector<std::string> types_seen;
   std::unordered_set<std::string> folders_seen;
+  std::string path;  // one buffer for every name's path
+  std::string last_filetype;
   for (const TableRecord& record : records) {
     std::string filetype = FiletypeOf(record.name).value_or("");
-    if (filetype.empty() || !types_seen.insert(filetype).second) continue;
+    if (filetype.empty() || filetype == last_filetype) continue;
+    last_filetype = filetype;
+    if (std::find(types_seen.begin(), types_seen.end(), filetype) != types_seen.end()) continue;
+    types_seen.push_back(filetype);
     TARVIK_ASSIGN(folder, tree.FindTypeDirectory(filetype));
-    if (!folders_seen.insert(TextOfPath(folder)).second) continue;
+    std::string folder_text = TextOfPath(folder);
+    if (!folders_seen.insert(folder_text).second) continue;
+    if (kNamesTellCaseApart) {
+      TARVIK_ASSIGN(listed, tree.CountListed(filetype));
+      auto in_folder = files_by_folder.find(folder_text);
+      if (listed == (in_folder == files_by_folder.end() ? 0 : in_folder->second)) continue;
+    }
     TARVIK_ASSIGN(info, StatEntry(folder));
     if (info.kind != EntryKind::kDirectory) continue;
+    if (record_files.empty()) {
+      record_files.reserve(comparison.files.size());
+      for (const TreeFileOfRecords& file : comparison.files) record_files.insert(file.path);
+    }
     TARVIK_ASSIGN(names, ListDirectory(folder));
     std::vector<std::string> extra_here;
     for (const std::string& name : names) {
-      std::string path = JoinNames({TextOfPath(folder), name});
+      path = JoinNames({folder_text, name});
       if (record_files.contains(path)) continue;
       TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
       if (entry.kind == EntryKind::kRegularFile) extra_here.push_back(name);
