@@ -107,6 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Missing",
                    [](const fs::path& tree) { fs::remove(tree / "SAM" / "BAT.SAM"); },
                    {"missing\tSAM/BAT.SAM", "0 changed, 1 missing, 0 extra, 4 unchanged"}},
+        // As many entries in the folder as before, but one of them no record's file.
+        StatusCase{"Renamed",
+                   [](const fs::path& tree) {
+                     fs::rename(tree / "SAM" / "BAT.SAM", tree / "SAM" / "BAT2.SAM");
+                   },
+                   {"missing\tSAM/BAT.SAM", "extra\tSAM/BAT2.SAM",
+                    "0 changed, 1 missing, 1 extra, 4 unchanged"}},
         StatusCase{
             "FolderInPlaceOfTheFile",
             [](const fs::path& tree) {
