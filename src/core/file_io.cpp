@@ -44,11 +44,7 @@ FileIdentity IdentityOf(const struct stat& info) {
                       static_cast<std::uint64_t>(info.st_ino)};
 }
 
-Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
-  if (result != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
-    return SystemErrorOf(path, FileOp::kStat);
-  }
+EntryInfo InfoOfStat(const struct stat& info) {
   EntryInfo entry;
   if (S_ISREG(info.st_mode)) {
     entry.kind = EntryKind::kRegularFile;
@@ -62,6 +58,12 @@ Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::pa
   entry.length = static_cast<std::uint64_t>(info.st_size);
   entry.identity = IdentityOf(info);
   return entry;
+}
+
+Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
+  if (result == 0) return InfoOfStat(info);
+  if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
+  return SystemErrorOf(path, FileOp::kStat);
 }
 
 int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
@@ -106,16 +108,18 @@ Error InjectedError(const fs::path& path, FileOp op) { return OperationError(pat
 // Every open is non-blocking, so that a FIFO or a device never holds the tool up; what is not
 // a regular file is closed again at once.
 Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
-  int descriptor = OpenDescriptor(path, flags | O_NONBLOCK, mode);
+  return Open(TextOfPath(path), flags, mode);
+}
+
+Result<File> File::Open(std::string path, int flags, std::uint32_t mode) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  int descriptor = OpenDescriptor(path.c_str(), flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
-    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
-      return Error{path.string(), kLinkInTheWay};
-    }
-    if (errno == ENXIO || errno == EISDIR) return NotARegularFile(path);
-    return SystemErrorOf(path, FileOp::kOpen);
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) return Error{path, kLinkInTheWay};
+    if (errno == ENXIO || errno == EISDIR) return NotARegularFile(PathFromText(path));
+    return SystemErrorOf(PathFromText(path), FileOp::kOpen);
   }
-  File file(descriptor, TextOfPath(path));
+  File file(descriptor, std::move(path));
   TARVIK_TRY(file.Describe());
   return file;
 }
@@ -133,6 +137,8 @@ Status File::Describe() {
 }
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
+
+Result<File> File::OpenForReadingText(std::string path) { return Open(std::move(path), O_RDONLY); }
 
 Result<File> File::OpenToReplace(const fs::path& path) {
   return Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
@@ -305,6 +311,14 @@ Result<EntryInfo> StatEntry(const fs::path& path) {
   struct stat info {};
   int result = ::stat(path.c_str(), &info);
   return InfoFromStat(result, info, path);
+}
+
+Result<EntryInfo> StatEntryText(const std::string& path) {
+  if (InjectedFault(FileOp::kStat)) return InjectedError(PathFromText(path), FileOp::kStat);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return InfoOfStat(info);
+  if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
+  return SystemErrorOf(PathFromText(path), FileOp::kStat);
 }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {

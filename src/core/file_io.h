@@ -90,6 +90,9 @@ class File {
   // Opens an existing regular file for reading (through a link); never creates one and never
   // waits: anything else, a FIFO or a device, is refused as "not a regular file".
   static Result<File> OpenForReading(const fs::path& path);
+  // The same for a path given as text, for the many files of the tree: where paths are their
+  // text, no path object is made unless the open fails.
+  static Result<File> OpenForReadingText(std::string path);
   // Creates the file anew for writing: an existing regular file of that name loses its
   // content. A link of that name (symbolic, or a file with a second name) is replaced by a
   // regular file, never written through; anything else that is not a regular file is
@@ -160,6 +163,7 @@ class File {
   File(Handle descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
   // Opens `path` with `flags`; keeps the file only when it is a regular file.
   static Result<File> Open(const fs::path& path, int flags, std::uint32_t mode = 0666);
+  static Result<File> Open(std::string path, int flags, std::uint32_t mode = 0666);
   // Takes in what the open file is: its length, identity and ownership.
   Status Describe();
   // Opens an existing regular file for writing, or replaces a link of that name by a new
@@ -241,6 +245,8 @@ class SequentialReader {
 // Looks at a path without opening it (following symbolic links). A path that is not there
 // answers kMissing; other failures are errors.
 Result<EntryInfo> StatEntry(const fs::path& path);
+// The same for a path given as text (see File::OpenForReadingText).
+Result<EntryInfo> StatEntryText(const std::string& path);
 // Like StatEntry, but a symbolic link is not followed and counts as kLink.
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path);
 // The path with every link in it resolved: the file the path leads to in the end.

@@ -241,6 +241,10 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   return file;
 }
 
+Result<File> File::Open(std::string path, int flags, std::uint32_t mode) {
+  return Open(PathFromText(path), flags, mode);
+}
+
 Status File::Describe() {
   HANDLE handle = AsHandle(descriptor_);
   if (::GetFileType(handle) != FILE_TYPE_DISK) return NotARegularFile(path());
@@ -256,6 +260,10 @@ Status File::Describe() {
 }
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, OPEN_EXISTING); }
+
+Result<File> File::OpenForReadingText(std::string path) {
+  return Open(std::move(path), OPEN_EXISTING);
+}
 
 Result<File> File::OpenToReplace(const fs::path& path) {
   return Open(path, OPEN_ALWAYS | kForWriting | kNoFollow);
@@ -434,6 +442,8 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
 }
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
+
+Result<EntryInfo> StatEntryText(const std::string& path) { return StatEntry(PathFromText(path)); }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
 

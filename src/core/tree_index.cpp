@@ -122,8 +122,8 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
   // system finds a name in any case, only the listing gives the name as stored, which
   // tells two spellings of one file apart from two files.
   if (kNamesTellCaseApart) {
-    fs::path exact = PathFromText(JoinNames({root_text_, filetype, name}));
-    TARVIK_ASSIGN(exact_info, StatEntry(exact));
+    std::string exact = JoinNames({root_text_, filetype, name});
+    TARVIK_ASSIGN(exact_info, StatEntryText(exact));
     if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
   }
   return FindOtherThanExact(filetype, name);
@@ -154,12 +154,12 @@ Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype
                                                        std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
   const std::string* stored = directory->listing->Find(name);
-  fs::path path = PathFromText(JoinNames({directory->path, stored != nullptr ? *stored : name}));
+  std::string path = JoinNames({directory->path, stored != nullptr ? *stored : name});
   // A name the listing does not hold stands nowhere: no need to ask the system again. Where
   // the file system finds a name in other forms than the stored one (without regard to case,
   // without a trailing dot or space), only the system can tell.
   if (stored == nullptr && kNamesTellCaseApart) return Found{std::move(path), EntryInfo{}};
-  TARVIK_ASSIGN(info, StatEntry(path));
+  TARVIK_ASSIGN(info, StatEntryText(path));
   return Found{std::move(path), info};
 }
 

@@ -44,7 +44,7 @@ class TreeIndex {
   Result<fs::path> FindEntry(const fs::path& directory, std::string_view name);
   // A place in the tree and what stands there.
   struct Found {
-    fs::path path;
+    std::string path;  // as text
     EntryInfo info;
   };
   // The entry for the file `name` of type `filetype`, as a command that reads the tree

@@ -34,7 +34,7 @@ Result<EntryComparison> EntryComparer::Compare(const TreeIndex::Found& tree_file
     default:
       return EntryComparison{TreeFileState::kNotAFile, 0};
   }
-  TARVIK_ASSIGN(file, File::OpenForReading(tree_file.path));
+  TARVIK_ASSIGN(file, File::OpenForReadingText(tree_file.path));
   return CompareOpened(file, offset, size);
 }
 
@@ -143,7 +143,7 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     }
     TARVIK_ASSIGN(found, own_file ? tree.FindOtherThanExact(filetype, record.name)
                                   : tree.FindExisting(filetype, record.name));
-    auto [place, added] = file_by_path.try_emplace(TextOfPath(found.path), comparison.files.size());
+    auto [place, added] = file_by_path.try_emplace(std::move(found.path), comparison.files.size());
     if (added) {
       comparison.files.push_back({place->first, found.info, {}, {}});
       done.push_back(false);
@@ -156,8 +156,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     if (done[f]) continue;
     TreeFileOfRecords& file = comparison.files[f];
     const TableRecord& winner = records[file.winner()];
-    TARVIK_ASSIGN(compared_file, comparer.Compare({PathFromText(file.path), file.info},
-                                                  winner.offset, winner.size));
+    TARVIK_ASSIGN(compared_file,
+                  comparer.Compare({file.path, file.info}, winner.offset, winner.size));
     file.comparison = compared_file;
   }
   return comparison;

@@ -32,7 +32,7 @@ class PerFileProgress {
 
 // Opens the record's tree file and checks that it still has the length the table gave it.
 Result<File> OpenTreeFile(const OperationState& state, InsertionTarget& target) {
-  TARVIK_ASSIGN(file, File::OpenForReading(PathFromText(target.tree_file)));
+  TARVIK_ASSIGN(file, File::OpenForReadingText(target.tree_file));
   std::uint64_t length = file.LengthWhenOpened();
   if (length != static_cast<std::uint64_t>(state.Size)) {
     return Error{target.tree_file, "the file changed during the rebuild: it holds " +

@@ -36,10 +36,10 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 // is found, before any data is written.
 Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   if (found.info.kind == EntryKind::kMissing) {
-    return Error{TextOfPath(found.path), "the extracted file is missing"};
+    return Error{found.path, "the extracted file is missing"};
   }
   if (found.info.kind != EntryKind::kRegularFile) {
-    return Error{TextOfPath(found.path), "not a regular file"};
+    return Error{found.path, "not a regular file"};
   }
   return found.info.length;
 }
@@ -123,10 +123,10 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   TARVIK_TRY(CheckTreeName(state.Filename));
   TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
-  rewrite.tree_files.push_back(TextOfPath(found.path));
   if (rewrite.read_files) {
     rewrite.read_files->Add(found.info.identity, "the tree file of " + state.Filename);
   }
+  rewrite.tree_files.push_back(std::move(found.path));
   state.Size = static_cast<double>(length);
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);
