@@ -79,13 +79,14 @@ int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
 }
 
 // Writes every byte, going on after a partial write.
+// `path` is the file's path as text, for the cause of a failure.
 Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
-                  const fs::path& path) {
+                  const std::string& path) {
   while (count > 0) {
     ssize_t written = ::write(descriptor, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return SystemErrorOf(path, FileOp::kWrite);
+      return SystemErrorOf(PathFromText(path), FileOp::kWrite);
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
@@ -232,7 +233,7 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
   if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
-  return WriteAllTo(descriptor_, bytes.data(), bytes.size(), path());
+  return WriteAllTo(descriptor_, bytes.data(), bytes.size(), path_);
 }
 
 Result<std::uint64_t> File::Length() {
@@ -299,7 +300,7 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
     ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
     if (read >= 0) {
       TARVIK_TRY(
-          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path()));
+          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path_));
       return static_cast<std::size_t>(read);
     }
     if (errno != EINTR) return SystemErrorOf(from.path(), FileOp::kRead);

@@ -153,13 +153,14 @@ Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
   return entry;
 }
 
+// `path` is the file's path as text, for the cause of a failure.
 Status WriteAllTo(HANDLE handle, const std::uint8_t* bytes, std::size_t count,
-                  const fs::path& path) {
+                  const std::string& path) {
   while (count > 0) {
     DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, kCopyBlockSize));
     DWORD written = 0;
     if (!::WriteFile(handle, bytes, piece, &written, nullptr)) {
-      return SystemErrorOf(path, FileOp::kWrite);
+      return SystemErrorOf(PathFromText(path), FileOp::kWrite);
     }
     bytes += written;
     count -= written;
@@ -378,7 +379,7 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
   if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
-  return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path());
+  return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path_);
 }
 
 Result<std::uint64_t> File::Length() {
@@ -437,7 +438,7 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
   Error read_error = read ? Error{} : SystemErrorOf(from.path(), FileOp::kRead);
   ::SetFilePointerEx(source, *read_position, nullptr, FILE_BEGIN);
   if (!read) return read_error;
-  TARVIK_TRY(WriteAllTo(AsHandle(to.descriptor_), buffer_.get(), moved, to.path()));
+  TARVIK_TRY(WriteAllTo(AsHandle(to.descriptor_), buffer_.get(), moved, to.path_));
   return static_cast<std::size_t>(moved);
 }
 
