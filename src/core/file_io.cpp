@@ -307,12 +307,7 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
   }
 }
 
-Result<EntryInfo> StatEntry(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
-  struct stat info {};
-  int result = ::stat(path.c_str(), &info);
-  return InfoFromStat(result, info, path);
-}
+Result<EntryInfo> StatEntry(const fs::path& path) { return StatEntryText(TextOfPath(path)); }
 
 Result<EntryInfo> StatEntryText(const std::string& path) {
   if (InjectedFault(FileOp::kStat)) return InjectedError(PathFromText(path), FileOp::kStat);

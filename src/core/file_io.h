@@ -126,7 +126,6 @@ class File {
   static constexpr Handle kNoHandle = -1;
 
   fs::path path() const { return PathFromText(path_); }
-  const std::string& path_text() const { return path_; }
   bool is_open() const { return descriptor_ != kNoHandle; }
 
   // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.

@@ -31,8 +31,6 @@ class TreeIndex {
  public:
   explicit TreeIndex(fs::path root) : root_(std::move(root)) {}
 
-  const fs::path& root() const { return root_; }
-
   // The directory for files of `filetype`: the root for an empty type, else the root's
   // entry named like it, or root/filetype when the root has none.
   Result<fs::path> FindTypeDirectory(std::string_view filetype);

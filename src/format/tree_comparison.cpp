@@ -125,7 +125,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
         continue;
       }
       if (*listed.stored_name == record.name) {
-        TARVIK_ASSIGN(opened, File::OpenEntryForReading(JoinNames({listed.folder, record.name})));
+        std::string path = JoinNames({listed.folder, record.name});
+        TARVIK_ASSIGN(opened, File::OpenEntryForReading(path));
         if (opened.info.kind != EntryKind::kMissing) {
           EntryComparison compared_file{TreeFileState::kNotAFile, 0};
           if (opened.file) {
@@ -133,8 +134,6 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
             compared_file = result;
           }
           comparison.file_of_record[i] = comparison.files.size();
-          std::string path =
-              opened.file ? opened.file->path_text() : JoinNames({listed.folder, record.name});
           comparison.files.push_back({std::move(path), opened.info, {i}, compared_file});
           done.push_back(true);
           continue;

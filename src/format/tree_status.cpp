@@ -64,12 +64,9 @@ Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& reco
   // A master data file has few types, so they are kept in a short list.
   std::vector<std::string> types_seen;
   std::unordered_set<std::string> folders_seen;
-  std::string path;  // one buffer for every name's path
-  std::string last_filetype;
   for (const TableRecord& record : records) {
     std::string filetype = FiletypeOf(record.name).value_or("");
-    if (filetype.empty() || filetype == last_filetype) continue;
-    last_filetype = filetype;
+    if (filetype.empty()) continue;
     if (std::find(types_seen.begin(), types_seen.end(), filetype) != types_seen.end()) continue;
     types_seen.push_back(filetype);
     TARVIK_ASSIGN(folder, tree.FindTypeDirectory(filetype));
@@ -89,7 +86,7 @@ Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& reco
     TARVIK_ASSIGN(names, ListDirectory(folder));
     std::vector<std::string> extra_here;
     for (const std::string& name : names) {
-      path = JoinNames({folder_text, name});
+      std::string path = JoinNames({folder_text, name});
       if (record_files.contains(path)) continue;
       TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
       if (entry.kind == EntryKind::kRegularFile) extra_here.push_back(name);
