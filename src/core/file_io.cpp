@@ -66,16 +66,29 @@ Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::pa
   return SystemErrorOf(path, FileOp::kStat);
 }
 
-int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
+// Where a call finds `path`: by its last name from the held folder `within` when the path
+// lies right in it, else by the whole path.
+struct Place {
+  int folder;
+  const char* name;
+};
+
+Place PlaceOf(const std::string& path, const Folder* within) {
+  const char* name = within != nullptr ? within->NameWithin(path) : nullptr;
+  if (name != nullptr) return {within->handle(), name};
+  return {AT_FDCWD, path.c_str()};
+}
+
+int OpenDescriptor(Place place, int flags, std::uint32_t mode) {
   int descriptor;
   do {
-    descriptor = ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    descriptor = ::openat(place.folder, place.name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
 }
 
-int OpenDescriptor(const fs::path& path, int flags, std::uint32_t mode) {
-  return OpenDescriptor(path.c_str(), flags, mode);
+int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
+  return OpenDescriptor(Place{AT_FDCWD, path}, flags, mode);
 }
 
 // Writes every byte, going on after a partial write.
@@ -112,9 +125,9 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   return Open(TextOfPath(path), flags, mode);
 }
 
-Result<File> File::Open(std::string path, int flags, std::uint32_t mode) {
+Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const Folder* within) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
-  int descriptor = OpenDescriptor(path.c_str(), flags | O_NONBLOCK, mode);
+  int descriptor = OpenDescriptor(PlaceOf(path, within), flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
     if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) return Error{path, kLinkInTheWay};
     if (errno == ENXIO || errno == EISDIR) return NotARegularFile(PathFromText(path));
@@ -139,7 +152,9 @@ Status File::Describe() {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, O_RDONLY); }
 
-Result<File> File::OpenForReadingText(std::string path) { return Open(std::move(path), O_RDONLY); }
+Result<File> File::OpenForReadingText(std::string path, const Folder* within) {
+  return Open(std::move(path), O_RDONLY, 0666, within);
+}
 
 Result<File> File::OpenToReplace(const fs::path& path) {
   return Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
@@ -153,23 +168,29 @@ Status File::Truncate() {
 void File::Release(Handle handle) { ::close(handle); }
 
 Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  return OpenForOverwrite(TextOfPath(path), kept, nullptr);
+}
+
+Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept,
+                                    const Folder* within) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
   // A file made here is new, empty and regular: one call, as for a fresh tree, and nothing
   // to look at. Only an entry that stood there is opened as Create opens it.
-  int descriptor =
-      OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-  if (descriptor >= 0) return File(descriptor, TextOfPath(path));
-  if (errno != EEXIST) return SystemErrorOf(path, FileOp::kOpen);
-  return OpenForWriting(path, kept);
+  int descriptor = OpenDescriptor(PlaceOf(path, within),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                                  0666);
+  if (descriptor >= 0) return File(descriptor, std::move(path));
+  if (errno != EEXIST) return SystemErrorOf(PathFromText(path), FileOp::kOpen);
+  return OpenForWriting(PathFromText(path), kept);
 }
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
-Result<File::Opened> File::OpenEntryForReading(std::string path) {
+Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* within) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
-  int descriptor = OpenDescriptor(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  int descriptor = OpenDescriptor(PlaceOf(path, within), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (descriptor < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Opened{};
     return SystemErrorOf(PathFromText(path), FileOp::kOpen);
@@ -184,6 +205,18 @@ Result<File::Opened> File::OpenEntryForReading(std::string path) {
   auto entry = InfoFromStat(::fstat(file.descriptor_, &info), info, file.path());
   if (!entry) return entry.error();
   return Opened{*entry, std::nullopt};
+}
+
+Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  int descriptor =
+      OpenDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY | (refuse_link ? O_NOFOLLOW : 0), 0);
+  // Refused without following, a link looks like no folder at all.
+  if (descriptor < 0 && refuse_link && errno == ENOTDIR) {
+    TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
+    if (entry.kind == EntryKind::kLink) return Error{std::move(path), kFolderIsALink};
+  }
+  return Folder(descriptor < 0 ? File::kNoHandle : descriptor, std::move(path));
 }
 
 Result<bool> File::TryLockExclusive() {
@@ -283,10 +316,32 @@ Status File::Close() {
   return {};
 }
 
+Result<std::size_t> Copier::MoveSmallBlock(File& from, std::uint64_t from_offset, File& to,
+                                           std::size_t block) {
+  bool in_window = window_.length > 0 && window_.handle == from.descriptor_ &&
+                   window_.identity == from.identity_ && from_offset >= window_.offset &&
+                   from_offset - window_.offset + block <= window_.length;
+  if (!in_window) {
+    window_.length = 0;
+    ssize_t read;
+    do {
+      read = ::pread(from.descriptor_, buffer_.get(), kCopyBlockSize, static_cast<off_t>(from_offset));
+    } while (read < 0 && errno == EINTR);
+    if (read < 0) return SystemErrorOf(from.path(), FileOp::kRead);
+    window_ = Window{from.descriptor_, from.identity_, from_offset, static_cast<std::size_t>(read)};
+  }
+  std::uint64_t skipped = from_offset - window_.offset;
+  std::size_t moved =
+      skipped >= window_.length ? 0 : std::min(block, window_.length - static_cast<std::size_t>(skipped));
+  TARVIK_TRY(WriteAllTo(to.descriptor_, buffer_.get() + skipped, moved, to.path_));
+  return moved;
+}
+
 Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
                                       std::size_t block) {
   auto offset = static_cast<off_t>(from_offset);
-  while (kernel_copy_ && (block >= kSmallBlock || !small_blocks_through_buffer_)) {
+  bool small = small_blocks_through_buffer_ && block < kSmallBlock;
+  while (kernel_copy_ && !small) {
     ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
     if (moved >= 0) return static_cast<std::size_t>(moved);
     if (KernelCopyUnavailable(errno)) {
@@ -296,6 +351,8 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
     }
   }
   if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
+  if (small) return MoveSmallBlock(from, from_offset, to, block);
+  window_.length = 0;  // the buffer takes other bytes now
   for (;;) {
     ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
     if (read >= 0) {
@@ -309,10 +366,11 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return StatEntryText(TextOfPath(path)); }
 
-Result<EntryInfo> StatEntryText(const std::string& path) {
+Result<EntryInfo> StatEntryText(const std::string& path, const Folder* within) {
   if (InjectedFault(FileOp::kStat)) return InjectedError(PathFromText(path), FileOp::kStat);
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return InfoOfStat(info);
+  Place place = PlaceOf(path, within);
+  if (::fstatat(place.folder, place.name, &info, 0) == 0) return InfoOfStat(info);
   if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
   return SystemErrorOf(PathFromText(path), FileOp::kStat);
 }

@@ -57,15 +57,22 @@ struct FileIdentity {
 };
 
 // Files that an operation reads and must therefore never create anew, truncate or delete:
-// the master data file, the tree files a rebuild takes in. Each with what it is, for the cause.
+// the master data file, the tree files a rebuild takes in. Each with what it is, for the cause:
+// `what` followed by `name` ("the tree file of " and the record's name). The text is put
+// together only when a cause is given, not for each of the thousands of files a rebuild reads.
 class KeptFiles {
  public:
-  void Add(FileIdentity identity, std::string what);
-  // What the kept file with this identity is, or nullptr when it is none of them.
-  const std::string* Find(FileIdentity identity) const;
+  void Add(FileIdentity identity, std::string_view what, std::string name = {});
+  // What the kept file with this identity is, or none when it is none of them.
+  std::optional<std::string> Find(FileIdentity identity) const;
 
  private:
-  std::vector<std::pair<FileIdentity, std::string>> files_;
+  struct Kept {
+    FileIdentity identity;
+    std::string_view what;  // text that lasts as long as the program
+    std::string name;
+  };
+  std::vector<Kept> files_;
 };
 
 // The owner, group and permission bits of a file. On Windows only the write bits mean
@@ -85,14 +92,17 @@ struct EntryInfo {
   FileIdentity identity;
 };
 
+class Folder;
+
 class File {
  public:
   // Opens an existing regular file for reading (through a link); never creates one and never
   // waits: anything else, a FIFO or a device, is refused as "not a regular file".
   static Result<File> OpenForReading(const fs::path& path);
   // The same for a path given as text, for the many files of the tree: where paths are their
-  // text, no path object is made unless the open fails.
-  static Result<File> OpenForReadingText(std::string path);
+  // text, no path object is made unless the open fails. A path that lies right in the held
+  // folder `within` (as its PathOf gives it) is opened by its last name from there.
+  static Result<File> OpenForReadingText(std::string path, const Folder* within = nullptr);
   // Creates the file anew for writing: an existing regular file of that name loses its
   // content. A link of that name (symbolic, or a file with a second name) is replaced by a
   // regular file, never written through; anything else that is not a regular file is
@@ -103,14 +113,19 @@ class File {
   // system only to be taken again; CutBehindPosition then ends the file where the new bytes
   // end. A missing file is created exclusively.
   static Result<File> OpenForOverwrite(const fs::path& path, const KeptFiles& kept = {});
+  // The same for a path given as text, which a new file is created at from the held folder
+  // `within` when the path lies right in it (see OpenForReadingText).
+  static Result<File> OpenForOverwrite(std::string path, const KeptFiles& kept,
+                                       const Folder* within);
   // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
   // Fails when any entry of that name stands there, a link included.
   static Result<File> CreateExclusive(const fs::path& path, std::uint32_t mode = 0666);
   // Opens whatever stands at `path` (as text) for reading without waiting (a pipe does not
   // block) and tells what it is: none for a path where nothing stands, a File for a regular
-  // file (a link to one counts), only the kind for anything else.
+  // file (a link to one counts), only the kind for anything else. `within` as for
+  // OpenForReadingText.
   struct Opened;
-  static Result<Opened> OpenEntryForReading(std::string path);
+  static Result<Opened> OpenEntryForReading(std::string path, const Folder* within = nullptr);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -162,7 +177,8 @@ class File {
   File(Handle descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
   // Opens `path` with `flags`; keeps the file only when it is a regular file.
   static Result<File> Open(const fs::path& path, int flags, std::uint32_t mode = 0666);
-  static Result<File> Open(std::string path, int flags, std::uint32_t mode = 0666);
+  static Result<File> Open(std::string path, int flags, std::uint32_t mode = 0666,
+                           const Folder* within = nullptr);
   // Takes in what the open file is: its length, identity and ownership.
   Status Describe();
   // Opens an existing regular file for writing, or replaces a link of that name by a new
@@ -177,6 +193,7 @@ class File {
   static void Release(Handle handle);
 
   friend class Copier;
+  friend class Folder;
 
   Handle descriptor_ = kNoHandle;
   std::string path_;  // as text, made a path only for a failure's cause
@@ -191,6 +208,40 @@ struct File::Opened {
   std::optional<File> file;
 };
 
+// A folder held open, so that the files right in it are looked at and opened by their own
+// names: the system walks only that last name instead of the whole path every time, and the
+// files are those of this very folder even when another program gives its name to something
+// else meanwhile. A folder that cannot be held (missing, no folder, not readable), and every
+// folder where the platform holds none (Windows), is its path alone: its files are then
+// reached by their whole paths.
+class Folder {
+ public:
+  // Holds the folder at `path` (as text), through a link to it, or with `refuse_link` failing
+  // when a link stands at the path.
+  static Result<Folder> Hold(std::string path, bool refuse_link = false);
+
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) = delete;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  const std::string& path() const { return path_; }
+  // The path of the entry `name` right in this folder, as text.
+  std::string PathOf(std::string_view name) const;
+  // The name, relative to the held folder, by which a call finds `path`; none when the folder
+  // is not held or the path does not begin with the folder's path.
+  const char* NameWithin(const std::string& path) const;
+  File::Handle handle() const { return handle_; }
+
+ private:
+  Folder(File::Handle handle, std::string path);
+
+  File::Handle handle_ = File::kNoHandle;
+  std::string path_;
+  std::string prefix_;  // the path and, unless it ends in one, a separator
+};
+
 // Copies data from file to file for one command: with the kernel's copy call while it serves
 // these files, else through one buffer of kCopyBlockSize bytes, made at the first need and
 // never zero-filled. Once the kernel refuses (files on two file systems, or one it cannot copy
@@ -199,9 +250,10 @@ class Copier {
  public:
   // A block shorter than this may go through the buffer even where the kernel's copy serves.
   static constexpr std::size_t kSmallBlock = 64 * 1024;
-  // With `small_blocks_through_buffer`, blocks under kSmallBlock are read and written through
-  // the buffer: where many small pieces of one large file are copied out, one read and one
-  // write cost less than the kernel's copy of each.
+  // With `small_blocks_through_buffer`, blocks under kSmallBlock are written from the buffer,
+  // which one read fills with up to kCopyBlockSize bytes of `from` at a time: where many small
+  // pieces of one large file are copied out one behind the other, one read serves many of
+  // them, and each costs one write instead of the kernel's copy.
   explicit Copier(bool small_blocks_through_buffer = false)
       : small_blocks_through_buffer_(small_blocks_through_buffer) {}
 
@@ -213,10 +265,22 @@ class Copier {
  private:
   // Moves up to `block` bytes; answers how many, 0 at the end of `from`.
   Result<std::size_t> MoveBlock(File& from, std::uint64_t from_offset, File& to, std::size_t block);
+  // The same for a small block, written from the part of `from` that the buffer holds (read
+  // anew when the block lies outside it).
+  Result<std::size_t> MoveSmallBlock(File& from, std::uint64_t from_offset, File& to,
+                                     std::size_t block);
 
   bool small_blocks_through_buffer_;
   bool kernel_copy_ = true;
   std::unique_ptr<std::uint8_t[]> buffer_;
+  // The part of a file that the buffer holds: none while its length is 0.
+  struct Window {
+    File::Handle handle = File::kNoHandle;
+    FileIdentity identity;
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+  };
+  Window window_;
 };
 
 // One copy as Copier::Copy makes it, for a command that copies only once.
@@ -244,8 +308,9 @@ class SequentialReader {
 // Looks at a path without opening it (following symbolic links). A path that is not there
 // answers kMissing; other failures are errors.
 Result<EntryInfo> StatEntry(const fs::path& path);
-// The same for a path given as text (see File::OpenForReadingText).
-Result<EntryInfo> StatEntryText(const std::string& path);
+// The same for a path given as text, looked at from the held folder `within` when it lies right
+// in it (see File::OpenForReadingText).
+Result<EntryInfo> StatEntryText(const std::string& path, const Folder* within = nullptr);
 // Like StatEntry, but a symbolic link is not followed and counts as kLink.
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path);
 // The path with every link in it resolved: the file the path leads to in the end.

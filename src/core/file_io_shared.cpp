@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/fault_injection.h"
+#include "core/path_separator.h"
 
 namespace tarvik {
 
@@ -17,15 +18,15 @@ Error KeptFileError(const fs::path& path, const std::string& what) {
   return Error{TextOfPath(path), "this is " + what + ", which is left as it is"};
 }
 
-void KeptFiles::Add(FileIdentity identity, std::string what) {
-  files_.emplace_back(identity, std::move(what));
+void KeptFiles::Add(FileIdentity identity, std::string_view what, std::string name) {
+  files_.push_back({identity, what, std::move(name)});
 }
 
-const std::string* KeptFiles::Find(FileIdentity identity) const {
-  for (const auto& [kept, what] : files_) {
-    if (kept == identity) return &what;
+std::optional<std::string> KeptFiles::Find(FileIdentity identity) const {
+  for (const Kept& kept : files_) {
+    if (kept.identity == identity) return std::string(kept.what) + kept.name;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 Result<File> File::OpenForWriting(const fs::path& path, const KeptFiles& kept) {
@@ -38,7 +39,7 @@ Result<File> File::OpenForWriting(const fs::path& path, const KeptFiles& kept) {
   if (!opened) return opened.error();
   File file = std::move(opened.value());
   // Only now, with the file open and known, may it lose its content.
-  if (const std::string* what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  if (auto what = kept.Find(file.identity())) return KeptFileError(path, *what);
   // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
   // a file of its own.
   if (file.link_count_ > 1) {
@@ -79,6 +80,37 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() {
   if (descriptor_ != kNoHandle) Release(descriptor_);
+}
+
+Folder::Folder(File::Handle handle, std::string path)
+    : handle_(handle), path_(std::move(path)), prefix_(path_) {
+  if (!prefix_.empty() && kPathSeparators.find(prefix_.back()) == std::string_view::npos) {
+    prefix_ += kPathSeparator;
+  }
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(std::exchange(other.handle_, File::kNoHandle)),
+      path_(std::move(other.path_)),
+      prefix_(std::move(other.prefix_)) {}
+
+Folder::~Folder() {
+  if (handle_ != File::kNoHandle) File::Release(handle_);
+}
+
+std::string Folder::PathOf(std::string_view name) const {
+  std::string path;
+  path.reserve(prefix_.size() + name.size());
+  path.append(prefix_).append(name);
+  return path;
+}
+
+const char* Folder::NameWithin(const std::string& path) const {
+  if (handle_ == File::kNoHandle || path.size() <= prefix_.size() ||
+      std::string_view(path).substr(0, prefix_.size()) != prefix_) {
+    return nullptr;
+  }
+  return path.c_str() + prefix_.size();
 }
 
 Status File::ReadExact(std::span<std::uint8_t> buffer) {
@@ -148,7 +180,7 @@ Status MakeDirectoryUnlessThere(const fs::path& path) {
 Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept) {
   auto entry = StatEntryNoFollow(path);
   if (!entry || entry->kind == EntryKind::kMissing) return {};
-  if (const std::string* what = kept.Find(entry->identity)) return KeptFileError(path, *what);
+  if (auto what = kept.Find(entry->identity)) return KeptFileError(path, *what);
   (void)RemoveFile(path);
   return {};
 }

@@ -10,6 +10,10 @@ namespace tarvik {
 inline constexpr char kLinkInTheWay[] =
     "open failed: a link stands there, and nothing is written through a link";
 
+// What holding a type folder without following links says when a link stands there.
+inline constexpr char kFolderIsALink[] =
+    "the folder is a link; extraction writes nothing through a link";
+
 // The failure that an injected fault gives: the platform's input/output error.
 Error InjectedError(const fs::path& path, FileOp op);
 Error EndOfFileError(const fs::path& path);

@@ -242,7 +242,8 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
   return file;
 }
 
-Result<File> File::Open(std::string path, int flags, std::uint32_t mode) {
+// The folder a path lies in is held nowhere here (see Folder): every call takes the whole path.
+Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const Folder* /*within*/) {
   return Open(PathFromText(path), flags, mode);
 }
 
@@ -262,8 +263,8 @@ Status File::Describe() {
 
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, OPEN_EXISTING); }
 
-Result<File> File::OpenForReadingText(std::string path) {
-  return Open(std::move(path), OPEN_EXISTING);
+Result<File> File::OpenForReadingText(std::string path, const Folder* within) {
+  return Open(std::move(path), OPEN_EXISTING, 0666, within);
 }
 
 Result<File> File::OpenToReplace(const fs::path& path) {
@@ -287,11 +288,16 @@ Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept)
   return OpenForWriting(path, kept);
 }
 
+Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept,
+                                    const Folder* /*within*/) {
+  return OpenForWriting(PathFromText(path), kept);
+}
+
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, CREATE_NEW | kForWriting | kNoFollow, mode);
 }
 
-Result<File::Opened> File::OpenEntryForReading(std::string path_text) {
+Result<File::Opened> File::OpenEntryForReading(std::string path_text, const Folder* /*within*/) {
   fs::path path = PathFromText(path_text);
   if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
@@ -444,7 +450,20 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
 
-Result<EntryInfo> StatEntryText(const std::string& path) { return StatEntry(PathFromText(path)); }
+Result<EntryInfo> StatEntryText(const std::string& path, const Folder* /*within*/) {
+  return StatEntry(PathFromText(path));
+}
+
+// No folder is held open here: a folder open would keep it from being renamed or deleted by
+// other programs. A link where none may stand is refused all the same.
+Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
+  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  if (refuse_link) {
+    TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
+    if (entry.kind == EntryKind::kLink) return Error{std::move(path), kFolderIsALink};
+  }
+  return Folder(File::kNoHandle, std::move(path));
+}
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
 

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/file_io.h"
+#include "core/file_io_shared.h"
 #include "core/path_separator.h"
 
 namespace tarvik {
@@ -13,8 +14,7 @@ namespace {
 Status RefuseLinkedFolder(const fs::path& directory) {
   TARVIK_ASSIGN(entry, StatEntryNoFollow(directory));
   if (entry.kind != EntryKind::kLink) return {};
-  return Error{directory.string(),
-               "the folder is a link; extraction writes nothing through a link"};
+  return Error{directory.string(), kFolderIsALink};
 }
 
 }  // namespace
@@ -122,9 +122,10 @@ Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std:
   // system finds a name in any case, only the listing gives the name as stored, which
   // tells two spellings of one file apart from two files.
   if (kNamesTellCaseApart) {
-    std::string exact = JoinNames({root_text_, filetype, name});
-    TARVIK_ASSIGN(exact_info, StatEntryText(exact));
-    if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info};
+    TARVIK_ASSIGN(folder, ExactTypeFolder(filetype));
+    std::string exact = folder->PathOf(name);
+    TARVIK_ASSIGN(exact_info, StatEntryText(exact, folder));
+    if (exact_info.kind != EntryKind::kMissing) return Found{std::move(exact), exact_info, folder};
   }
   return FindOtherThanExact(filetype, name);
 }
@@ -135,14 +136,25 @@ Result<TreeIndex::TypeDirectory*> TreeIndex::ResolvedTypeDirectory(std::string_v
   auto known = resolved.find(filetype);
   if (known != resolved.end()) return &known->second;
   TARVIK_ASSIGN(directory, make ? MakeTypeDirectory(filetype) : FindTypeDirectory(filetype));
-  TARVIK_ASSIGN(listing, ListingOf(TextOfPath(directory)));
-  TypeDirectory found{TextOfPath(directory), listing};
+  std::string path = TextOfPath(directory);
+  TARVIK_ASSIGN(listing, ListingOf(path));
+  // The folder that files are written into is held without following a link, so that a link
+  // put in its place meanwhile leads nothing astray; the root itself may be one.
+  TARVIK_ASSIGN(folder, Folder::Hold(std::move(path), make && !filetype.empty()));
+  TypeDirectory found{std::move(folder), listing};
   return &resolved.emplace(std::string(filetype), std::move(found)).first->second;
+}
+
+Result<const Folder*> TreeIndex::ExactTypeFolder(std::string_view filetype) {
+  auto known = exact_type_folders_.find(filetype);
+  if (known != exact_type_folders_.end()) return &known->second;
+  TARVIK_ASSIGN(folder, Folder::Hold(JoinNames({root_text_, filetype})));
+  return &exact_type_folders_.emplace(std::string(filetype), std::move(folder)).first->second;
 }
 
 Result<TreeIndex::Listed> TreeIndex::FindListed(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
-  return Listed{directory->path, directory->listing->Find(name)};
+  return Listed{directory->folder, directory->listing->Find(name)};
 }
 
 Result<std::size_t> TreeIndex::CountListed(std::string_view filetype) {
@@ -153,14 +165,15 @@ Result<std::size_t> TreeIndex::CountListed(std::string_view filetype) {
 Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype,
                                                        std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
+  const Folder& folder = directory->folder;
   const std::string* stored = directory->listing->Find(name);
-  std::string path = JoinNames({directory->path, stored != nullptr ? *stored : name});
+  std::string path = folder.PathOf(stored != nullptr ? *stored : name);
   // A name the listing does not hold stands nowhere: no need to ask the system again. Where
   // the file system finds a name in other forms than the stored one (without regard to case,
   // without a trailing dot or space), only the system can tell.
-  if (stored == nullptr && kNamesTellCaseApart) return Found{std::move(path), EntryInfo{}};
-  TARVIK_ASSIGN(info, StatEntryText(path));
-  return Found{std::move(path), info};
+  if (stored == nullptr && kNamesTellCaseApart) return Found{std::move(path), EntryInfo{}, &folder};
+  TARVIK_ASSIGN(info, StatEntryText(path, &folder));
+  return Found{std::move(path), info, &folder};
 }
 
 void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
@@ -168,13 +181,13 @@ void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
   if (found != listings_.end()) found->second.Add(std::string(name));
 }
 
-Result<std::string> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
+Result<TreeIndex::Place> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, true));
   std::string folded = FoldCase(name);
   const std::string* stored = directory->listing->Find(name, folded);
-  std::string place = JoinNames({directory->path, stored != nullptr ? *stored : name});
+  std::string place = directory->folder.PathOf(stored != nullptr ? *stored : name);
   if (stored == nullptr) directory->listing->Add(std::string(name), std::move(folded));
-  return place;
+  return Place{std::move(place), &directory->folder};
 }
 
 }  // namespace tarvik

@@ -44,6 +44,9 @@ class TreeIndex {
   struct Found {
     std::string path;  // as text
     EntryInfo info;
+    // The held folder the path lies right in, for the calls that reach the file; none where
+    // only the path is known.
+    const Folder* folder = nullptr;
   };
   // The entry for the file `name` of type `filetype`, as a command that reads the tree
   // finds it: where the exact name stands, with one look and no listing (where the file
@@ -57,7 +60,7 @@ class TreeIndex {
   // `name` finds, the exact one first. No stored name says, without a look at the file
   // itself, that nothing stands there.
   struct Listed {
-    const std::string& folder;
+    const Folder& folder;
     const std::string* stored_name;
   };
   Result<Listed> FindListed(std::string_view filetype, std::string_view name);
@@ -70,8 +73,13 @@ class TreeIndex {
   // named like it in the type's directory (made as MakeTypeDirectory makes it), else `name`
   // there, which is recorded as created, so that a later name that differs only in case
   // lands on the same file. The caller creates the file next; a failure ends its command.
-  // Each type's directory is resolved once per index, and the place is built once, as text.
-  Result<std::string> PlaceFile(std::string_view filetype, std::string_view name);
+  // Each type's directory is resolved (and held, never through a link) once per index, and the
+  // place is built once, as text.
+  struct Place {
+    std::string path;                // as text
+    const Folder* folder = nullptr;  // the held folder the path lies right in, if known
+  };
+  Result<Place> PlaceFile(std::string_view filetype, std::string_view name);
 
  private:
   // Heterogeneous look-ups: a name given as a view finds its entry without a copy.
@@ -103,9 +111,9 @@ class TreeIndex {
     std::unordered_set<std::string, TextHash, std::equal_to<>> others_;
   };
 
-  // A type's directory as PlaceFile resolved it.
+  // A type's directory as PlaceFile resolved it, held.
   struct TypeDirectory {
-    std::string path;
+    Folder folder;
     Listing* listing;
   };
 
@@ -114,12 +122,15 @@ class TreeIndex {
   // The type's directory with its listing, resolved once per index: as MakeTypeDirectory
   // makes it, or with `make` false as FindTypeDirectory finds it (made nowhere).
   Result<TypeDirectory*> ResolvedTypeDirectory(std::string_view filetype, bool make);
+  // The folder named exactly like the type in the root, held once per index (through a link).
+  Result<const Folder*> ExactTypeFolder(std::string_view filetype);
 
   fs::path root_;
   std::string root_text_ = TextOfPath(root_);
   TextMap<Listing> listings_;
   TextMap<TypeDirectory> made_types_;
   TextMap<TypeDirectory> looked_up_types_;
+  TextMap<Folder> exact_type_folders_;
   // The type folders found to be no link (or made by this index), by their stored names.
   std::unordered_set<std::string> checked_folders_;
 };

@@ -62,26 +62,23 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
   auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
                               static_cast<std::uint64_t>(state.Size), source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
-  TARVIK_ASSIGN(output_path, source.tree.PlaceFile(state.Filetype, state.Filename));
+  TARVIK_ASSIGN(output, source.tree.PlaceFile(state.Filetype, state.Filename));
   // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
-  bool unchanged = !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output_path;
-  std::optional<File> output;
-  if (!unchanged) {
+  bool unchanged = !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output.path;
+  if (unchanged) {
+    TARVIK_TRY(WriteEntry(ui, state, source, nullptr, show_progress));
+  } else {
     // An existing file is written over and then cut where the entry's bytes end, never
     // emptied first: giving its blocks back only to take new ones costs the file system far
     // more than the copy. On a failure, too, it holds only the bytes written so far.
-    TARVIK_ASSIGN(opened, File::OpenForOverwrite(PathFromText(output_path), source.kept));
-    output.emplace(std::move(opened));
-  }
-
-  Status written = WriteEntry(ui, state, source, output ? &*output : nullptr, show_progress);
-  if (output) {
-    Status cut = output->CutBehindPosition();
+    TARVIK_ASSIGN(file,
+                  File::OpenForOverwrite(std::move(output.path), source.kept, output.folder));
+    Status written = WriteEntry(ui, state, source, &file, show_progress);
+    Status cut = file.CutBehindPosition();
     TARVIK_TRY(written);
     TARVIK_TRY(cut);
-    TARVIK_TRY(output->Close());
+    TARVIK_TRY(file.Close());
   }
-  TARVIK_TRY(written);
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);

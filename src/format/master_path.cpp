@@ -63,7 +63,7 @@ void DeleteIfEmpty(std::string_view path, const KeptFiles& kept) {
   fs::path file = PathFromText(path);
   auto info = StatEntryNoFollow(file);
   if (info.ok() && info->kind == EntryKind::kRegularFile && info->length == 0 &&
-      kept.Find(info->identity) == nullptr) {
+      !kept.Find(info->identity)) {
     (void)RemoveFile(file);
   }
 }

@@ -34,7 +34,7 @@ Result<EntryComparison> EntryComparer::Compare(const TreeIndex::Found& tree_file
     default:
       return EntryComparison{TreeFileState::kNotAFile, 0};
   }
-  TARVIK_ASSIGN(file, File::OpenForReadingText(tree_file.path));
+  TARVIK_ASSIGN(file, File::OpenForReadingText(tree_file.path, tree_file.folder));
   return CompareOpened(file, offset, size);
 }
 
@@ -125,8 +125,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
         continue;
       }
       if (*listed.stored_name == record.name) {
-        std::string path = JoinNames({listed.folder, record.name});
-        TARVIK_ASSIGN(opened, File::OpenEntryForReading(path));
+        std::string path = listed.folder.PathOf(record.name);
+        TARVIK_ASSIGN(opened, File::OpenEntryForReading(path, &listed.folder));
         if (opened.info.kind != EntryKind::kMissing) {
           EntryComparison compared_file{TreeFileState::kNotAFile, 0};
           if (opened.file) {

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/operation_state.h"
+#include "core/tree_index.h"
 #include "core/ui.h"
 
 namespace tarvik {
@@ -16,7 +17,7 @@ namespace tarvik {
 // found it, the new master data file, written at its end, and the copier that every append
 // of the command shares.
 struct InsertionTarget {
-  const std::string& tree_file;
+  const TreeIndex::Place& tree_file;
   File& new_datafile;
   Copier& copier;
 };

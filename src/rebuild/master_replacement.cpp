@@ -11,7 +11,7 @@ Status MakeBackup(const Replacement& files) {
   TARVIK_ASSIGN(master, StatEntry(files.master));
   TARVIK_ASSIGN(existing, StatEntryNoFollow(files.backup));
   if (existing.kind == EntryKind::kRegularFile && existing.identity == master.identity) return {};
-  if (const std::string* what = files.kept.Find(existing.identity);
+  if (auto what = files.kept.Find(existing.identity);
       what && existing.kind == EntryKind::kRegularFile) {
     return Error{files.backup.string(), "this is " + *what + ", which is left as it is"};
   }

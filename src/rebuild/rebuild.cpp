@@ -31,7 +31,7 @@ void ResetRunningValues(OperationState& state) {
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
-                         std::vector<std::string>& tree_files, KeptFiles& read_files,
+                         std::vector<RecordToAppend>& to_append, KeptFiles& read_files,
                          const RebuildRequest& request) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   if (!request.attributes.empty()) {
@@ -44,8 +44,8 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
     return Error{"", "the progress bar refused the record count"};
   }
   new_head.reserve(DataAreaOffset(state.NumberOfFiles));
-  tree_files.reserve(static_cast<std::size_t>(state.NumberOfFiles));
-  TableRewrite rewrite{old_file, new_head, tree, tree_files, &read_files};
+  to_append.reserve(static_cast<std::size_t>(state.NumberOfFiles));
+  TableRewrite rewrite{old_file, new_head, tree, to_append, &read_files};
   // Counted in an int: a 16-bit count would wrap after record 32767 and never end.
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     state.CurrentFile = static_cast<std::int16_t>(record);
@@ -55,25 +55,24 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 }
 
 // The append pass: every record's tree file, in the order of the table just written, with
-// the length that table gives it. With `write_back` the disk starts writing the appended
-// bytes every kWriteBackStep bytes.
-Status AppendTreeFiles(Ui& ui, OperationState& state, std::span<const std::uint8_t> new_head,
-                       const std::vector<std::string>& tree_files, File& new_file,
+// the length that table gives it, the first at `data_offset`, right behind the table. With
+// `write_back` the disk starts writing the appended bytes every kWriteBackStep bytes.
+Status AppendTreeFiles(Ui& ui, OperationState& state, std::uint64_t data_offset,
+                       const std::vector<RecordToAppend>& to_append, File& new_file,
                        bool write_back) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
   Copier copier;
-  std::uint64_t written_back = new_head.size();
-  for (int index = 0; index < state.NumberOfFiles; ++index) {
-    auto record_bytes = new_head.subspan(kHeaderSize + kRecordSize * index).first<kRecordSize>();
-    TableRecord record = DecodeRecord(record_bytes);
-    state.Filename = record.name;
-    state.Filetype = FiletypeOf(record.name).value_or("");  // the table pass found one
-    state.Size = record.size;
+  std::uint64_t written_back = data_offset;
+  std::uint64_t appended = data_offset;
+  for (const RecordToAppend& record : to_append) {
+    state.Filename = record.filename;
+    state.Filetype = record.filetype;
+    state.Size = static_cast<double>(record.size);
     ui.ShowStatus("Inserting " + state.Filename + "...");
-    InsertionTarget target{tree_files[static_cast<std::size_t>(index)], new_file, copier};
+    InsertionTarget target{record.tree_file, new_file, copier};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
-    std::uint64_t appended = std::uint64_t{record.offset} + record.size;
+    appended += record.size;
     if (write_back && appended - written_back >= kWriteBackStep) {
       TARVIK_TRY(new_file.StartWriteBack(written_back, appended - written_back));
       written_back = appended;
@@ -114,16 +113,16 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
   SequentialReader old_reader(run.master);
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(ui.ProgramDirectory());
-  std::vector<std::string> tree_files;
+  std::vector<RecordToAppend> to_append;
   Status laid =
-      LayHeaderAndTable(ui, state, old_reader, new_head, tree, tree_files, run.kept, request);
+      LayHeaderAndTable(ui, state, old_reader, new_head, tree, to_append, run.kept, request);
   TARVIK_ASSIGN(new_file, CreateNewDatafile(run, update));
   run.written = new_file.identity();
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
 
-  TARVIK_TRY(AppendTreeFiles(ui, state, new_head, tree_files, new_file, update));
+  TARVIK_TRY(AppendTreeFiles(ui, state, new_head.size(), to_append, new_file, update));
   if (update) {
     TARVIK_TRY(new_file.TakeOwnership(run.master.ownership()));
     TARVIK_TRY(new_file.Sync());

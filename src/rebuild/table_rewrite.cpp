@@ -124,9 +124,10 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
   if (rewrite.read_files) {
-    rewrite.read_files->Add(found.info.identity, "the tree file of " + state.Filename);
+    rewrite.read_files->Add(found.info.identity, "the tree file of ", state.Filename);
   }
-  rewrite.tree_files.push_back(std::move(found.path));
+  rewrite.to_append.push_back(
+      {state.Filename, state.Filetype, {std::move(found.path), found.folder}, length});
   state.Size = static_cast<double>(length);
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);

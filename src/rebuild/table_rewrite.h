@@ -30,15 +30,24 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer);
 // (kLastDataPosition) is a failure.
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value);
 
+// A record as the table pass laid it down, for the append pass: its name and type, the place
+// of its tree file and the length the table gives it.
+struct RecordToAppend {
+  std::string filename;
+  std::string filetype;
+  TreeIndex::Place tree_file;
+  std::uint64_t size = 0;
+};
+
 // What the rewrite of one record works with: the old table read in sequence, the new
-// master data file's bytes as they are laid down, and the extracted tree. `tree_files`
-// receives the path of each record's tree file, in table order, so that the append pass
-// copies the very files whose lengths the table holds (kept as text: small for 32767 files).
+// master data file's bytes as they are laid down, and the extracted tree. `to_append`
+// receives each record, in table order, so that the append pass copies the very files whose
+// lengths the table holds (their paths kept as text: small for 32767 files).
 struct TableRewrite {
   SequentialReader& old_table;
   std::vector<std::uint8_t>& new_table;
   TreeIndex& tree;
-  std::vector<std::string>& tree_files;
+  std::vector<RecordToAppend>& to_append;
   // When given, receives every tree file read, so that nothing writes over it.
   KeptFiles* read_files = nullptr;
 };

@@ -79,7 +79,7 @@ class InsertionTest : public ::testing::Test {
     auto output = File::Create(work / "out");
     if (!output) return output.error();
     Copier copier;
-    std::string tree_file = TextOfPath(path);
+    TreeIndex::Place tree_file{TextOfPath(path)};
     InsertionTarget target{tree_file, *output, copier};
     return with_progress ? InsertFileWithProgress(ui, state, target)
                          : InsertFile(ui, state, target);

@@ -393,9 +393,10 @@ const FailureCase kFailures[] = {
      {{FileOp::kList, 1}}},
     {"TreeFileCannotBeOpenedInTheAppendPass",
      [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
-     // opened: the master, <master>.NEW, the first tree file, the second: refused
+     // opened: the master, the folders of the three types (JAS, DATA, the root), <master>.NEW,
+     // the first tree file, the second: refused
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8); },
-     {{FileOp::kOpen, 4}}},
+     {{FileOp::kOpen, 7}}},
     {"NewFileCannotBeWritten",
      [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8 + 5); },

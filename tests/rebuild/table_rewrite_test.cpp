@@ -92,8 +92,8 @@ class RewriteTest : public ::testing::Test {
     state.NumberOfFiles = static_cast<std::int16_t>(fixture.records.size());
     new_table.clear();
     TreeIndex index(tree());
-    std::vector<std::string> tree_files;
-    TableRewrite rewrite{reader, new_table, index, tree_files};
+    std::vector<RecordToAppend> to_append;
+    TableRewrite rewrite{reader, new_table, index, to_append};
     for (state.CurrentFile = 1; state.CurrentFile <= state.NumberOfFiles; ++state.CurrentFile) {
       TARVIK_TRY(RewriteTableRecord(rewrite, state));
     }
