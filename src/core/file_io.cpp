@@ -171,14 +171,13 @@ Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept)
   return OpenForOverwrite(TextOfPath(path), kept, nullptr);
 }
 
-Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept,
-                                    const Folder* within) {
+Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, const Folder* within) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
   // A file made here is new, empty and regular: one call, as for a fresh tree, and nothing
   // to look at. Only an entry that stood there is opened as Create opens it.
-  int descriptor = OpenDescriptor(PlaceOf(path, within),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                                  0666);
+  int descriptor =
+      OpenDescriptor(PlaceOf(path, within),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (descriptor >= 0) return File(descriptor, std::move(path));
   if (errno != EEXIST) return SystemErrorOf(PathFromText(path), FileOp::kOpen);
   return OpenForWriting(PathFromText(path), kept);
@@ -325,14 +324,16 @@ Result<std::size_t> Copier::MoveSmallBlock(File& from, std::uint64_t from_offset
     window_.length = 0;
     ssize_t read;
     do {
-      read = ::pread(from.descriptor_, buffer_.get(), kCopyBlockSize, static_cast<off_t>(from_offset));
+      read =
+          ::pread(from.descriptor_, buffer_.get(), kCopyBlockSize, static_cast<off_t>(from_offset));
     } while (read < 0 && errno == EINTR);
     if (read < 0) return SystemErrorOf(from.path(), FileOp::kRead);
     window_ = Window{from.descriptor_, from.identity_, from_offset, static_cast<std::size_t>(read)};
   }
   std::uint64_t skipped = from_offset - window_.offset;
-  std::size_t moved =
-      skipped >= window_.length ? 0 : std::min(block, window_.length - static_cast<std::size_t>(skipped));
+  std::size_t moved = skipped >= window_.length
+                          ? 0
+                          : std::min(block, window_.length - static_cast<std::size_t>(skipped));
   TARVIK_TRY(WriteAllTo(to.descriptor_, buffer_.get() + skipped, moved, to.path_));
   return moved;
 }

@@ -71,8 +71,7 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
     // An existing file is written over and then cut where the entry's bytes end, never
     // emptied first: giving its blocks back only to take new ones costs the file system far
     // more than the copy. On a failure, too, it holds only the bytes written so far.
-    TARVIK_ASSIGN(file,
-                  File::OpenForOverwrite(std::move(output.path), source.kept, output.folder));
+    TARVIK_ASSIGN(file, File::OpenForOverwrite(std::move(output.path), source.kept, output.folder));
     Status written = WriteEntry(ui, state, source, &file, show_progress);
     Status cut = file.CutBehindPosition();
     TARVIK_TRY(written);
