@@ -338,10 +338,32 @@ Result<std::size_t> Copier::MoveSmallBlock(File& from, std::uint64_t from_offset
   return moved;
 }
 
+Result<std::size_t> Copier::GatherSmallBlock(File& from, std::uint64_t from_offset, File& to,
+                                             std::size_t block) {
+  if (gathered_ + block > kCopyBlockSize) TARVIK_TRY(Flush());
+  ssize_t read;
+  do {
+    read = ::pread(from.descriptor_, buffer_.get() + gathered_, block,
+                   static_cast<off_t>(from_offset));
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return SystemErrorOf(from.path(), FileOp::kRead);
+  gathered_for_ = &to;
+  gathered_ += static_cast<std::size_t>(read);
+  return static_cast<std::size_t>(read);
+}
+
+Status Copier::Flush() {
+  if (gathered_ == 0) return {};
+  std::size_t count = std::exchange(gathered_, 0);
+  return WriteAllTo(gathered_for_->descriptor_, buffer_.get(), count, gathered_for_->path_);
+}
+
 Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
                                       std::size_t block) {
   auto offset = static_cast<off_t>(from_offset);
-  bool small = small_blocks_through_buffer_ && block < kSmallBlock;
+  bool small = small_blocks_ != SmallBlocks::kByTheKernel && block < kSmallBlock;
+  // Bytes gathered earlier come first, and only bytes for one file are gathered at a time.
+  if (!small || gathered_for_ != &to) TARVIK_TRY(Flush());
   while (kernel_copy_ && !small) {
     ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
     if (moved >= 0) return static_cast<std::size_t>(moved);
@@ -352,7 +374,10 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
     }
   }
   if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
-  if (small) return MoveSmallBlock(from, from_offset, to, block);
+  if (small) {
+    return small_blocks_ == SmallBlocks::kGathered ? GatherSmallBlock(from, from_offset, to, block)
+                                                   : MoveSmallBlock(from, from_offset, to, block);
+  }
   window_.length = 0;  // the buffer takes other bytes now
   for (;;) {
     ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);

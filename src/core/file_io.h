@@ -250,17 +250,30 @@ class Copier {
  public:
   // A block shorter than this may go through the buffer even where the kernel's copy serves.
   static constexpr std::size_t kSmallBlock = 64 * 1024;
-  // With `small_blocks_through_buffer`, blocks under kSmallBlock are written from the buffer,
-  // which one read fills with up to kCopyBlockSize bytes of `from` at a time: where many small
-  // pieces of one large file are copied out one behind the other, one read serves many of
-  // them, and each costs one write instead of the kernel's copy.
-  explicit Copier(bool small_blocks_through_buffer = false)
-      : small_blocks_through_buffer_(small_blocks_through_buffer) {}
+  // How blocks under kSmallBlock are copied where the kernel's copy serves the files. For many
+  // small pieces the system calls cost more than moving the bytes, so one call does for many.
+  enum class SmallBlocks {
+    kByTheKernel,  // as every other block
+    // Many small pieces of one large file, one behind the other (an extraction): one read
+    // fills the buffer with up to kCopyBlockSize bytes of the source, and each piece is
+    // written from there.
+    kFromOneRead,
+    // Many small files into one (a rebuild): each is read into the buffer, which is written to
+    // its destination in one piece when it is full, before any other block, and at Flush.
+    kGathered,
+  };
+  explicit Copier(SmallBlocks small_blocks = SmallBlocks::kByTheKernel)
+      : small_blocks_(small_blocks) {}
 
   // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of
-  // `to`. Leaves the read position of `from` alone. Fails when `from` ends early.
+  // `to`. Leaves the read position of `from` alone. Fails when `from` ends early. Gathered
+  // bytes reach `to` only at the next copy of another kind or to another file, or at Flush.
   Status Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
               const CopyObserver& observer = {});
+  // Writes the gathered bytes to their file. Whoever copies with kGathered calls it before
+  // anything else writes to, flushes or closes that file, also after a failed copy, so that
+  // the file holds every byte copied up to the failure.
+  Status Flush();
 
  private:
   // Moves up to `block` bytes; answers how many, 0 at the end of `from`.
@@ -269,8 +282,11 @@ class Copier {
   // anew when the block lies outside it).
   Result<std::size_t> MoveSmallBlock(File& from, std::uint64_t from_offset, File& to,
                                      std::size_t block);
+  // The same for a small block, read into the buffer behind the bytes gathered for `to`.
+  Result<std::size_t> GatherSmallBlock(File& from, std::uint64_t from_offset, File& to,
+                                       std::size_t block);
 
-  bool small_blocks_through_buffer_;
+  SmallBlocks small_blocks_;
   bool kernel_copy_ = true;
   std::unique_ptr<std::uint8_t[]> buffer_;
   // The part of a file that the buffer holds: none while its length is 0.
@@ -281,6 +297,9 @@ class Copier {
     std::size_t length = 0;
   };
   Window window_;
+  // The file that the bytes gathered in the buffer are for, and how many there are.
+  File* gathered_for_ = nullptr;
+  std::size_t gathered_ = 0;
 };
 
 // One copy as Copier::Copy makes it, for a command that copies only once.

@@ -448,6 +448,9 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
   return static_cast<std::size_t>(moved);
 }
 
+// Every block goes through the buffer here and is written at once: nothing is gathered.
+Status Copier::Flush() { return {}; }
+
 Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
 
 Result<EntryInfo> StatEntryText(const std::string& path, const Folder* /*within*/) {

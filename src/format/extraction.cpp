@@ -114,6 +114,7 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
   source.kept.Add(data_file.identity(), "the master data file");
 
   bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
+  std::string status;  // one text for every file's status line
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     auto index = static_cast<std::size_t>(record - 1);
     if (!plan.Selects(index)) {
@@ -124,7 +125,7 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
     auto read = ReadTableRecord(table, state);
     if (!read) return WithPath(read.error(), master_path);
     source.unchanged_tree_file = plan.UnchangedTreeFile(index);
-    ui.ShowStatus("Extracting " + state.Filename + "...");
+    ui.ShowStatus(status.assign("Extracting ").append(state.Filename).append("..."));
     TARVIK_TRY(show_progress ? ExtractFileWithProgress(ui, state, source)
                              : ExtractFile(ui, state, source));
   }

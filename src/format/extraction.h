@@ -57,7 +57,7 @@ struct ExtractionSource {
   // entry's copy leaves that file as it is.
   std::string unchanged_tree_file{};
   // Shared by every entry of the command. The entries are many small pieces of one file.
-  Copier copier = Copier(/*small_blocks_through_buffer=*/true);
+  Copier copier = Copier(Copier::SmallBlocks::kFromOneRead);
 };
 
 // Writes the current record's data into the tree and advances ProgressAll by one.

@@ -30,17 +30,17 @@ class PerFileProgress {
   std::uint64_t given_ = 0;
 };
 
-Result<File> OpenTreeFile(const InsertionTarget& target) {
-  return File::OpenForReadingText(target.tree_file.path, target.tree_file.folder);
+Result<File> OpenTreeFile(InsertionTarget& target) {
+  return File::OpenForReadingText(std::move(target.tree_file.path), target.tree_file.folder);
 }
 
 // Checks that the opened tree file still has the length the table gave it.
-Status CheckLength(const File& file, const OperationState& state, const InsertionTarget& target) {
+Status CheckLength(const File& file, const OperationState& state) {
   std::uint64_t length = file.LengthWhenOpened();
   if (length == static_cast<std::uint64_t>(state.Size)) return {};
-  return Error{target.tree_file.path, "the file changed during the rebuild: it holds " +
-                                          std::to_string(length) + " bytes, the table gave it " +
-                                          std::to_string(static_cast<std::uint64_t>(state.Size))};
+  return Error{TextOfPath(file.path()), "the file changed during the rebuild: it holds " +
+                                            std::to_string(length) + " bytes, the table gave it " +
+                                            std::to_string(static_cast<std::uint64_t>(state.Size))};
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ std::uint64_t ProgressAdvancesUpTo(std::uint64_t attempts, std::uint64_t step) {
 
 Status InsertFile(Ui& /*ui*/, const OperationState& state, InsertionTarget& target) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
-  TARVIK_TRY(CheckLength(file, state, target));
+  TARVIK_TRY(CheckLength(file, state));
   return target.copier.Copy(file, 0, target.new_datafile, static_cast<std::uint64_t>(state.Size));
 }
 
 Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
-  TARVIK_TRY(CheckLength(file, state, target));
+  TARVIK_TRY(CheckLength(file, state));
   auto length = static_cast<std::uint64_t>(state.Size);
   ProgressBar& bar = ui.Progress(Bar::kCurrent);
   if (!bar.SetMax(static_cast<float>(length))) {

@@ -14,10 +14,10 @@
 namespace tarvik {
 
 // What an append works with: the record's file in the extracted tree, as the table pass
-// found it, the new master data file, written at its end, and the copier that every append
-// of the command shares.
+// found it (its path goes to the opened file), the new master data file, written at its end,
+// and the copier that every append of the command shares.
 struct InsertionTarget {
-  const TreeIndex::Place& tree_file;
+  TreeIndex::Place& tree_file;
   File& new_datafile;
   Copier& copier;
 };

@@ -54,26 +54,27 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
   return {};
 }
 
-// The append pass: every record's tree file, in the order of the table just written, with
-// the length that table gives it, the first at `data_offset`, right behind the table. With
-// `write_back` the disk starts writing the appended bytes every kWriteBackStep bytes.
-Status AppendTreeFiles(Ui& ui, OperationState& state, std::uint64_t data_offset,
-                       const std::vector<RecordToAppend>& to_append, File& new_file,
-                       bool write_back) {
+// Appends every record's tree file through `copier`, in the order of the table just written,
+// with the length that table gives it, the first at `data_offset`, right behind the table.
+// With `write_back` the disk starts writing the appended bytes every kWriteBackStep bytes.
+Status AppendEveryTreeFile(Ui& ui, OperationState& state, std::uint64_t data_offset,
+                           std::vector<RecordToAppend>& to_append, File& new_file, bool write_back,
+                           Copier& copier) {
   bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
-  Copier copier;
   std::uint64_t written_back = data_offset;
   std::uint64_t appended = data_offset;
-  for (const RecordToAppend& record : to_append) {
+  std::string status;  // one text for every file's status line
+  for (RecordToAppend& record : to_append) {
     state.Filename = record.filename;
     state.Filetype = record.filetype;
     state.Size = static_cast<double>(record.size);
-    ui.ShowStatus("Inserting " + state.Filename + "...");
+    ui.ShowStatus(status.assign("Inserting ").append(state.Filename).append("..."));
     InsertionTarget target{record.tree_file, new_file, copier};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
                              : InsertFile(ui, state, target));
     appended += record.size;
     if (write_back && appended - written_back >= kWriteBackStep) {
+      TARVIK_TRY(copier.Flush());
       TARVIK_TRY(new_file.StartWriteBack(written_back, appended - written_back));
       written_back = appended;
     }
@@ -81,6 +82,19 @@ Status AppendTreeFiles(Ui& ui, OperationState& state, std::uint64_t data_offset,
     ui.EntryDone(state.Filetype, state.Filename);
   }
   return {};
+}
+
+// The append pass. The many small tree files are gathered and written in large pieces; what
+// was gathered before a failure is written too, so that the new file holds every byte copied
+// up to it.
+Status AppendTreeFiles(Ui& ui, OperationState& state, std::uint64_t data_offset,
+                       std::vector<RecordToAppend>& to_append, File& new_file, bool write_back) {
+  Copier copier(Copier::SmallBlocks::kGathered);
+  Status appended =
+      AppendEveryTreeFile(ui, state, data_offset, to_append, new_file, write_back, copier);
+  Status flushed = copier.Flush();
+  TARVIK_TRY(appended);
+  return flushed;
 }
 
 // What one rebuild holds from its start to its end: the master data file, open and locked,

@@ -158,13 +158,16 @@ TEST(Copier, LeavesTheReadPositionOfItsSourceAlone) {
   ASSERT_TRUE(in.ok());
   Bytes head(7);
   ASSERT_TRUE(in->ReadExact(head));
-  for (bool small_blocks_through_buffer : {false, true}) {
-    SCOPED_TRACE(small_blocks_through_buffer);
-    Copier copier(small_blocks_through_buffer);
+  for (Copier::SmallBlocks small_blocks :
+       {Copier::SmallBlocks::kByTheKernel, Copier::SmallBlocks::kFromOneRead,
+        Copier::SmallBlocks::kGathered}) {
+    SCOPED_TRACE(static_cast<int>(small_blocks));
+    Copier copier(small_blocks);
     auto out = File::Create(dir / "out");
     ASSERT_TRUE(out.ok());
     ASSERT_TRUE(copier.Copy(*in, 100, *out, kCopyBlockSize + 50));
     ASSERT_TRUE(copier.Copy(*in, 3, *out, 20));
+    ASSERT_TRUE(copier.Flush());
     ASSERT_TRUE(out->Close());
     Bytes expected(source.begin() + 100, source.begin() + 100 + kCopyBlockSize + 50);
     expected.insert(expected.end(), source.begin() + 3, source.begin() + 23);
@@ -173,6 +176,35 @@ TEST(Copier, LeavesTheReadPositionOfItsSourceAlone) {
   Bytes next(5);
   ASSERT_TRUE(in->ReadExact(next));
   EXPECT_EQ(next, Bytes(source.begin() + 7, source.begin() + 12));
+}
+
+// Gathered small copies reach their file in the order they were made: across a full buffer,
+// around a large block between them, and up to a copy that fails because its source ends early.
+TEST(Copier, WritesGatheredCopiesInTheirOrder) {
+  TempDir dir;
+  Bytes source = Counting(2 * kCopyBlockSize);
+  WriteBytes(dir / "in", source);
+  auto in = File::OpenForReading(dir / "in");
+  auto out = File::Create(dir / "out");
+  ASSERT_TRUE(in.ok() && out.ok());
+  Copier copier(Copier::SmallBlocks::kGathered);
+  Bytes expected;
+  auto copy = [&](std::uint64_t offset, std::uint64_t length) {
+    auto begin = source.begin() + static_cast<std::ptrdiff_t>(offset);
+    auto end =
+        source.begin() + static_cast<std::ptrdiff_t>(std::min(offset + length, source.size()));
+    expected.insert(expected.end(), begin, end);
+    return copier.Copy(*in, offset, *out, length);
+  };
+  for (std::uint64_t piece = 0; piece < 20; ++piece) {  // 20 pieces of 60,000 bytes: 1.1 MiB
+    ASSERT_TRUE(copy(piece * 1000, 60000));
+  }
+  ASSERT_TRUE(copy(17, kCopyBlockSize + 5));  // a large block goes by the kernel's copy
+  ASSERT_TRUE(copy(5, 3));
+  EXPECT_FALSE(copy(source.size() - 8, 20));  // ends early: the 8 bytes it found are written
+  ASSERT_TRUE(copier.Flush());
+  ASSERT_TRUE(out->Close());
+  EXPECT_EQ(ReadBytes(dir / "out"), expected);
 }
 
 // Copies between two file systems, where the kernel's copy call refuses, go through the buffer:
