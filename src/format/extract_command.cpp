@@ -42,6 +42,27 @@ struct Preparation {
   std::vector<std::string> changed;
 };
 
+// Whether the listings find a tree file for any chosen record (every record when `chosen` is
+// empty). Where none does, as in a fresh tree, every record's file is missing, and nothing is
+// left to compare. Where the file system finds names in other forms than the stored ones,
+// only a folder that lists nothing at all says so. A record that cannot be extracted is left
+// to the comparison, which stops there.
+Result<bool> ListingsFindAnyRecordFile(const std::vector<TableRecord>& records,
+                                       const std::vector<bool>& chosen, std::uint64_t master_length,
+                                       TreeIndex& tree) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!chosen.empty() && !chosen[i]) continue;
+    if (!CheckExtractable(records[i], master_length)) return true;
+    std::string filetype = *FiletypeOf(records[i].name);  // there is one: it was checked
+    TARVIK_ASSIGN(entries, tree.CountListed(filetype));
+    if (entries == 0) continue;
+    if (!kNamesTellCaseApart) return true;
+    TARVIK_ASSIGN(listed, tree.FindListed(filetype, records[i].name));
+    if (listed.stored_name != nullptr) return true;
+  }
+  return false;
+}
+
 // Reads the table and holds the tree against it. A file that is no master data file, or
 // whose table ends early, is not judged here: the extraction finds it, in its place, and
 // says why. Only a failure to read a file is a failure here.
@@ -60,6 +81,9 @@ Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree
   }
 
   TreeIndex tree(tree_root);
+  TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected,
+                                                     available.file_length, tree));
+  if (!any_found) return preparation;
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,
                                         preparation.plan.selected, tree));
   preparation.plan.unchanged_tree_files.resize(records.size());
