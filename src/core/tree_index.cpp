@@ -68,6 +68,13 @@ const std::string* TreeIndex::Listing::Find(std::string_view name, std::string_v
   return &first->second;
 }
 
+const std::string& TreeIndex::Listing::FindOrAdd(std::string_view name, std::string folded) {
+  auto [first, inserted] = first_by_folded_name_.try_emplace(std::move(folded), name);
+  if (inserted || first->second == name || others_.empty()) return first->second;
+  auto exact = others_.find(name);
+  return exact != others_.end() ? *exact : first->second;
+}
+
 Result<TreeIndex::Listing*> TreeIndex::ListingOf(const std::string& directory) {
   auto found = listings_.find(directory);
   if (found != listings_.end()) return &found->second;
@@ -183,11 +190,8 @@ void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
 
 Result<TreeIndex::Place> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, true));
-  std::string folded = FoldCase(name);
-  const std::string* stored = directory->listing->Find(name, folded);
-  std::string place = directory->folder.PathOf(stored != nullptr ? *stored : name);
-  if (stored == nullptr) directory->listing->Add(std::string(name), std::move(folded));
-  return Place{std::move(place), &directory->folder};
+  const std::string& stored = directory->listing->FindOrAdd(name, FoldCase(name));
+  return Place{directory->folder.PathOf(stored), &directory->folder};
 }
 
 }  // namespace tarvik

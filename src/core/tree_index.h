@@ -101,6 +101,8 @@ class TreeIndex {
     // The same, with the name's folded form at hand.
     void Add(const std::string& name, std::string folded);
     const std::string* Find(std::string_view name, std::string_view folded) const;
+    // The stored name that `name` finds; where there is none, `name` is added and found.
+    const std::string& FindOrAdd(std::string_view name, std::string folded);
     std::size_t size() const { return first_by_folded_name_.size() + others_.size(); }
     void Reserve(std::size_t names) { first_by_folded_name_.reserve(names); }
 
