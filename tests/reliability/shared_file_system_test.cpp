@@ -35,13 +35,15 @@ namespace {
 constexpr std::uint32_t kNobody = 65534;
 
 // Runs `action` once, right before the first file-layer call of kind `op` (any kind when not
-// given) that comes after a call of kind `after` (or from the start when not given).
+// given) that comes after a call of kind `after` (or from the start when not given), or with
+// `passed` before the one after `passed` such calls.
 class ActBefore : public FaultPlan {
  public:
-  ActBefore(std::optional<FileOp> op, std::optional<FileOp> after, std::function<void()> action)
-      : op_(op), after_(after), action_(std::move(action)) {}
+  ActBefore(std::optional<FileOp> op, std::optional<FileOp> after, std::function<void()> action,
+            int passed = 0)
+      : op_(op), after_(after), action_(std::move(action)), passed_(passed) {}
   bool ShouldFail(FileOp op) override {
-    if (!done_ && (!after_ || after_seen_) && (!op_ || op == *op_)) {
+    if (!done_ && (!after_ || after_seen_) && (!op_ || op == *op_) && passed_-- == 0) {
       done_ = true;
       action_();
     }
@@ -54,6 +56,7 @@ class ActBefore : public FaultPlan {
   std::optional<FileOp> op_;
   std::optional<FileOp> after_;
   std::function<void()> action_;
+  int passed_;
   bool after_seen_ = false;
   bool done_ = false;
 };
@@ -317,6 +320,26 @@ std::string TypeFolderLinkedOutOfTheTree(const Site& site) {
                 ExpectFailedWith(outcome, "the folder is a link")});
 }
 
+// Once the extraction made the type folder JAS and holds it, another program moves the folder
+// away and puts a link to a folder outside in its place: the file goes into the folder held.
+std::string TypeFolderSwappedForALinkDuringTheExtraction(const Site& site) {
+  fs::create_directories(site.outside() / "folder");
+  // The opens after the folder is made: the folder itself, then the tree file in it.
+  ActBefore plan(
+      FileOp::kOpen, FileOp::kMakeDirectory,
+      [&] {
+        fs::rename(site.tree() / "JAS", site.tree() / "moved");
+        fs::create_directory_symlink(site.outside() / "folder", site.tree() / "JAS");
+      },
+      1);
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
+  return First({plan.done() ? "" : "the folder was never swapped",
+                Expect(fs::is_empty(site.outside() / "folder"), "a file was written outside"),
+                outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                ExpectText(site.tree() / "moved" / "QUEEN.JAS", "jas bytes")});
+}
+
 // The tree file QUEEN.JAS is a second name of a file outside the tree: a symbolic link, or
 // with `hard`, a hard link.
 std::string TreeFileLinkedOutOfTheTree(const Site& site, bool hard) {
@@ -401,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Site& site) { return LinkPlantedAtWorkFile(site, ".NEW", false); }},
         HazardRow{"LinkPlantedAtBackup", LinkPlantedAtBackup},
         HazardRow{"TypeFolderLinkedOutOfTheTree", TypeFolderLinkedOutOfTheTree},
+        HazardRow{"TypeFolderSwappedForALinkDuringTheExtraction",
+                  TypeFolderSwappedForALinkDuringTheExtraction},
         HazardRow{"TreeFileLinkedOutOfTheTree",
                   [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, false); }},
         HazardRow{"TreeFileHardLinkedOutOfTheTree",
