@@ -315,7 +315,7 @@ Status File::Close() {
   return {};
 }
 
-Result<std::size_t> Copier::MoveSmallBlock(File& from, std::uint64_t from_offset, File& to,
+Result<std::size_t> Copier::MoveFromWindow(File& from, std::uint64_t from_offset, File& to,
                                            std::size_t block) {
   bool in_window = window_.length > 0 && window_.handle == from.descriptor_ &&
                    window_.identity == from.identity_ && from_offset >= window_.offset &&
@@ -374,10 +374,11 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
     }
   }
   if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
-  if (small) {
-    return small_blocks_ == SmallBlocks::kGathered ? GatherSmallBlock(from, from_offset, to, block)
-                                                   : MoveSmallBlock(from, from_offset, to, block);
-  }
+  // Where the kernel's copy does not serve, every block of one large file is written from the
+  // part of it that one read brought in.
+  if (small_blocks_ == SmallBlocks::kFromOneRead)
+    return MoveFromWindow(from, from_offset, to, block);
+  if (small) return GatherSmallBlock(from, from_offset, to, block);
   window_.length = 0;  // the buffer takes other bytes now
   for (;;) {
     ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);

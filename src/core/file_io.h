@@ -256,7 +256,7 @@ class Copier {
     kByTheKernel,  // as every other block
     // Many small pieces of one large file, one behind the other (an extraction): one read
     // fills the buffer with up to kCopyBlockSize bytes of the source, and each piece is
-    // written from there.
+    // written from there; so is every block where the kernel's copy does not serve.
     kFromOneRead,
     // Many small files into one (a rebuild): each is read into the buffer, which is written to
     // its destination in one piece when it is full, before any other block, and at Flush.
@@ -278,9 +278,9 @@ class Copier {
  private:
   // Moves up to `block` bytes; answers how many, 0 at the end of `from`.
   Result<std::size_t> MoveBlock(File& from, std::uint64_t from_offset, File& to, std::size_t block);
-  // The same for a small block, written from the part of `from` that the buffer holds (read
-  // anew when the block lies outside it).
-  Result<std::size_t> MoveSmallBlock(File& from, std::uint64_t from_offset, File& to,
+  // The same, written from the part of `from` that the buffer holds (read anew when the block
+  // lies outside it).
+  Result<std::size_t> MoveFromWindow(File& from, std::uint64_t from_offset, File& to,
                                      std::size_t block);
   // The same for a small block, read into the buffer behind the bytes gathered for `to`.
   Result<std::size_t> GatherSmallBlock(File& from, std::uint64_t from_offset, File& to,

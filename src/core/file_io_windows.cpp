@@ -457,8 +457,8 @@ Result<EntryInfo> StatEntryText(const std::string& path, const Folder* /*within*
   return StatEntry(PathFromText(path));
 }
 
-// No folder is held open here: a folder open would keep it from being renamed or deleted by
-// other programs. A link where none may stand is refused all the same.
+// No folder is held here: its files are reached by their whole paths (see Folder). A link where
+// none may stand is refused all the same, by a look at the path.
 Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
   if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
   if (refuse_link) {

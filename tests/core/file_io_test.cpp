@@ -208,7 +208,8 @@ TEST(Copier, WritesGatheredCopiesInTheirOrder) {
 }
 
 // Copies between two file systems, where the kernel's copy call refuses, go through the buffer:
-// every copy of the command, in several blocks and at any offset, comes out byte for byte.
+// every copy of the command, in several blocks and at any offset, comes out byte for byte, in
+// each way of copying small blocks.
 TEST(Copier, CopiesBetweenTwoFileSystemsThroughItsBuffer) {
   TempDir dir;
   testing::OwnTmpfs other(dir / "other");
@@ -217,27 +218,35 @@ TEST(Copier, CopiesBetweenTwoFileSystemsThroughItsBuffer) {
   WriteBytes(dir / "in", source);
   auto in = File::OpenForReading(dir / "in");
   ASSERT_TRUE(in.ok());
-  Copier copier;
   struct Piece {
     std::uint64_t offset;
     std::uint64_t length;
   };
-  for (Piece piece : {Piece{0, 10}, Piece{70, 2 * kCopyBlockSize + 50}, Piece{5, 0}}) {
-    SCOPED_TRACE(piece.offset);
-    auto out = File::Create(dir / "other" / "out");
+  for (Copier::SmallBlocks small_blocks :
+       {Copier::SmallBlocks::kByTheKernel, Copier::SmallBlocks::kFromOneRead,
+        Copier::SmallBlocks::kGathered}) {
+    SCOPED_TRACE(static_cast<int>(small_blocks));
+    Copier copier(small_blocks);
+    for (Piece piece : {Piece{0, 10}, Piece{70, 2 * kCopyBlockSize + 50}, Piece{20, 30},
+                        Piece{kCopyBlockSize - 3, kCopyBlockSize}, Piece{5, 0}}) {
+      SCOPED_TRACE(piece.offset);
+      auto out = File::Create(dir / "other" / "out");
+      ASSERT_TRUE(out.ok());
+      ASSERT_TRUE(copier.Copy(*in, piece.offset, *out, piece.length));
+      ASSERT_TRUE(copier.Flush());
+      ASSERT_TRUE(out->Close());
+      auto begin = source.begin() + static_cast<std::ptrdiff_t>(piece.offset);
+      EXPECT_EQ(ReadBytes(dir / "other" / "out"),
+                Bytes(begin, begin + static_cast<std::ptrdiff_t>(piece.length)));
+    }
+    // A source that ends early is still found out on this way.
+    auto out = File::Create(dir / "other" / "short");
     ASSERT_TRUE(out.ok());
-    ASSERT_TRUE(copier.Copy(*in, piece.offset, *out, piece.length));
-    ASSERT_TRUE(out->Close());
-    auto begin = source.begin() + static_cast<std::ptrdiff_t>(piece.offset);
-    EXPECT_EQ(ReadBytes(dir / "other" / "out"),
-              Bytes(begin, begin + static_cast<std::ptrdiff_t>(piece.length)));
+    Status copied = copier.Copy(*in, source.size() - 4, *out, 10);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().path, (dir / "in").string());
+    ASSERT_TRUE(copier.Flush());
   }
-  // A source that ends early is still found out on this way.
-  auto out = File::Create(dir / "other" / "short");
-  ASSERT_TRUE(out.ok());
-  Status copied = copier.Copy(*in, source.size() - 4, *out, 10);
-  ASSERT_FALSE(copied);
-  EXPECT_EQ(copied.error().path, (dir / "in").string());
 }
 
 TEST(FaultInjection, FailsTheChosenCallAsAnInputOutputError) {
