@@ -45,19 +45,18 @@ struct Preparation {
 // Whether the listings find a tree file for any chosen record (every record when `chosen` is
 // empty). Where none does, as in a fresh tree, every record's file is missing, and nothing is
 // left to compare. Where the file system finds names in other forms than the stored ones,
-// only a folder that lists nothing at all says so. A record that cannot be extracted is left
-// to the comparison, which stops there.
+// only a folder that lists nothing at all says so. A name that the tree cannot hold, or that
+// has no type, is left to the comparison, which stops there.
 Result<bool> ListingsFindAnyRecordFile(const std::vector<TableRecord>& records,
-                                       const std::vector<bool>& chosen, std::uint64_t master_length,
-                                       TreeIndex& tree) {
+                                       const std::vector<bool>& chosen, TreeIndex& tree) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!chosen.empty() && !chosen[i]) continue;
-    if (!CheckExtractable(records[i], master_length)) return true;
-    std::string filetype = *FiletypeOf(records[i].name);  // there is one: it was checked
-    TARVIK_ASSIGN(entries, tree.CountListed(filetype));
+    std::optional<std::string> filetype = FiletypeOf(records[i].name);
+    if (!filetype || !CheckTreeName(records[i].name)) return true;
+    TARVIK_ASSIGN(entries, tree.CountListed(*filetype));
     if (entries == 0) continue;
     if (!kNamesTellCaseApart) return true;
-    TARVIK_ASSIGN(listed, tree.FindListed(filetype, records[i].name));
+    TARVIK_ASSIGN(listed, tree.FindListed(*filetype, records[i].name));
     if (listed.stored_name != nullptr) return true;
   }
   return false;
@@ -81,8 +80,7 @@ Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree
   }
 
   TreeIndex tree(tree_root);
-  TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected,
-                                                     available.file_length, tree));
+  TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected, tree));
   if (!any_found) return preparation;
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,
                                         preparation.plan.selected, tree));
