@@ -30,6 +30,8 @@ class PerFileProgress {
   std::uint64_t given_ = 0;
 };
 
+// Opens the record's tree file, from its type folder where that is held; the path found in the
+// table pass goes to the opened file.
 Result<File> OpenTreeFile(InsertionTarget& target) {
   return File::OpenForReadingText(std::move(target.tree_file.path), target.tree_file.folder);
 }
