@@ -156,8 +156,8 @@ Result<File> File::OpenForReadingText(std::string path, const Folder* within) {
   return Open(std::move(path), O_RDONLY, 0666, within);
 }
 
-Result<File> File::OpenToReplace(const fs::path& path) {
-  return Open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY);
+Result<File> File::OpenToReplace(std::string path, const Folder* within) {
+  return Open(std::move(path), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY, 0666, within);
 }
 
 Status File::Truncate() {
@@ -180,11 +180,15 @@ Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, con
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (descriptor >= 0) return File(descriptor, std::move(path));
   if (errno != EEXIST) return SystemErrorOf(PathFromText(path), FileOp::kOpen);
-  return OpenForWriting(PathFromText(path), kept);
+  return OpenForWriting(std::move(path), kept, within);
 }
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+}
+
+Result<File> File::CreateExclusiveText(std::string path, const Folder* within) {
+  return Open(std::move(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, within);
 }
 
 Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* within) {
@@ -463,11 +467,16 @@ bool MayWriteInto(const fs::path& directory) {
   return ::access(directory.c_str(), W_OK) == 0;
 }
 
-Status RemoveFile(const fs::path& path) {
-  if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
+Status RemoveFile(const fs::path& path) { return RemoveFileText(TextOfPath(path)); }
+
+Status RemoveFileText(const std::string& path, const Folder* within) {
+  if (InjectedFault(FileOp::kRemove)) return InjectedError(PathFromText(path), FileOp::kRemove);
   // unlink, not std::filesystem::remove: that one would also remove an empty directory
   // standing in the file's place, and answer a file that is not there as removed.
-  if (::unlink(path.c_str()) != 0) return SystemErrorOf(path, FileOp::kRemove);
+  Place place = PlaceOf(path, within);
+  if (::unlinkat(place.folder, place.name, 0) != 0) {
+    return SystemErrorOf(PathFromText(path), FileOp::kRemove);
+  }
   return {};
 }
 

@@ -182,11 +182,14 @@ class File {
   // Takes in what the open file is: its length, identity and ownership.
   Status Describe();
   // Opens an existing regular file for writing, or replaces a link of that name by a new
-  // file, as Create and OpenForOverwrite do before they differ.
-  static Result<File> OpenForWriting(const fs::path& path, const KeptFiles& kept);
+  // file, as Create and OpenForOverwrite do before they differ. `within` as for
+  // OpenForReadingText, for every call on the way.
+  static Result<File> OpenForWriting(std::string path, const KeptFiles& kept, const Folder* within);
   // Opens `path` for writing without following a link, creating the file when it is not
   // there; what stands there keeps its content.
-  static Result<File> OpenToReplace(const fs::path& path);
+  static Result<File> OpenToReplace(std::string path, const Folder* within);
+  // CreateExclusive for a path given as text, with `within` as for OpenForReadingText.
+  static Result<File> CreateExclusiveText(std::string path, const Folder* within);
   // Empties the open file.
   Status Truncate();
   // Closes a handle of the system without asking how that went.
@@ -352,6 +355,9 @@ Status MakeDirectory(const fs::path& path);
 // Creates the directory; one that another process created meanwhile serves as well.
 Status MakeDirectoryUnlessThere(const fs::path& path);
 Status RemoveFile(const fs::path& path);
+// The same for a path given as text, removed from the held folder `within` when it lies right
+// in it (see File::OpenForReadingText).
+Status RemoveFileText(const std::string& path, const Folder* within = nullptr);
 // Removes the entry `path` (a link itself, never what it points to) when there is one. A file
 // in `kept` is refused and stays; a failure to remove is no failure of the caller's, who
 // finds the name still taken when it creates the file exclusively.

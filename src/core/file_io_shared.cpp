@@ -29,29 +29,29 @@ std::optional<std::string> KeptFiles::Find(FileIdentity identity) const {
   return std::nullopt;
 }
 
-Result<File> File::OpenForWriting(const fs::path& path, const KeptFiles& kept) {
-  auto opened = OpenToReplace(path);
+Result<File> File::OpenForWriting(std::string path, const KeptFiles& kept, const Folder* within) {
+  auto opened = OpenToReplace(path, within);
   // A link of that name goes, and a new file takes its place.
   if (!opened && opened.error().reason == kLinkInTheWay) {
-    TARVIK_TRY(RemoveFile(path));
-    return CreateExclusive(path);
+    TARVIK_TRY(RemoveFileText(path, within));
+    return CreateExclusiveText(std::move(path), within);
   }
   if (!opened) return opened.error();
   File file = std::move(opened.value());
   // Only now, with the file open and known, may it lose its content.
-  if (auto what = kept.Find(file.identity())) return KeptFileError(path, *what);
+  if (auto what = kept.Find(file.identity())) return KeptFileError(PathFromText(path), *what);
   // A file with a second name elsewhere (a hard link) keeps its bytes there: this name gets
   // a file of its own.
   if (file.link_count_ > 1) {
     (void)file.Close();  // nothing was written to it
-    TARVIK_TRY(RemoveFile(path));
-    return CreateExclusive(path);
+    TARVIK_TRY(RemoveFileText(path, within));
+    return CreateExclusiveText(std::move(path), within);
   }
   return file;
 }
 
 Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
-  TARVIK_ASSIGN(file, OpenForWriting(path, kept));
+  TARVIK_ASSIGN(file, OpenForWriting(TextOfPath(path), kept, nullptr));
   if (file.length_when_opened_ > 0) TARVIK_TRY(file.Truncate());
   file.length_when_opened_ = 0;
   return file;

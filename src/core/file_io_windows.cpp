@@ -267,8 +267,8 @@ Result<File> File::OpenForReadingText(std::string path, const Folder* within) {
   return Open(std::move(path), OPEN_EXISTING, 0666, within);
 }
 
-Result<File> File::OpenToReplace(const fs::path& path) {
-  return Open(path, OPEN_ALWAYS | kForWriting | kNoFollow);
+Result<File> File::OpenToReplace(std::string path, const Folder* /*within*/) {
+  return Open(PathFromText(path), OPEN_ALWAYS | kForWriting | kNoFollow);
 }
 
 Status File::Truncate() {
@@ -285,16 +285,19 @@ void File::Release(Handle handle) { ::CloseHandle(AsHandle(handle)); }
 // Opening with OPEN_ALWAYS creates a missing file in the same call, so a new file and an
 // existing one take the one way of Create.
 Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept) {
-  return OpenForWriting(path, kept);
+  return OpenForWriting(TextOfPath(path), kept, nullptr);
 }
 
-Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept,
-                                    const Folder* /*within*/) {
-  return OpenForWriting(PathFromText(path), kept);
+Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, const Folder* within) {
+  return OpenForWriting(std::move(path), kept, within);
 }
 
 Result<File> File::CreateExclusive(const fs::path& path, std::uint32_t mode) {
   return Open(path, CREATE_NEW | kForWriting | kNoFollow, mode);
+}
+
+Result<File> File::CreateExclusiveText(std::string path, const Folder* /*within*/) {
+  return CreateExclusive(PathFromText(path));
 }
 
 Result<File::Opened> File::OpenEntryForReading(std::string path_text, const Folder* /*within*/) {
@@ -566,6 +569,10 @@ Status RemoveFile(const fs::path& path) {
   if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
   if (!::DeleteFileW(path.c_str())) return SystemErrorOf(path, FileOp::kRemove);
   return {};
+}
+
+Status RemoveFileText(const std::string& path, const Folder* /*within*/) {
+  return RemoveFile(PathFromText(path));
 }
 
 // Replaces `to` in one step; the new name is on the disk when this returns.

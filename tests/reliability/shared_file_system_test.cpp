@@ -340,6 +340,34 @@ std::string TypeFolderSwappedForALinkDuringTheExtraction(const Site& site) {
                 ExpectText(site.tree() / "moved" / "QUEEN.JAS", "jas bytes")});
 }
 
+// The same over a tree that holds the file already: once the extraction holds the folder JAS,
+// it is moved away and a link to a folder outside, holding a file of that name, takes its
+// place. The file written over is the one in the folder held.
+std::string TypeFolderSwappedForALinkDuringAReextraction(const Site& site) {
+  MasterFixture one_record;
+  one_record.records = {{"QUEEN.JAS", "jas bytes"}};
+  WriteBytes(site.master(), one_record.Build());
+  fs::create_directories(site.tree() / "JAS");
+  WriteBytes(site.tree() / "JAS" / "QUEEN.JAS", ToBytes("edited bytes"));
+  fs::create_directories(site.outside() / "folder");
+  WriteBytes(site.outside() / "folder" / "QUEEN.JAS", ToBytes("victim bytes"));
+  // The opens before the tree file's: the master, the folder and the tree file for the look
+  // at the tree, then the folder once more for the extraction.
+  ActBefore plan(
+      FileOp::kOpen, std::nullopt,
+      [&] {
+        fs::rename(site.tree() / "JAS", site.tree() / "moved");
+        fs::create_directory_symlink(site.outside() / "folder", site.tree() / "JAS");
+      },
+      4);
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
+  return First({plan.done() ? "" : "the folder was never swapped",
+                ExpectText(site.outside() / "folder" / "QUEEN.JAS", "victim bytes"),
+                outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                ExpectText(site.tree() / "moved" / "QUEEN.JAS", "jas bytes")});
+}
+
 // The tree file QUEEN.JAS is a second name of a file outside the tree: a symbolic link, or
 // with `hard`, a hard link.
 std::string TreeFileLinkedOutOfTheTree(const Site& site, bool hard) {
@@ -426,6 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
         HazardRow{"TypeFolderLinkedOutOfTheTree", TypeFolderLinkedOutOfTheTree},
         HazardRow{"TypeFolderSwappedForALinkDuringTheExtraction",
                   TypeFolderSwappedForALinkDuringTheExtraction},
+        HazardRow{"TypeFolderSwappedForALinkDuringAReextraction",
+                  TypeFolderSwappedForALinkDuringAReextraction},
         HazardRow{"TreeFileLinkedOutOfTheTree",
                   [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, false); }},
         HazardRow{"TreeFileHardLinkedOutOfTheTree",
