@@ -3,21 +3,9 @@
 #include <initializer_list>
 
 #include "core/file_io.h"
-#include "core/file_io_shared.h"
 #include "core/path_separator.h"
 
 namespace tarvik {
-namespace {
-
-// A type folder that is a link may lead anywhere, out of the tree too: nothing is written
-// through it.
-Status RefuseLinkedFolder(const fs::path& directory) {
-  TARVIK_ASSIGN(entry, StatEntryNoFollow(directory));
-  if (entry.kind != EntryKind::kLink) return {};
-  return Error{directory.string(), kFolderIsALink};
-}
-
-}  // namespace
 
 std::string JoinNames(std::initializer_list<std::string_view> names) {
   std::size_t length = 0;
@@ -108,17 +96,9 @@ Result<fs::path> TreeIndex::FindTypeDirectory(std::string_view filetype) {
 Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   if (filetype.empty()) return root_;
   TARVIK_ASSIGN(stored, StoredName(root_, filetype));
-  if (!stored.empty()) {
-    fs::path directory = root_ / PathFromText(stored);
-    if (!checked_folders_.contains(stored)) {
-      TARVIK_TRY(RefuseLinkedFolder(directory));
-      checked_folders_.insert(stored);
-    }
-    return directory;
-  }
+  if (!stored.empty()) return root_ / PathFromText(stored);
   fs::path directory = root_ / PathFromText(filetype);
   TARVIK_TRY(MakeDirectoryUnlessThere(directory));
-  checked_folders_.insert(std::string(filetype));
   NoteCreated(root_, filetype);
   listings_.emplace(TextOfPath(directory), Listing{});
   return directory;

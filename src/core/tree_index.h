@@ -36,7 +36,7 @@ class TreeIndex {
   Result<fs::path> FindTypeDirectory(std::string_view filetype);
   // As FindTypeDirectory, and creates the directory when the root holds no entry named
   // like it (one that another process creates meanwhile serves as well). An entry of that
-  // name that is a plain file is used as it is; one that is a link is refused.
+  // name is used as it is: PlaceFile holds it without following a link, and so refuses one.
   Result<fs::path> MakeTypeDirectory(std::string_view filetype);
   // The entry named like `name` in `directory`, or directory/name when there is none.
   Result<fs::path> FindEntry(const fs::path& directory, std::string_view name);
@@ -133,8 +133,6 @@ class TreeIndex {
   TextMap<TypeDirectory> made_types_;
   TextMap<TypeDirectory> looked_up_types_;
   TextMap<Folder> exact_type_folders_;
-  // The type folders found to be no link (or made by this index), by their stored names.
-  std::unordered_set<std::string> checked_folders_;
 };
 
 }  // namespace tarvik

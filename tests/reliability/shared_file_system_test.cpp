@@ -320,18 +320,20 @@ std::string TypeFolderLinkedOutOfTheTree(const Site& site) {
                 ExpectFailedWith(outcome, "the folder is a link")});
 }
 
+// Another program moves the type folder JAS to "moved" and puts a link to the folder
+// "folder" outside in its place.
+void SwapTypeFolderForALinkOutside(const Site& site) {
+  fs::rename(site.tree() / "JAS", site.tree() / "moved");
+  fs::create_directory_symlink(site.outside() / "folder", site.tree() / "JAS");
+}
+
 // Once the extraction made the type folder JAS and holds it, another program moves the folder
 // away and puts a link to a folder outside in its place: the file goes into the folder held.
 std::string TypeFolderSwappedForALinkDuringTheExtraction(const Site& site) {
   fs::create_directories(site.outside() / "folder");
   // The opens after the folder is made: the folder itself, then the tree file in it.
   ActBefore plan(
-      FileOp::kOpen, FileOp::kMakeDirectory,
-      [&] {
-        fs::rename(site.tree() / "JAS", site.tree() / "moved");
-        fs::create_directory_symlink(site.outside() / "folder", site.tree() / "JAS");
-      },
-      1);
+      FileOp::kOpen, FileOp::kMakeDirectory, [&] { SwapTypeFolderForALinkOutside(site); }, 1);
   RecordingUi ui;
   Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
   return First({plan.done() ? "" : "the folder was never swapped",
@@ -354,12 +356,7 @@ std::string TypeFolderSwappedForALinkDuringAReextraction(const Site& site) {
   // The opens before the tree file's: the master, the folder and the tree file for the look
   // at the tree, then the folder once more for the extraction.
   ActBefore plan(
-      FileOp::kOpen, std::nullopt,
-      [&] {
-        fs::rename(site.tree() / "JAS", site.tree() / "moved");
-        fs::create_directory_symlink(site.outside() / "folder", site.tree() / "JAS");
-      },
-      4);
+      FileOp::kOpen, std::nullopt, [&] { SwapTypeFolderForALinkOutside(site); }, 4);
   RecordingUi ui;
   Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
   return First({plan.done() ? "" : "the folder was never swapped",
