@@ -1,15 +1,16 @@
-# Shared by scripts/run and scripts/test: installs what a fresh Debian 12 machine lacks,
-# then configures and builds the project.
+# Shared by the scripts: installs what a fresh Debian 12 machine lacks, then configures and
+# builds the project; a command that fails is named with its line and exit status.
 
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs (scripts/run builds with Ninja, scripts/test with make), and
 # the face the window stands in for MS Sans Serif.
 TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-liberation)
-# What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev), the check
-# of the desktop entry (desktop-file-utils), groff for the manual page and clang-format 14 for
-# the layout of the code.
-TARVIK_TEST_PACKAGES=(dpkg-dev desktop-file-utils groff-base clang-format-14)
+# What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev) and file,
+# which CPack's Debian generator asks about every file it packs; the check of the desktop
+# entry (desktop-file-utils), groff for the manual page and clang-format 14 for the layout of
+# the code.
+TARVIK_TEST_PACKAGES=(dpkg-dev file desktop-file-utils groff-base clang-format-14)
 # What the tests of the real window on a virtual display need.
 TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
@@ -19,22 +20,56 @@ TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # GoogleTest's sources to build for Windows, and Wine to run the result.
 TARVIK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
-tarvik_install_missing() {
-  local missing=()
-  local wanted=("${TARVIK_PACKAGES[@]}" "$@")
-  # One query for all of them; a package that dpkg does not know is not printed.
-  local installed
-  installed=" $(dpkg-query -W -f='${Package}=${db:Status-Status} ' "${wanted[@]}" 2>/dev/null) "
-  for package in "${wanted[@]}"; do
-    [[ "$installed" == *" $package=installed "* ]] || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+# Stops the script at the first command that fails and says which one failed, where, and
+# with which exit status, as "scripts/test: line 12: cmake --build build failed (exit 2)".
+# Functions report through the same trap (errtrace); a subshell that fails ends silently, and
+# the script names the command that ran it.
+tarvik_report_failures() {
+  set -o errtrace
+  trap 'tarvik_report_failure "$?" "${BASH_SOURCE[0]}" "$LINENO" "$BASH_COMMAND"' ERR
 }
+
+tarvik_report_failure() {
+  local status="$1" file="$2" line="$3" command="$4"
+  [ "$BASH_SUBSHELL" -eq 0 ] &&
+    echo "${file#"$TARVIK_ROOT/"}: line $line: $command failed (exit $status)" >&2
+  exit "$status"
+}
+
+# Prints, one a line, the wanted packages that are not installed: a package that dpkg has
+# never heard of counts as missing as much as one it knows but has not installed.
+tarvik_missing_packages() {
+  local installed
+  # dpkg-query prints what it knows and exits 1 when any of them is unknown to it.
+  installed=" $(dpkg-query -W -f='${Package}=${db:Status-Status} ' "$@" 2>/dev/null || true) "
+  local package
+  for package in "$@"; do
+    [[ "$installed" == *" $package=installed "* ]] || echo "$package"
+  done
+}
+
+# Installs the build's packages and the ones given that are missing, with apt-get (through
+# sudo when not root). Without root and without sudo it names what to install and stops.
+tarvik_install_missing() {
+  local missing
+  mapfile -t missing < <(tarvik_missing_packages "${TARVIK_PACKAGES[@]}" "$@")
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Tarvik needs these Debian packages: ${missing[*]}; install them as root with" \
+        "apt-get update && apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+# What making the Debian package needs besides the build's packages.
+TARVIK_PACKAGE_PACKAGES=(dpkg-dev file)
 
 # Fails, naming the files and lines, unless every C++ file of src/, tests/ and bench/ is laid
 # out as the committed .clang-format says.
@@ -45,6 +80,17 @@ tarvik_check_format() {
   clang-format-14 --dry-run --Werror "${files[@]}"
 }
 
+# Runs a command with its output in the given log, and shows the log only when it fails.
+tarvik_quietly() {
+  local log="$1"
+  shift
+  local status=0
+  "$@" >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] && return 0
+  cat "$log"
+  tarvik_report_failure "$status" "${BASH_SOURCE[1]}" "${BASH_LINENO[0]}" "$*"
+}
+
 # Configures and builds into the given build folder, passing on extra CMake arguments.
 # Everything goes to the terminal (scripts/test).
 tarvik_build() {
@@ -53,3 +99,5 @@ tarvik_build() {
   cmake -S "$TARVIK_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$build_dir" --parallel "$(nproc)"
 }
+
+tarvik_report_failures
