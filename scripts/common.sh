@@ -48,11 +48,12 @@ tarvik_missing_packages() {
   done
 }
 
-# Installs the build's packages and the ones given that are missing, with apt-get (through
-# sudo when not root). Without root and without sudo it names what to install and stops.
-tarvik_install_missing() {
+# Installs those of the given packages that are missing, with apt-get (through sudo when not
+# root), after updating apt's lists. Without root and without sudo it names what to install
+# and how, and stops.
+tarvik_install_packages() {
   local missing
-  mapfile -t missing < <(tarvik_missing_packages "${TARVIK_PACKAGES[@]}" "$@")
+  mapfile -t missing < <(tarvik_missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
@@ -66,6 +67,11 @@ tarvik_install_missing() {
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+# Installs what the build needs and the packages given, those that are missing.
+tarvik_install_missing() {
+  tarvik_install_packages "${TARVIK_PACKAGES[@]}" "$@"
 }
 
 # What making the Debian package needs besides the build's packages.
