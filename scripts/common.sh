@@ -4,8 +4,9 @@
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs (scripts/run builds with Ninja, scripts/test with make), and
-# the face the window stands in for MS Sans Serif.
-TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-liberation)
+# the faces the window stands in for the ones it names (TARVIK_FONT_PACKAGES in CMakeLists.txt).
+TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-liberation
+  fonts-dejavu-core)
 # What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev) and file,
 # which CPack's Debian generator asks about every file it packs; the check of the desktop
 # entry (desktop-file-utils), groff for the manual page and clang-format 14 for the layout of

@@ -29,6 +29,11 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libqt6widgets6 libstdc++6 libc6; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
+# The faces the window is laid out with come along where apt installs what is recommended.
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+for fonts in fonts-liberation fonts-dejavu-core; do
+  [[ "$recommends" == *"$fonts"* ]] || fail "Recommends lacks $fonts: $recommends"
+done
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 
 dpkg-deb -x "$deb" "$work/root"

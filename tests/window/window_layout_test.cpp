@@ -224,6 +224,8 @@ void WindowLayoutTest::NamedFontsOrCloseStandIns() {
     QCOMPARE(font.families().value(0), QString("MS Reference Sans Serif"));
     QCOMPARE(font.pointSizeF(), 8.25);
     QVERIFY(!font.bold());
+    QVERIFY2(font.families().contains(QFontInfo(font).family()),
+             qPrintable(QFontInfo(font).family()));
   }
   QFontInfo resolved(logo);
   QVERIFY2(resolved.bold() || resolved.weight() >= QFont::DemiBold, qPrintable(resolved.family()));
