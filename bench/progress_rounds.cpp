@@ -22,8 +22,8 @@
 #include "core/operation_state.h"
 #include "core/ui.h"
 #include "format/extraction.h"
-#if __has_include("rebuild/rebuild.h")
-#include "rebuild/rebuild.h"
+#if __has_include("commands/rebuild_command.h")
+#include "commands/rebuild_command.h"
 #define TARVIK_BENCH_HAS_REBUILD 1
 #endif
 
@@ -130,7 +130,7 @@ double RunOnce(const Setup& setup, bool show_progress, long& advances) {
 #ifdef TARVIK_BENCH_HAS_REBUILD
   return CreateOnce(setup, show_progress, advances);
 #else
-  Fail("this build has no rebuild (rebuild/rebuild.h is missing)");
+  Fail("this build has no rebuild (commands/rebuild_command.h is missing)");
 #endif
 }
 

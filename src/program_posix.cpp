@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "cli/command_line.h"
-#include "core/file_io.h"
 #include "core/program_directory.h"
+#include "io/file_io.h"
 #include "program.h"
 
 namespace tarvik {

@@ -12,7 +12,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
-#include "core/file_io.h"
+#include "io/file_io.h"
 #include "program.h"
 
 namespace tarvik {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "core/error.h"
 #include "core/operation_state.h"
 #include "core/ui.h"
+#include "io/error.h"
 
 namespace tarvik {
 

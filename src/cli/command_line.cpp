@@ -19,16 +19,16 @@
 #include "cli/help.h"
 #include "cli/table_listing.h"
 #include "cli/terminal_ui.h"
-#include "core/file_io.h"
+#include "commands/extract_command.h"
+#include "commands/rebuild_command.h"
+#include "commands/tree_status.h"
+#include "commands/verify.h"
 #include "core/operation_state.h"
 #include "core/printable_text.h"
-#include "format/extract_command.h"
 #include "format/messages.h"
 #include "format/selection.h"
 #include "format/table_reader.h"
-#include "format/tree_status.h"
-#include "format/verify.h"
-#include "rebuild/rebuild.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 namespace {

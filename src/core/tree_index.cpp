@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "core/file_io.h"
-#include "core/path_separator.h"
+#include "io/file_io.h"
+#include "io/path_separator.h"
 
 namespace tarvik {
 

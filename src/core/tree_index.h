@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/error.h"
-#include "core/file_io.h"
+#include "io/error.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

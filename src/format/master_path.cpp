@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/file_io.h"
 #include "format/messages.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
-#include "core/file_io.h"
-#include "core/path_separator.h"
 #include "core/ui.h"
+#include "io/error.h"
+#include "io/file_io.h"
+#include "io/path_separator.h"
 
 namespace tarvik {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
 #include "format/master_file.h"
+#include "io/error.h"
 
 namespace tarvik {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/file_io.h"
 #include "core/operation_state.h"
 #include "format/master_file.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

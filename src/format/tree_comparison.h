@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/file_io.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
+#include "io/error.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

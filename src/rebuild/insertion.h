@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "core/error.h"
-#include "core/file_io.h"
 #include "core/operation_state.h"
 #include "core/tree_index.h"
 #include "core/ui.h"
+#include "io/error.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

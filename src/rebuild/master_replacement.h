@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "core/error.h"
-#include "core/file_io.h"
+#include "io/error.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

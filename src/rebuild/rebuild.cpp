@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "attributes/composition.h"
-#include "core/file_io.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
-#include "format/master_path.h"
 #include "format/table_reader.h"
+#include "io/file_io.h"
 #include "rebuild/insertion.h"
 #include "rebuild/master_replacement.h"
 #include "rebuild/rebuild_files.h"
@@ -18,14 +16,6 @@
 
 namespace tarvik {
 namespace {
-
-void ResetRunningValues(OperationState& state) {
-  state.HeaderID.clear();
-  state.NumberOfFiles = 0;
-  state.CurrentFile = 0;
-  state.PreviousOffset = 0;
-  state.PreviousSize = 0;
-}
 
 // The header copied as read, then the table pass: every record rewritten with the length of
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
@@ -144,10 +134,10 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
   return new_file.Close();
 }
 
-// The rebuild from the opening of the master data file to the end of its finish; the master
-// stays open, and locked, until this returns.
-Status RunRebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
-                  const RebuildRequest& request) {
+}  // namespace
+
+Status Rebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
+               const RebuildRequest& request) {
   std::string master = ui.MasterPath();
   TARVIK_ASSIGN(files, PlanRebuildFiles(master, update));
   state.NewDatafile = TextOfPath(files.new_datafile);
@@ -159,38 +149,6 @@ Status RunRebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
       Replacement{run.files.target, run.files.new_datafile, run.written, run.files.backup,
                   run.files.original, run.files.original_copy,
                   ui.CheckValue(CheckBox::kBackup) == kChecked, run.kept, &run.master});
-}
-
-// The end of the command: a failure deletes the master data file and <master>.NEW when it
-// left them empty, but not a .NEW that the rebuild read as a tree file.
-Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master,
-                  const KeptFiles& kept) {
-  std::string new_file = master.empty() ? std::string() : master + std::string(kNewSuffix);
-  return EndCommand(ui, std::move(outcome),
-                    update ? kMessageMasterUpdated : kMessageNewMasterCreated, master, new_file,
-                    kept);
-}
-
-}  // namespace
-
-Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request) {
-  BeginBusy(ui);
-  ui.ShowInfoPanel(InfoPanel::kLogo);
-  std::string master = ui.MasterPath();
-  TARVIK_TRY(EndIfMasterMissing(ui, master));
-  ResetRunningValues(state);
-  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
-  // Attributes that no file may hold are refused before any file is opened.
-  if (!request.attributes.empty()) {
-    if (Status valid = CheckAttributesText(request.attributes); !valid) {
-      return EndRebuild(ui, std::move(valid), update, master, KeptFiles{});
-    }
-  }
-  state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
-
-  KeptFiles kept;
-  Status outcome = WithMemoryFailure([&] { return RunRebuild(ui, state, update, kept, request); });
-  return EndRebuild(ui, std::move(outcome), update, master, kept);
 }
 
 }  // namespace tarvik

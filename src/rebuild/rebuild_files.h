@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/error.h"
-#include "core/file_io.h"
+#include "io/error.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
-#include "core/file_io.h"
 #include "core/operation_state.h"
 #include "core/tree_index.h"
+#include "io/error.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

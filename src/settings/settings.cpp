@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/path_separator.h"
+#include "io/path_separator.h"
 
 namespace tarvik {
 namespace {

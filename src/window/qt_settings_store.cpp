@@ -5,8 +5,8 @@
 #include <QVariant>
 #include <cstdio>
 
-#include "core/file_io.h"
 #include "core/printable_text.h"
+#include "io/file_io.h"
 #include "window/qt_text.h"
 
 namespace tarvik {

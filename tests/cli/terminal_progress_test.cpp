@@ -11,7 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/terminal_ui.h"
-#include "core/fault_injection.h"
+#include "io/fault_injection.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 

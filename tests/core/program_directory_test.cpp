@@ -6,7 +6,7 @@
 #include <sys/mount.h>
 #endif
 
-#include "core/file_io.h"
+#include "io/file_io.h"
 #include "support/fixtures.h"
 
 namespace tarvik {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fault_injection.h"
+#include "io/fault_injection.h"
 #include "support/fixtures.h"
 
 namespace tarvik {

@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "cli/command_line.h"
+#include "commands/extract_command.h"
+#include "commands/rebuild_command.h"
 #include "core/operation_state.h"
-#include "format/extract_command.h"
 #include "format/master_file.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
-#include "rebuild/rebuild.h"
 
 namespace tarvik::testing {
 namespace {

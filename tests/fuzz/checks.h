@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "core/error.h"
 #include "fuzz/extraction_model.h"
 #include "fuzz/rebuild_model.h"
+#include "io/error.h"
 #include "support/recording_ui.h"
 
 namespace tarvik::testing {

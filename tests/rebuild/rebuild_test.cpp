@@ -1,12 +1,11 @@
-#include "rebuild/rebuild.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "core/fault_injection.h"
+#include "commands/rebuild_command.h"
 #include "format/extraction.h"
 #include "format/master_file.h"
+#include "io/fault_injection.h"
 #include "rebuild/tree_fixture.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"

@@ -7,9 +7,9 @@
 
 #include <stdexcept>
 
-#include "core/fault_injection.h"
-#include "core/file_io.h"
 #include "fuzz/seed_corpus.h"
+#include "io/fault_injection.h"
+#include "io/file_io.h"
 #include "reliability/sweep_support.h"
 
 namespace tarvik::testing {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <tuple>
 
-#include "core/fault_injection.h"
 #include "fuzz/seed_corpus.h"
+#include "io/fault_injection.h"
 #include "reliability/sweep_support.h"
 #include "support/child_process.h"
 

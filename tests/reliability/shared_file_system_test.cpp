@@ -20,10 +20,10 @@
 #include <sstream>
 
 #include "cli/command_line.h"
-#include "core/fault_injection.h"
+#include "commands/extract_command.h"
+#include "commands/rebuild_command.h"
 #include "core/operation_state.h"
-#include "format/extract_command.h"
-#include "rebuild/rebuild.h"
+#include "io/fault_injection.h"
 #include "reliability/allocation_limit.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"

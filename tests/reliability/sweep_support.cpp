@@ -1,10 +1,10 @@
 #include "reliability/sweep_support.h"
 
-#include "core/fault_injection.h"
-#include "core/file_io.h"
 #include "format/master_path.h"
 #include "format/messages.h"
 #include "fuzz/seed_corpus.h"
+#include "io/fault_injection.h"
+#include "io/file_io.h"
 
 namespace tarvik::testing {
 

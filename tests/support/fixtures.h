@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/fault_injection.h"
+#include "io/fault_injection.h"
 
 namespace tarvik {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <QWindow>
 #include <functional>
 
-#include "core/fault_injection.h"
+#include "io/fault_injection.h"
 #include "window/widgets.h"
 #include "window_fixture.h"
 

@@ -1,12 +1,12 @@
 // The parts of the file layer that are the same on every platform: they are built on the
 // platform's File and its other calls, and touch the system only through them.
 
-#include "core/file_io_shared.h"
+#include "io/file_io_shared.h"
 
 #include <algorithm>
 
-#include "core/fault_injection.h"
-#include "core/path_separator.h"
+#include "io/fault_injection.h"
+#include "io/path_separator.h"
 
 namespace tarvik {
 

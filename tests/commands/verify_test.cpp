@@ -1,4 +1,4 @@
-#include "format/verify.h"
+#include "commands/verify.h"
 
 #include <gtest/gtest.h>
 

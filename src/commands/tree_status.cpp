@@ -1,16 +1,16 @@
-#include "format/tree_status.h"
+#include "commands/tree_status.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/file_io.h"
-#include "core/path_separator.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
 #include "format/tree_comparison.h"
+#include "io/file_io.h"
+#include "io/path_separator.h"
 
 namespace tarvik {
 namespace {

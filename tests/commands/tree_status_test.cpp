@@ -1,12 +1,12 @@
 // The tree held against the master data file after an extraction and the user's edits.
 
-#include "format/tree_status.h"
+#include "commands/tree_status.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "format/extract_command.h"
+#include "commands/extract_command.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
 

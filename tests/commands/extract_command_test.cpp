@@ -1,4 +1,4 @@
-#include "format/extract_command.h"
+#include "commands/extract_command.h"
 
 #include <gtest/gtest.h>
 

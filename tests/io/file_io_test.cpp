@@ -1,11 +1,11 @@
-#include "core/file_io.h"
+#include "io/file_io.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <optional>
 
-#include "core/fault_injection.h"
+#include "io/fault_injection.h"
 #include "support/fixtures.h"
 
 namespace tarvik {

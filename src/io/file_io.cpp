@@ -1,4 +1,4 @@
-#include "core/file_io.h"
+#include "io/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/fault_injection.h"
-#include "core/file_io_shared.h"
+#include "io/fault_injection.h"
+#include "io/file_io_shared.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-#include "core/fault_injection.h"
+#include "io/fault_injection.h"
 
 #include <array>
 

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "core/fault_injection.h"
-#include "core/file_io.h"
-#include "core/file_io_shared.h"
+#include "io/fault_injection.h"
+#include "io/file_io.h"
+#include "io/file_io_shared.h"
 
 namespace tarvik {
 namespace {

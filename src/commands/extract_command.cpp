@@ -1,9 +1,8 @@
-#include "format/extract_command.h"
+#include "commands/extract_command.h"
 
 #include <optional>
 
 #include "attributes/support_check.h"
-#include "core/file_io.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/extraction.h"
@@ -12,6 +11,7 @@
 #include "format/selection.h"
 #include "format/table_reader.h"
 #include "format/tree_comparison.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 namespace {

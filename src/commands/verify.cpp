@@ -1,4 +1,4 @@
-#include "format/verify.h"
+#include "commands/verify.h"
 
 #include <algorithm>
 #include <map>
@@ -8,11 +8,11 @@
 
 #include "attributes/description.h"
 #include "attributes/support_check.h"
-#include "core/file_io.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // What the file layers of every platform share.
 
-#include "core/fault_injection.h"
-#include "core/file_io.h"
+#include "io/fault_injection.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 

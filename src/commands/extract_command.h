@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
 #include "core/operation_state.h"
 #include "core/ui.h"
+#include "io/error.h"
 
 namespace tarvik {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "format/extract_command.h"
+#include "commands/extract_command.h"
 #include "format/messages.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"

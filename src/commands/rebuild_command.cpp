@@ -1,0 +1,51 @@
+#include "commands/rebuild_command.h"
+
+#include <string>
+
+#include "attributes/composition.h"
+#include "format/master_path.h"
+
+namespace tarvik {
+namespace {
+
+void ResetRunningValues(OperationState& state) {
+  state.HeaderID.clear();
+  state.NumberOfFiles = 0;
+  state.CurrentFile = 0;
+  state.PreviousOffset = 0;
+  state.PreviousSize = 0;
+}
+
+// The end of the command: a failure deletes the master data file and <master>.NEW when it
+// left them empty, but not a .NEW that the rebuild read as a tree file.
+Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master,
+                  const KeptFiles& kept) {
+  std::string new_file = master.empty() ? std::string() : master + std::string(kNewSuffix);
+  return EndCommand(ui, std::move(outcome),
+                    update ? kMessageMasterUpdated : kMessageNewMasterCreated, master, new_file,
+                    kept);
+}
+
+}  // namespace
+
+Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request) {
+  BeginBusy(ui);
+  ui.ShowInfoPanel(InfoPanel::kLogo);
+  std::string master = ui.MasterPath();
+  TARVIK_TRY(EndIfMasterMissing(ui, master));
+  ResetRunningValues(state);
+  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
+  // Attributes that no file may hold are refused before any file is opened.
+  if (!request.attributes.empty()) {
+    if (Status valid = CheckAttributesText(request.attributes); !valid) {
+      return EndRebuild(ui, std::move(valid), update, master, KeptFiles{});
+    }
+  }
+  state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
+
+  KeptFiles kept;
+  Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, update, kept, request); });
+  return EndRebuild(ui, std::move(outcome), update, master, kept);
+}
+
+}  // namespace tarvik
