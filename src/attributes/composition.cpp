@@ -54,11 +54,13 @@ Status CheckAttributesText(std::string_view text) {
   constexpr char kLastPrintable = '~';
   if (text.size() != kAttributesLength) {
     return Error{
-        "", "an attributes string has exactly five characters, not " + std::to_string(text.size())};
+        "", "an attributes string has exactly five characters, not " + std::to_string(text.size()),
+        ErrorKind::kFormat};
   }
   for (char c : text) {
     if (c < kFirstPrintable || c > kLastPrintable) {
-      return Error{"", "an attributes string holds printable ASCII characters only"};
+      return Error{"", "an attributes string holds printable ASCII characters only",
+                   ErrorKind::kFormat};
     }
   }
   return {};

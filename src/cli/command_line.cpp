@@ -117,8 +117,8 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   ExtractRequest request{PatternsOf(arguments), arguments.Has("overwrite")
                                                     ? ChangedTreeFiles::kOverwrite
                                                     : ChangedTreeFiles::kKeep};
-  Status outcome = ExtractCommand(ui, state, request);
-  if (!outcome && ui.status() == kMessageChangedFilesKept) {
+  Status outcome = ExtractCommand(ui, state, request).status();
+  if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
     // The names in the list are escaped where the list is made; its line breaks are its own.
     const Error& kept = outcome.error();
     context.err << ui.status() << "\n"
@@ -410,7 +410,8 @@ int RunCommandLine(const std::vector<std::string>& args, const CommandLineContex
   } catch (const std::bad_alloc&) {
     // Extraction and rebuild end in their own failure path when memory runs out; the rest
     // (the listing of a table, the reading of the arguments) ends here the same way.
-    PrintFailure(context, kMessageFileCantBeRead, Error{"", "out of memory"});
+    PrintFailure(context, kMessageFileCantBeRead,
+                 Error{"", "out of memory", ErrorKind::kOutOfMemory});
     exit_status = kExitFailure;
   }
   return CheckOutputWritten(context, exit_status);

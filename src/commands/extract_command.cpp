@@ -127,17 +127,18 @@ std::string ChangedFilesList(const std::vector<std::string>& names, std::string_
   return list;
 }
 
-Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& request) {
+Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& request) {
   BeginBusy(ui);
   std::string master_path = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master_path));
   if (CancelledBySupportCheck(ui, state)) {
     EndBusy(ui);
-    return {};
+    return ExtractEnd::kCancelled;
   }
   auto prepared = Prepare(master_path, ui.ProgramDirectory(), request.patterns);
   if (!prepared) {
-    return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted, master_path);
+    // A failed outcome ends failed.
+    return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted, master_path).error();
   }
   const std::vector<std::string>& changed = prepared->changed;
   if (!changed.empty()) {
@@ -146,7 +147,7 @@ Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& reque
         if (ui.AskYesNo(std::string(kOverwriteQuestionTitle), OverwriteQuestion(changed)) !=
             kAnswerYes) {
           EndBusy(ui);
-          return {};
+          return ExtractEnd::kCancelled;
         }
         break;
       case ChangedTreeFiles::kKeep:
@@ -155,14 +156,16 @@ Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& reque
                                     std::to_string(changed.size()) +
                                         (changed.size() == 1 ? " file differs" : " files differ") +
                                         " from the master data file and would be overwritten:\n" +
-                                        ChangedFilesList(changed, "\n")});
+                                        ChangedFilesList(changed, "\n"),
+                                    ErrorKind::kTreeFilesChanged});
       case ChangedTreeFiles::kOverwrite:
         break;
     }
   }
   ui.ShowInfoPanel(InfoPanel::kLogo);
   if (prepared->master) prepared->plan.master_file = &*prepared->master;
-  return ExtractAll(ui, state, prepared->plan);
+  TARVIK_TRY(ExtractAll(ui, state, prepared->plan));
+  return ExtractEnd::kExtracted;
 }
 
 }  // namespace tarvik

@@ -34,6 +34,10 @@ inline constexpr std::size_t kChangedFilesNamed = 20;
 // "and N more" for the rest.
 std::string ChangedFilesList(const std::vector<std::string>& names, std::string_view line_break);
 
+// How an Extract command that did not fail ended: with the files extracted, or cancelled by
+// the user's answer to a question, the tree untouched.
+enum class ExtractEnd { kExtracted, kCancelled };
+
 // Enters the busy state and checks the path ("The file doesn't exist." when it names no
 // file). While the option "Use new attributes from left pane" is selected it then checks the
 // attributes string; a Cancel in that warning ends the command silently, the status line as
@@ -41,7 +45,9 @@ std::string ChangedFilesList(const std::vector<std::string>& names, std::string_
 // another entry's bytes is handled as `request.changed_files` says, one that holds its own
 // entry's bytes is left as it is. Then shows the logo and extracts. A pattern that matches
 // no record ends the command with "The file can't be read", naming it. Leaves the busy state
-// on every way out; the result keeps the cause of a failure (a Cancel or a No is none).
-Status ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& request = {});
+// on every way out; the result keeps the cause of a failure (a Cancel or a No is none: it
+// ends as kCancelled).
+Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state,
+                                  const ExtractRequest& request = {});
 
 }  // namespace tarvik

@@ -116,7 +116,8 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
   if (!available.complete()) {
     return Error{master_path.string(),
                  "the table ends early: the file holds " + std::to_string(records.size()) +
-                     " of its " + std::to_string(available.table->header.file_count) + " records"};
+                     " of its " + std::to_string(available.table->header.file_count) + " records",
+                 ErrorKind::kFormat};
   }
   TreeIndex tree(tree_root);
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records, {}, tree));
@@ -124,7 +125,8 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
     std::size_t index = *comparison.stopped_at;
     return Error{master_path.string(),
                  "record " + std::to_string(index + 1) + " (" + PrintableText(records[index].name) +
-                     ") cannot be extracted: " + comparison.stop_reason.reason};
+                     ") cannot be extracted: " + comparison.stop_reason.reason,
+                 comparison.stop_reason.kind};
   }
 
   TreeStatus status;

@@ -19,14 +19,14 @@ Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> byt
   MasterHeader header;
   header.identifier.assign(bytes.begin(), bytes.begin() + kIdentifierSize);
   if (header.identifier != kIdentifier) {
-    return Error{"", "not a master data file: it does not begin with \"QTBL\""};
+    return Error{"", "not a master data file: it does not begin with \"QTBL\"", ErrorKind::kFormat};
   }
   std::copy_n(bytes.begin() + kHeaderBytesOffset, kHeaderBytesSize, header.header_bytes.begin());
   std::uint8_t high = bytes[kFileCountOffset];
   std::uint8_t low = bytes[kFileCountOffset + 1];
   if (high >= kFirstCountByteLimit) {
-    return Error{"",
-                 "the record count " + std::to_string(high * 256 + low) + " is more than 32767"};
+    return Error{"", "the record count " + std::to_string(high * 256 + low) + " is more than 32767",
+                 ErrorKind::kFormat};
   }
   header.file_count = static_cast<std::int16_t>(high * 256 + low);
   return header;
@@ -121,21 +121,25 @@ bool IsWindowsDeviceName(std::string_view filename) {
 Status CheckWindowsTreeName(std::string_view filename) {
   std::string filetype = FiletypeOf(filename).value_or("");
   if (!IsUtf8(filename) || !IsUtf8(filetype)) {
-    return Error{std::string(filename), "a name that is not UTF-8 text has no name on Windows"};
+    return Error{std::string(filename), "a name that is not UTF-8 text has no name on Windows",
+                 ErrorKind::kFormat};
   }
   if (!filetype.empty() && filetype.back() == ' ') {
     return Error{std::string(filename),
-                 "the folder for a type that ends in a space has no name on Windows"};
+                 "the folder for a type that ends in a space has no name on Windows",
+                 ErrorKind::kFormat};
   }
   if (filename.find(':') != std::string_view::npos) {
-    return Error{std::string(filename), "a name with \":\" would name a drive or a stream"};
+    return Error{std::string(filename), "a name with \":\" would name a drive or a stream",
+                 ErrorKind::kFormat};
   }
   if (HasCharacterWindowsRefuses(filename)) {
     return Error{std::string(filename),
-                 "a name with a control character or one of <>\"|?* has no name on Windows"};
+                 "a name with a control character or one of <>\"|?* has no name on Windows",
+                 ErrorKind::kFormat};
   }
   if (IsWindowsDeviceName(filename)) {
-    return Error{std::string(filename), "this name is a device on Windows"};
+    return Error{std::string(filename), "this name is a device on Windows", ErrorKind::kFormat};
   }
   return {};
 }
@@ -145,11 +149,13 @@ Status CheckWindowsTreeName(std::string_view filename) {
 
 Status CheckTreeName(std::string_view filename) {
   if (filename == "." || filename == "..") {
-    return Error{std::string(filename), "this name would leave the extracted tree"};
+    return Error{std::string(filename), "this name would leave the extracted tree",
+                 ErrorKind::kFormat};
   }
   if (filename.find('\\') != std::string_view::npos ||
       filename.find('/') != std::string_view::npos) {
-    return Error{std::string(filename), "a name with \"\\\" or \"/\" would leave its folder"};
+    return Error{std::string(filename), "a name with \"\\\" or \"/\" would leave its folder",
+                 ErrorKind::kFormat};
   }
 #ifdef _WIN32
   return CheckWindowsTreeName(filename);
@@ -163,21 +169,25 @@ Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t
   if (size == 0) return {};
   std::uint64_t end = offset + size;
   if (end > kLastDataPosition) {
-    return Error{"", "the data of " + std::string(name) + " ends behind position 2147483647"};
+    return Error{"", "the data of " + std::string(name) + " ends behind position 2147483647",
+                 ErrorKind::kFormat};
   }
   if (end > file_length) {
-    return Error{"", "the data of " + std::string(name) + " runs past the end of the file"};
+    return Error{"", "the data of " + std::string(name) + " runs past the end of the file",
+                 ErrorKind::kFormat};
   }
   return {};
 }
 
 Status CheckFiletypeAndBundleByte(const TableRecord& record) {
   if (!FiletypeOf(record.name)) {
-    return Error{"", "the name \"" + record.name + "\" has no file type"};
+    return Error{"", "the name \"" + record.name + "\" has no file type", ErrorKind::kFormat};
   }
   if (record.bundle_byte != kBundleByte) {
-    return Error{"", "the record " + record.name + " has the bundle byte " +
-                         std::to_string(record.bundle_byte) + " instead of 1"};
+    return Error{"",
+                 "the record " + record.name + " has the bundle byte " +
+                     std::to_string(record.bundle_byte) + " instead of 1",
+                 ErrorKind::kFormat};
   }
   return {};
 }

@@ -32,10 +32,11 @@ PathCheck CheckMasterPath(std::string_view path) {
 
 Status EndIfMasterMissing(Ui& ui, const std::string& path) {
   if (CheckMasterPath(path) != PathCheck::kMissing) return {};
-  return EndCommandWith(ui, kMessageFileDoesntExist, Error{path, "no such file"});
+  return EndCommandWith(ui, kMessageFileDoesntExist,
+                        Error{path, "no such file", ErrorKind::kNotFound});
 }
 
-Status EndCommandWith(Ui& ui, std::string_view message, Error cause) {
+Error EndCommandWith(Ui& ui, std::string_view message, Error cause) {
   ui.ShowStatus(std::string(message), cause.Describe());
   EndBusy(ui);
   return cause;

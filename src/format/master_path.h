@@ -27,7 +27,7 @@ Status EndIfMasterMissing(Ui& ui, const std::string& path);
 
 // Ends a command that stops before it writes anything: `message` in the status line with the
 // cause as its tooltip, and the busy state left. Answers the cause.
-Status EndCommandWith(Ui& ui, std::string_view message, Error cause);
+Error EndCommandWith(Ui& ui, std::string_view message, Error cause);
 
 // The end of the Extract and Create commands once they have looked into the master data
 // file. On success the status line shows `done`; on failure it shows "The file can't be read"

@@ -114,9 +114,11 @@ Result<std::vector<bool>> SelectRecords(const std::vector<TableRecord>& records,
     ++unmatched_count;
   }
   if (unmatched_count > 0) {
-    return Error{"", (unmatched_count > 1 ? "no packed file matches the patterns "
-                                          : "no packed file matches ") +
-                         unmatched};
+    return Error{
+        "",
+        (unmatched_count > 1 ? "no packed file matches the patterns " : "no packed file matches ") +
+            unmatched,
+        ErrorKind::kNoMatch};
   }
   return selected;
 }

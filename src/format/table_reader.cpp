@@ -44,7 +44,8 @@ Result<TableRecord> TakeUpRecord(SequentialReader& reader, OperationState& state
 
 Status TakeUpFiletype(OperationState& state) {
   auto filetype = FiletypeOf(state.Filename);
-  if (!filetype) return Error{"", "the name \"" + state.Filename + "\" has no file type"};
+  if (!filetype)
+    return Error{"", "the name \"" + state.Filename + "\" has no file type", ErrorKind::kFormat};
   state.Filetype = *filetype;
   return {};
 }
@@ -54,7 +55,7 @@ Result<MasterTable> ReadMasterTable(const std::filesystem::path& path) {
   SequentialReader reader(file);
   MasterTable table;
   auto header = ReadHeader(reader);
-  if (!header) return Error{path.string(), header.error().reason};
+  if (!header) return WithPath(header.error(), path.string());
   table.header = std::move(*header);
   table.records.reserve(static_cast<std::size_t>(table.header.file_count));
   for (int i = 0; i < table.header.file_count; ++i) {
@@ -71,7 +72,8 @@ Result<AvailableTable> ReadAvailableTable(File& file) {
   if (length < kHeaderSize) {
     available.refusal = Error{file.path().string(),
                               "the file is too short for a master data "
-                              "file's header"};
+                              "file's header",
+                              ErrorKind::kFormat};
     return available;
   }
   std::array<std::uint8_t, kHeaderSize> header_bytes{};

@@ -15,7 +15,37 @@ Error WithPath(Error error, const std::string& path) {
 Error SystemError(std::string path) { return SystemError(std::move(path), errno); }
 
 Error SystemError(std::string path, int error_number) {
-  return Error{std::move(path), std::strerror(error_number)};
+  return Error{std::move(path), std::strerror(error_number), KindOfErrno(error_number)};
+}
+
+ErrorKind KindOfErrno(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::kNotFound;
+    case ELOOP:
+      return ErrorKind::kLinkInTheWay;
+    case EEXIST:
+      return ErrorKind::kExists;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::kNoPermission;
+    case EROFS:
+      return ErrorKind::kReadOnly;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return ErrorKind::kNoSpace;
+    case EIO:
+      return ErrorKind::kInputOutput;
+    case ENOMEM:
+      return ErrorKind::kOutOfMemory;
+    case EISDIR:
+      return ErrorKind::kNotARegularFile;
+    default:
+      return ErrorKind::kOther;
+  }
 }
 
 }  // namespace tarvik

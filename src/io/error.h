@@ -9,11 +9,30 @@
 
 namespace tarvik {
 
-// Why an operation failed: the file concerned (may be empty) and the reason, as the
-// operating system or the failed rule gives it.
+// What kind of failure an error is; code that acts on a failure asks this, never the text.
+enum class ErrorKind {
+  kOther,             // any cause not named below
+  kNotFound,          // no file or folder of that name
+  kNotARegularFile,   // a folder, FIFO, device or socket where a file is read or written
+  kLinkInTheWay,      // a link where nothing may be written through one
+  kExists,            // a name that must be new is taken
+  kNoPermission,      // the user may not do this
+  kReadOnly,          // the file or its file system is read-only
+  kNoSpace,           // the disk or the user's quota is full
+  kInputOutput,       // the device failed
+  kLocked,            // another rebuild of the file is running
+  kOutOfMemory,       // an allocation failed
+  kFormat,            // bytes that are no master data file, or a table that breaks its rules
+  kTreeFilesChanged,  // an extraction refused to write over files the user changed
+  kNoMatch,           // a pattern matches no packed file
+};
+
+// Why an operation failed: the file concerned (may be empty), the reason, as the operating
+// system or the failed rule gives it, and its kind.
 struct Error {
   std::string path;
   std::string reason;
+  ErrorKind kind = ErrorKind::kOther;
 
   // "path: reason", or just the reason when no file is concerned.
   std::string Describe() const;
@@ -22,11 +41,13 @@ struct Error {
 // The error with `path` as the file concerned, unless it names one already.
 Error WithPath(Error error, const std::string& path);
 
-// An error from the current errno of the operating system.
+// An error from the current errno of the operating system, of the kind that errno says.
 Error SystemError(std::string path);
 Error SystemError(std::string path, int error_number);
+// The kind of failure that a POSIX errno value stands for.
+ErrorKind KindOfErrno(int error_number);
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error error) : error_(std::move(error)) {}  // NOLINT: implicit by design
@@ -40,7 +61,7 @@ class Status {
 };
 
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : content_(std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : content_(std::move(error)) {}  // NOLINT: implicit by design
@@ -65,7 +86,7 @@ Status WithMemoryFailure(Operation&& operation) {
   try {
     return operation();
   } catch (const std::bad_alloc&) {
-    return Error{"", "out of memory"};
+    return Error{"", "out of memory", ErrorKind::kOutOfMemory};
   }
 }
 

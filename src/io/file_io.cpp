@@ -27,7 +27,8 @@ namespace {
 
 Error OperationError(const fs::path& path, FileOp op, int error_number) {
   return Error{path.string(),
-               std::string(FileOpName(op)) + " failed: " + std::strerror(error_number)};
+               std::string(FileOpName(op)) + " failed: " + std::strerror(error_number),
+               KindOfErrno(error_number)};
 }
 
 Error OperationError(const fs::path& path, FileOp op, const std::error_code& error) {
@@ -37,7 +38,9 @@ Error OperationError(const fs::path& path, FileOp op, const std::error_code& err
 // The failure that an injected fault stands for: an input/output error of the disk.
 Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
 
-Error NotARegularFile(const fs::path& path) { return Error{path.string(), "not a regular file"}; }
+Error NotARegularFile(const fs::path& path) {
+  return Error{path.string(), "not a regular file", ErrorKind::kNotARegularFile};
+}
 
 FileIdentity IdentityOf(const struct stat& info) {
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
@@ -129,7 +132,8 @@ Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const F
   if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
   int descriptor = OpenDescriptor(PlaceOf(path, within), flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
-    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) return Error{path, kLinkInTheWay};
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0)
+      return Error{path, kLinkInTheWay, ErrorKind::kLinkInTheWay};
     if (errno == ENXIO || errno == EISDIR) return NotARegularFile(PathFromText(path));
     return SystemErrorOf(PathFromText(path), FileOp::kOpen);
   }
@@ -217,7 +221,8 @@ Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
   // Refused without following, a link looks like no folder at all.
   if (descriptor < 0 && refuse_link && errno == ENOTDIR) {
     TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
-    if (entry.kind == EntryKind::kLink) return Error{std::move(path), kFolderIsALink};
+    if (entry.kind == EntryKind::kLink)
+      return Error{std::move(path), kFolderIsALink, ErrorKind::kLinkInTheWay};
   }
   return Folder(descriptor < 0 ? File::kNoHandle : descriptor, std::move(path));
 }
@@ -484,10 +489,13 @@ Status CheckWritable(const fs::path& path) {
   if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
-  if ((info.st_mode & 0222) == 0) return Error{path.string(), "the file is read-only"};
+  if ((info.st_mode & 0222) == 0)
+    return Error{path.string(), "the file is read-only", ErrorKind::kReadOnly};
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    int error_number = errno;
     return Error{path.string(),
-                 std::string("the file may not be written: ") + std::strerror(errno)};
+                 std::string("the file may not be written: ") + std::strerror(error_number),
+                 KindOfErrno(error_number)};
   }
   return {};
 }

@@ -15,7 +15,8 @@ Error EndOfFileError(const fs::path& path) {
 }
 
 Error KeptFileError(const fs::path& path, const std::string& what) {
-  return Error{TextOfPath(path), "this is " + what + ", which is left as it is"};
+  return Error{TextOfPath(path), "this is " + what + ", which is left as it is",
+               ErrorKind::kExists};
 }
 
 void KeptFiles::Add(FileIdentity identity, std::string_view what, std::string name) {
@@ -32,7 +33,7 @@ std::optional<std::string> KeptFiles::Find(FileIdentity identity) const {
 Result<File> File::OpenForWriting(std::string path, const KeptFiles& kept, const Folder* within) {
   auto opened = OpenToReplace(path, within);
   // A link of that name goes, and a new file takes its place.
-  if (!opened && opened.error().reason == kLinkInTheWay) {
+  if (!opened && opened.error().kind == ErrorKind::kLinkInTheWay) {
     TARVIK_TRY(RemoveFileText(path, within));
     return CreateExclusiveText(std::move(path), within);
   }

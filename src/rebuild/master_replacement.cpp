@@ -13,7 +13,8 @@ Status MakeBackup(const Replacement& files) {
   if (existing.kind == EntryKind::kRegularFile && existing.identity == master.identity) return {};
   if (auto what = files.kept.Find(existing.identity);
       what && existing.kind == EntryKind::kRegularFile) {
-    return Error{files.backup.string(), "this is " + *what + ", which is left as it is"};
+    return Error{files.backup.string(), "this is " + *what + ", which is left as it is",
+                 ErrorKind::kExists};
   }
   if (existing.kind != EntryKind::kMissing) TARVIK_TRY(RemoveFile(files.backup));
   Status linked = LinkFile(files.master, files.backup);
@@ -32,9 +33,10 @@ fs::path FolderOf(const fs::path& file) {
 Status CheckMasterWritable(const Replacement& files) {
   Status writable = CheckWritable(files.master);
   if (writable) return {};
-  return Error{writable.error().path, writable.error().reason +
-                                          "; it keeps its bytes, and the new data stays in " +
-                                          files.replacement.string()};
+  return Error{writable.error().path,
+               writable.error().reason + "; it keeps its bytes, and the new data stays in " +
+                   files.replacement.string(),
+               writable.error().kind};
 }
 
 }  // namespace
@@ -77,9 +79,11 @@ Status ReplaceMasterFile(const Replacement& files) {
     flushed = SyncDirectory(FolderOf(files.replacement));
   }
   if (!flushed) {
-    return Error{flushed.error().path, flushed.error().reason +
-                                           "; the new master data file has its name, but whether "
-                                           "that reached the disk is not known"};
+    return Error{flushed.error().path,
+                 flushed.error().reason +
+                     "; the new master data file has its name, but whether "
+                     "that reached the disk is not known",
+                 flushed.error().kind};
   }
   return {};
 }

@@ -57,7 +57,8 @@ Result<File> OpenAndLockMaster(const std::string& master) {
     if (!locked) {
       return Error{master,
                    "another rebuild of this file is running (tarvik create); it was "
-                   "left alone, try again once it has ended"};
+                   "left alone, try again once it has ended",
+                   ErrorKind::kLocked};
     }
     // The path still names the locked file, unless another rebuild replaced it meanwhile.
     TARVIK_ASSIGN(now, StatEntry(PathFromText(master)));

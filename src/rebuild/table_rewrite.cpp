@@ -36,10 +36,10 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 // is found, before any data is written.
 Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   if (found.info.kind == EntryKind::kMissing) {
-    return Error{found.path, "the extracted file is missing"};
+    return Error{found.path, "the extracted file is missing", ErrorKind::kNotFound};
   }
   if (found.info.kind != EntryKind::kRegularFile) {
-    return Error{found.path, "not a regular file"};
+    return Error{found.path, "not a regular file", ErrorKind::kNotARegularFile};
   }
   return found.info.length;
 }
@@ -49,7 +49,8 @@ Result<std::array<std::uint8_t, 4>> EncodeRecordValue(double value, const char* 
   auto bytes = EncodeTableValue(value);
   if (!bytes) {
     return Error{
-        "", "the new " + std::string(what) + " of " + state.Filename + ": " + bytes.error().reason};
+        "", "the new " + std::string(what) + " of " + state.Filename + ": " + bytes.error().reason,
+        bytes.error().kind};
   }
   return bytes;
 }
@@ -62,7 +63,7 @@ std::string Quoted(std::string_view text) {
 }
 
 Error NotAHexadecimalNumber(std::string_view hex_value) {
-  return Error{"", Quoted(hex_value) + " is not a hexadecimal number"};
+  return Error{"", Quoted(hex_value) + " is not a hexadecimal number", ErrorKind::kFormat};
 }
 
 }  // namespace
@@ -80,15 +81,18 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
                                                                   : static_cast<std::int32_t>(bits);
   if (value < std::numeric_limits<std::int16_t>::min() ||
       value > std::numeric_limits<std::int16_t>::max()) {
-    return Error{"", "the value " + std::to_string(value) + " of " + Quoted(hex_value) +
-                         " does not fit 16 bits"};
+    return Error{
+        "",
+        "the value " + std::to_string(value) + " of " + Quoted(hex_value) + " does not fit 16 bits",
+        ErrorKind::kFormat};
   }
   return static_cast<std::int16_t>(value);
 }
 
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
   if (!(value >= 0 && value <= static_cast<double>(kLastDataPosition))) {
-    return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds"};
+    return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds",
+                 ErrorKind::kFormat};
   }
   char digits[kLongestHexNumber];
   WriteHexDigits(static_cast<std::uint32_t>(value), digits);

@@ -53,8 +53,8 @@ void MainWindow::FillList(QComboBox& list, const auto& entries) {
 }
 
 void MainWindow::BtnExtractClick() {
-  ExtractCommand(*this, state_);
-  if (c_.LabelInfo->text() == ToQString(kMessageDataFilesExtracted)) ShowTreeFolder();
+  auto extracted = ExtractCommand(*this, state_);
+  if (extracted && *extracted == ExtractEnd::kExtracted) ShowTreeFolder();
 }
 
 void MainWindow::BtnInsertClick() {

@@ -99,7 +99,7 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
   ui.answers = c.answers;
   ui.ShowStatus("before", "");
   OperationState state;
-  Status outcome = ExtractCommand(ui, state, c.request);
+  Status outcome = ExtractCommand(ui, state, c.request).status();
 
   EXPECT_EQ(outcome.ok(), c.succeeds) << (outcome ? "" : outcome.error().Describe());
   EXPECT_EQ(ui.status, c.status);

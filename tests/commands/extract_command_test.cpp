@@ -55,7 +55,7 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   OperationState state;
   state.SupportedByScummVM = c.supported_before;
 
-  Status outcome = ExtractCommand(ui, state);
+  Status outcome = ExtractCommand(ui, state).status();
 
   Strings first;
   for (const std::string& event : ui.events) {

@@ -164,7 +164,7 @@ Status MasterSite::Extract(RecordingUi& ui, bool show_progress) const {
   ui.program_directory = tree();
   ui.SetCheck(CheckBox::kShowProgressCurrent, show_progress ? kChecked : kUnchecked);
   OperationState state;
-  return ExtractCommand(ui, state);
+  return ExtractCommand(ui, state).status();
 }
 
 std::string MasterSite::CheckNothingElseWritten() const {

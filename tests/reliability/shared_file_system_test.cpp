@@ -102,7 +102,7 @@ class Site {
     OperationState state;
     // Tree files that differ from their entries are overwritten: each row is about what the
     // writing of the tree does.
-    return ExtractCommand(ui, state, ExtractRequest{{}, ChangedTreeFiles::kOverwrite});
+    return ExtractCommand(ui, state, ExtractRequest{{}, ChangedTreeFiles::kOverwrite}).status();
   }
   Status Extract(RecordingUi& ui) const { return Extract(ui, master()); }
 
