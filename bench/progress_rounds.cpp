@@ -31,14 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvik::Bar;
-using tarvik::CheckBox;
 
 class QuietUi : public tarvik::Ui {
  public:
-  QuietUi(std::string master, fs::path tree, bool show_progress)
-      : master_(std::move(master)), tree_(std::move(tree)) {
-    checks_[static_cast<std::size_t>(CheckBox::kShowProgressCurrent)] =
-        show_progress ? tarvik::kChecked : tarvik::kUnchecked;
+  explicit QuietUi(std::string master) : master_(std::move(master)) {
     // Counts the advances; the return to Min after every file is left out.
     current_.SetListener(
         [this](const tarvik::ProgressBar& bar, tarvik::ProgressBar::Change change) {
@@ -54,7 +50,6 @@ class QuietUi : public tarvik::Ui {
   std::string MasterPath() const override { return master_; }
   void ShowStatus(const std::string& message, const std::string&) override { status_ = message; }
   tarvik::ProgressBar& Progress(Bar bar) override { return bar == Bar::kAll ? all_ : current_; }
-  int CheckValue(CheckBox box) const override { return checks_[static_cast<std::size_t>(box)]; }
   tarvik::ListSelection Selection(tarvik::AttributeList) const override { return {}; }
   std::string AttributesCaption() const override { return {}; }
   void SetAttributesCaption(const std::string&) override {}
@@ -64,17 +59,19 @@ class QuietUi : public tarvik::Ui {
   void SetBusy(bool) override {}
   int AskOkCancel(const std::string&, const std::string&) override { return tarvik::kAnswerOk; }
   int AskYesNo(const std::string&, const std::string&) override { return tarvik::kAnswerYes; }
-  fs::path ProgramDirectory() const override { return tree_; }
 
  private:
   std::string master_;
-  fs::path tree_;
   std::string status_;
   tarvik::ProgressBar all_;
   tarvik::ProgressBar current_;
-  int checks_[4] = {tarvik::kUnchecked, tarvik::kUnchecked, tarvik::kUnchecked, tarvik::kUnchecked};
   long current_advances_ = 0;
 };
+
+// The per-file progress of a round: on (the box ticked) or off.
+tarvik::FileProgress FileProgressOf(bool show_progress) {
+  return show_progress ? tarvik::FileProgress::kAdvancing : tarvik::FileProgress::kNone;
+}
 
 struct Setup {
   std::string kind;
@@ -94,11 +91,14 @@ double ExtractOnce(const Setup& setup, bool show_progress, long& advances) {
   fs::remove_all(tree);
   fs::create_directories(tree);
   ::sync();
-  QuietUi ui(setup.master, tree, show_progress);
+  QuietUi ui(setup.master);
   tarvik::OperationState state;
+  tarvik::ExtractOptions options;
+  options.tree = tree;
+  options.file_progress = FileProgressOf(show_progress);
   auto start = std::chrono::steady_clock::now();
   tarvik::BeginBusy(ui);
-  tarvik::Status outcome = tarvik::ExtractAll(ui, state);
+  tarvik::Status outcome = tarvik::ExtractAll(ui, state, options);
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!outcome) Fail("extraction failed: " + outcome.error().Describe());
   advances = ui.current_advances();
@@ -113,10 +113,13 @@ double CreateOnce(const Setup& setup, bool show_progress, long& advances) {
   fs::remove(made);
   fs::remove(kept);
   ::sync();
-  QuietUi ui(setup.master, setup.tree, show_progress);
+  QuietUi ui(setup.master);
   tarvik::OperationState state;
+  tarvik::RebuildOptions options;
+  options.tree = setup.tree;
+  options.file_progress = FileProgressOf(show_progress);
   auto start = std::chrono::steady_clock::now();
-  tarvik::Status outcome = tarvik::RebuildCommand(ui, state);
+  tarvik::Status outcome = tarvik::RebuildCommand(ui, state, options);
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!outcome) Fail("rebuild failed: " + outcome.error().Describe());
   fs::rename(made, kept);

@@ -58,11 +58,10 @@ Talk TalkOf(const Arguments& arguments) {
   return {arguments.Has(kQuietOption.long_name), arguments.Has(kVerboseOption.long_name)};
 }
 
-TerminalUi MakeUi(const Arguments& arguments, const std::filesystem::path& tree,
-                  const CommandLineContext& context) {
+TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context) {
   Talk talk = TalkOf(arguments);
-  return TerminalUi(arguments.operands.front(), tree, context.err,
-                    context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr);
+  return TerminalUi(arguments.operands.front(), context.err, context.err_is_terminal && !talk.quiet,
+                    talk.verbose ? &context.out : nullptr);
 }
 
 // The failure message and, on the next line, its cause, shown as printable text.
@@ -112,12 +111,14 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   std::filesystem::path tree = TreeOf(arguments, context);
   std::error_code ignored;
   std::filesystem::create_directories(tree, ignored);
-  TerminalUi ui = MakeUi(arguments, tree, context);
+  TerminalUi ui = MakeUi(arguments, context);
   OperationState state;
-  ExtractRequest request{PatternsOf(arguments), arguments.Has("overwrite")
-                                                    ? ChangedTreeFiles::kOverwrite
-                                                    : ChangedTreeFiles::kKeep};
-  Status outcome = ExtractCommand(ui, state, request).status();
+  ExtractOptions options;
+  options.tree = tree;
+  options.patterns = PatternsOf(arguments);
+  options.changed_files =
+      arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
+  Status outcome = ExtractCommand(ui, state, options).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
     // The names in the list are escaped where the list is made; its line breaks are its own.
     const Error& kept = outcome.error();
@@ -135,19 +136,20 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
 }
 
 int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
-  RebuildRequest request;
+  RebuildOptions options;
+  options.tree = TreeOf(arguments, context);
+  options.update = arguments.Has("update");
+  options.backup = !arguments.Has("no-backup");
   if (auto attributes = arguments.Value("attributes")) {
-    request.attributes = *attributes;
+    options.attributes = *attributes;
     // A new translation has no known combination: the warning is shown, the rebuild goes on.
-    if (!IsKnownCombination(request.attributes)) {
-      context.err << TerminalLines(SupportWarningTextFor(request.attributes)) << "\n";
+    if (!IsKnownCombination(options.attributes)) {
+      context.err << TerminalLines(SupportWarningTextFor(options.attributes)) << "\n";
     }
   }
-  TerminalUi ui = MakeUi(arguments, TreeOf(arguments, context), context);
-  ui.SetCheckValue(CheckBox::kUpdateDataFile, arguments.Has("update") ? kChecked : kUnchecked);
-  ui.SetCheckValue(CheckBox::kBackup, arguments.Has("no-backup") ? kUnchecked : kChecked);
+  TerminalUi ui = MakeUi(arguments, context);
   OperationState state;
-  Status outcome = RebuildCommand(ui, state, request);
+  Status outcome = RebuildCommand(ui, state, options);
   return Report(context, arguments, ui, outcome);
 }
 

@@ -4,11 +4,9 @@
 
 namespace tarvik {
 
-TerminalUi::TerminalUi(std::string master_path, std::filesystem::path tree,
-                       std::ostream& progress_stream, bool show_progress,
+TerminalUi::TerminalUi(std::string master_path, std::ostream& progress_stream, bool show_progress,
                        std::ostream* entry_stream)
     : master_path_(std::move(master_path)),
-      tree_(std::move(tree)),
       progress_stream_(progress_stream),
       show_progress_(show_progress),
       entry_stream_(entry_stream) {

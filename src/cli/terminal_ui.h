@@ -1,6 +1,6 @@
 #pragma once
-// The seam for the command line: the master path and the check boxes come from the
-// arguments; the status line and the overall bar show on the terminal while it is one.
+// The seam for the command line: the master path comes from the arguments; the status line
+// and the overall bar show on the terminal while it is one.
 
 #include <array>
 #include <chrono>
@@ -20,17 +20,15 @@ class TerminalUi : public Ui {
 
   // `progress_stream` shows the running status when `show_progress`; `entry_stream`, when
   // given, gets one line for every file written or inserted.
-  TerminalUi(std::string master_path, std::filesystem::path tree, std::ostream& progress_stream,
-             bool show_progress, std::ostream* entry_stream = nullptr);
+  TerminalUi(std::string master_path, std::ostream& progress_stream, bool show_progress,
+             std::ostream* entry_stream = nullptr);
 
-  void SetCheckValue(CheckBox box, int value) { checks_.at(static_cast<std::size_t>(box)) = value; }
   const std::string& status() const { return status_; }
   const std::string& cause() const { return cause_; }
 
   std::string MasterPath() const override { return master_path_; }
   void ShowStatus(const std::string& message, const std::string& cause) override;
   ProgressBar& Progress(Bar bar) override;
-  int CheckValue(CheckBox box) const override { return checks_.at(static_cast<std::size_t>(box)); }
   ListSelection Selection(AttributeList) const override { return {}; }
   std::string AttributesCaption() const override { return {}; }
   void SetAttributesCaption(const std::string&) override {}
@@ -42,7 +40,6 @@ class TerminalUi : public Ui {
   int AskOkCancel(const std::string&, const std::string&) override { return kAnswerCancel; }
   // The command line asks nothing: its options say what to do with changed tree files.
   int AskYesNo(const std::string&, const std::string&) override { return kAnswerNo; }
-  std::filesystem::path ProgramDirectory() const override { return tree_; }
   void EntryDone(const std::string& filetype, const std::string& filename) override;
 
  private:
@@ -50,7 +47,6 @@ class TerminalUi : public Ui {
   void ClearProgressLine();
 
   std::string master_path_;
-  std::filesystem::path tree_;
   std::ostream& progress_stream_;
   bool show_progress_;
   std::ostream* entry_stream_;
@@ -58,7 +54,6 @@ class TerminalUi : public Ui {
   std::string cause_;
   ProgressBar all_;
   ProgressBar current_;
-  std::array<int, 4> checks_{kUnchecked, kUnchecked, kUnchecked, kUnchecked};
   std::chrono::steady_clock::time_point last_repaint_{};
   bool line_open_ = false;
 };

@@ -20,8 +20,8 @@ constexpr std::string_view kQuestionLineBreak = "\r\n";
 
 // Runs the support check when the new attributes are to be used; true when the user
 // answered its warning with Cancel in this very check.
-bool CancelledBySupportCheck(Ui& ui, OperationState& state) {
-  if (!ui.OptionSelected(kOptionNewAttributes)) return false;
+bool CancelledBySupportCheck(Ui& ui, OperationState& state, const ExtractOptions& options) {
+  if (!options.check_new_attributes) return false;
   CheckAttributesSupported(ui, state);
   return state.SupportedByScummVM == kAnswerCancel;
 }
@@ -127,22 +127,22 @@ std::string ChangedFilesList(const std::vector<std::string>& names, std::string_
   return list;
 }
 
-Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractRequest& request) {
+Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractOptions& options) {
   BeginBusy(ui);
   std::string master_path = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master_path));
-  if (CancelledBySupportCheck(ui, state)) {
+  if (CancelledBySupportCheck(ui, state, options)) {
     EndBusy(ui);
     return ExtractEnd::kCancelled;
   }
-  auto prepared = Prepare(master_path, ui.ProgramDirectory(), request.patterns);
+  auto prepared = Prepare(master_path, options.tree, options.patterns);
   if (!prepared) {
     // A failed outcome ends failed.
     return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted, master_path).error();
   }
   const std::vector<std::string>& changed = prepared->changed;
   if (!changed.empty()) {
-    switch (request.changed_files) {
+    switch (options.changed_files) {
       case ChangedTreeFiles::kAsk:
         if (ui.AskYesNo(std::string(kOverwriteQuestionTitle), OverwriteQuestion(changed)) !=
             kAnswerYes) {
@@ -152,7 +152,7 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractRe
         break;
       case ChangedTreeFiles::kKeep:
         return EndCommandWith(ui, kMessageChangedFilesKept,
-                              Error{ui.ProgramDirectory().string(),
+                              Error{options.tree.string(),
                                     std::to_string(changed.size()) +
                                         (changed.size() == 1 ? " file differs" : " files differ") +
                                         " from the master data file and would be overwritten:\n" +
@@ -164,7 +164,7 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractRe
   }
   ui.ShowInfoPanel(InfoPanel::kLogo);
   if (prepared->master) prepared->plan.master_file = &*prepared->master;
-  TARVIK_TRY(ExtractAll(ui, state, prepared->plan));
+  TARVIK_TRY(ExtractAll(ui, state, options, prepared->plan));
   return ExtractEnd::kExtracted;
 }
 

@@ -7,23 +7,10 @@
 
 #include "core/operation_state.h"
 #include "core/ui.h"
+#include "format/extraction.h"
 #include "io/error.h"
 
 namespace tarvik {
-
-// What the command does when tree files hold other bytes than the entries it would write
-// there (files the user edited).
-enum class ChangedTreeFiles {
-  kAsk,        // asks Yes/No; No ends the command silently, as a Cancel of the support check
-  kKeep,       // writes nothing and fails, naming them
-  kOverwrite,  // writes over them
-};
-
-struct ExtractRequest {
-  // Shell-style patterns choosing the records to extract; every record when there is none.
-  std::vector<std::string> patterns;
-  ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
-};
 
 // The title and text of the question about changed tree files.
 inline constexpr std::string_view kOverwriteQuestionTitle = "Warning";
@@ -39,15 +26,14 @@ std::string ChangedFilesList(const std::vector<std::string>& names, std::string_
 enum class ExtractEnd { kExtracted, kCancelled };
 
 // Enters the busy state and checks the path ("The file doesn't exist." when it names no
-// file). While the option "Use new attributes from left pane" is selected it then checks the
-// attributes string; a Cancel in that warning ends the command silently, the status line as
-// it was. Then it holds the tree against the records to extract: a tree file that holds
-// another entry's bytes is handled as `request.changed_files` says, one that holds its own
+// file). With `options.check_new_attributes` (the option "Use new attributes from left pane") it
+// then checks the attributes string; a Cancel in that warning ends the command silently, the status
+// line as it was. Then it holds the tree against the records to extract: a tree file that holds
+// another entry's bytes is handled as `options.changed_files` says, one that holds its own
 // entry's bytes is left as it is. Then shows the logo and extracts. A pattern that matches
 // no record ends the command with "The file can't be read", naming it. Leaves the busy state
 // on every way out; the result keeps the cause of a failure (a Cancel or a No is none: it
 // ends as kCancelled).
-Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state,
-                                  const ExtractRequest& request = {});
+Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractOptions& options);
 
 }  // namespace tarvik

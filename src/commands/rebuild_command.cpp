@@ -28,23 +28,23 @@ Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master
 
 }  // namespace
 
-Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request) {
+Status RebuildCommand(Ui& ui, OperationState& state, const RebuildOptions& options) {
   BeginBusy(ui);
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   ResetRunningValues(state);
-  bool update = ui.CheckValue(CheckBox::kUpdateDataFile) == kChecked;
+  bool update = options.update;
   // Attributes that no file may hold are refused before any file is opened.
-  if (!request.attributes.empty()) {
-    if (Status valid = CheckAttributesText(request.attributes); !valid) {
+  if (!options.attributes.empty()) {
+    if (Status valid = CheckAttributesText(options.attributes); !valid) {
       return EndRebuild(ui, std::move(valid), update, master, KeptFiles{});
     }
   }
   state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
 
   KeptFiles kept;
-  Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, update, kept, request); });
+  Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, options, kept); });
   return EndRebuild(ui, std::move(outcome), update, master, kept);
 }
 

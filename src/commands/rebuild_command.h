@@ -15,14 +15,14 @@ namespace tarvik {
 inline constexpr std::string_view kMessageNewMasterCreated = "The new master data file is created";
 inline constexpr std::string_view kMessageMasterUpdated = "The master data file is updated";
 
-// Runs the command. Enters and leaves the busy state; reads the boxes "Update existing master
-// data file", "Backup" and "Show progress per file" from the seam. The status line ends with
+// Runs the command with the options made at its start. Enters and leaves the busy state. The
+// status line ends with
 // "The new master data file is created", "The master data file is updated", "The file doesn't
 // exist." or "The file can't be read". On a failure the master data file keeps its bytes (an
 // empty one is deleted), except when only the last flush of its folder failed: then it already
 // holds the new data, and the cause says so. The result keeps the cause of a failure. With
-// `request.attributes` the new file's attributes string is that text; everything else is
+// `options.attributes` the new file's attributes string is that text; everything else is
 // written as without it.
-Status RebuildCommand(Ui& ui, OperationState& state, const RebuildRequest& request = {});
+Status RebuildCommand(Ui& ui, OperationState& state, const RebuildOptions& options);
 
 }  // namespace tarvik

@@ -1,8 +1,9 @@
 #pragma once
-// The seam between the operations and the window. The Qt window implements it, the
-// command line implements it for a terminal, and tests implement it as a recording fake.
+// The seam between the operations and the window: what a command shows (status line, bars,
+// panels) and asks (questions). The Qt window implements it, the command line implements it
+// for a terminal, and tests implement it as a recording fake. A command's options come as a
+// value made at its start, not through the seam.
 
-#include <filesystem>
 #include <string>
 
 #include "core/progress_bar.h"
@@ -10,6 +11,10 @@
 namespace tarvik {
 
 enum class Bar { kAll, kCurrent };
+
+// How the bar of the current file follows each file of a command: not at all, with its length
+// only (the box "Show progress per file" dimmed), or advancing through it (the box ticked).
+enum class FileProgress { kNone, kLengthOnly, kAdvancing };
 
 enum class CheckBox { kShowProgressCurrent, kUpdateDataFile, kBackup, kAlwaysOnTop };
 
@@ -48,7 +53,6 @@ class Ui {
   // goes with it, for a tooltip or a second line.
   virtual void ShowStatus(const std::string& message, const std::string& cause = {}) = 0;
   virtual ProgressBar& Progress(Bar bar) = 0;
-  virtual int CheckValue(CheckBox box) const = 0;
 
   // The attributes panel.
   virtual ListSelection Selection(AttributeList list) const = 0;
@@ -66,8 +70,6 @@ class Ui {
   virtual int AskOkCancel(const std::string& title, const std::string& text) = 0;
   // A modal question with Yes and No; answers kAnswerYes or kAnswerNo.
   virtual int AskYesNo(const std::string& title, const std::string& text) = 0;
-  // The root of the extracted tree.
-  virtual std::filesystem::path ProgramDirectory() const = 0;
   // A file of the tree was written (extraction) or appended to the new master (rebuild).
   virtual void EntryDone(const std::string& /*filetype*/, const std::string& /*filename*/) {}
 };

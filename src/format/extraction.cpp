@@ -90,7 +90,7 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
 // from the same file even when another program replaces it meanwhile. The file closes when this
 // returns.
 Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path,
-                          const ExtractionPlan& plan) {
+                          const ExtractOptions& options, const ExtractionPlan& plan) {
   std::optional<File> opened;
   if (plan.master_file == nullptr) {
     TARVIK_ASSIGN(file, File::OpenForReading(PathFromText(master_path)));
@@ -109,11 +109,12 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
     return Error{master_path, "the progress bar refused the record count"};
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
-  TreeIndex tree(ui.ProgramDirectory());
+  TreeIndex tree(options.tree);
   ExtractionSource source{data_file, data_length, tree};
   source.kept.Add(data_file.identity(), "the master data file");
 
-  bool show_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked;
+  // Only a ticked box shows the progress within each entry.
+  bool show_progress = options.file_progress == FileProgress::kAdvancing;
   std::string status;  // one text for every file's status line
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     auto index = static_cast<std::size_t>(record - 1);
@@ -165,14 +166,15 @@ std::string ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
   return record < unchanged_tree_files.size() ? unchanged_tree_files[record] : std::string();
 }
 
-Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan) {
+Status ExtractAll(Ui& ui, OperationState& state, const ExtractOptions& options,
+                  const ExtractionPlan& plan) {
   ui.ShowStatus(std::string(kMessageCheckingStructure));
   state.HeaderID.clear();
   state.NumberOfFiles = 0;
   std::string master_path = ui.MasterPath();
 
   Status outcome =
-      WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, plan); });
+      WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, options, plan); });
   return EndCommand(ui, std::move(outcome), kMessageDataFilesExtracted, master_path);
 }
 

@@ -3,6 +3,7 @@
 // tree, <tree>/<Filetype>/<Filename>, with the status line and progress bars following.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,27 @@ namespace tarvik {
 
 // With per-file progress the bar advances after every this many bytes of an entry.
 inline constexpr std::uint64_t kExtractionProgressStep = 4000;
+
+// What the extraction does when tree files hold other bytes than the entries it would write
+// there (files the user edited).
+enum class ChangedTreeFiles {
+  kAsk,        // asks Yes/No; No ends the command silently, as a Cancel of the support check
+  kKeep,       // writes nothing and fails, naming them
+  kOverwrite,  // writes over them
+};
+
+// The options of an extraction, made once at the start of the command: by the window from its
+// controls, by the command line from its arguments.
+struct ExtractOptions {
+  // The root of the extracted tree.
+  std::filesystem::path tree;
+  FileProgress file_progress = FileProgress::kNone;
+  // Shell-style patterns choosing the records to extract; every record when there is none.
+  std::vector<std::string> patterns;
+  ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
+  // "Use new attributes from left pane": the attributes string is checked first.
+  bool check_new_attributes = false;
+};
 
 // What an extraction is to do beyond writing every record: which records it writes, and
 // which tree files it leaves alone because they already hold their entry's bytes.
@@ -39,8 +61,10 @@ struct ExtractionPlan {
 // busy state and leaves it on every way out. The status line ends with "Data files are
 // extracted" or "The file can't be read"; the result keeps the cause of a failure. Records
 // that the plan does not select are read past: no message, no progress, nothing written, and
-// none of their fields is checked. ProgressAll counts the selected records.
-Status ExtractAll(Ui& ui, OperationState& state, const ExtractionPlan& plan = {});
+// none of their fields is checked. ProgressAll counts the selected records. The tree and the
+// per-file progress are those of `options`.
+Status ExtractAll(Ui& ui, OperationState& state, const ExtractOptions& options,
+                  const ExtractionPlan& plan = {});
 
 // Decodes the next table record into Filename, Filetype, Offset and Size. A record without
 // a file type, or whose bundle byte is not 1, is a failure.

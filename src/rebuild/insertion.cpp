@@ -66,7 +66,8 @@ Status InsertFile(Ui& /*ui*/, const OperationState& state, InsertionTarget& targ
   return target.copier.Copy(file, 0, target.new_datafile, static_cast<std::uint64_t>(state.Size));
 }
 
-Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target) {
+Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target,
+                              FileProgress file_progress) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
   TARVIK_TRY(CheckLength(file, state));
   auto length = static_cast<std::uint64_t>(state.Size);
@@ -75,7 +76,7 @@ Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarg
     return Error{TextOfPath(file.path()), "the progress bar refused the file's length"};
   }
   // Ticked, the box lets the bar advance; dimmed, the bar only shows the length.
-  PerFileProgress progress(bar, ui.CheckValue(CheckBox::kShowProgressCurrent) == kChecked);
+  PerFileProgress progress(bar, file_progress == FileProgress::kAdvancing);
   TARVIK_TRY(target.copier.Copy(file, 0, target.new_datafile, length,
                                 [&progress](std::uint64_t copied) { progress.Reached(copied); }));
   progress.Reached(length + 1);  // the last read attempt, which finds the end

@@ -28,10 +28,11 @@ struct InsertionTarget {
 Status InsertFile(Ui& ui, const OperationState& state, InsertionTarget& target);
 
 // The same, showing the file's progress on ProgressCurrent: Max becomes the file's length,
-// then, while the box "Show progress per file" is ticked, the bar advances by Max / 100 each
-// time the count of read attempts (one per byte and one more that finds the end) reaches a
-// multiple of PerFileProgressStep(Max). At the end the bar is put back to Min.
-Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target);
+// then, with kAdvancing progress (the box "Show progress per file" ticked), the bar advances
+// by Max / 100 each time the count of read attempts (one per byte and one more that finds the
+// end) reaches a multiple of PerFileProgressStep(Max). At the end the bar is put back to Min.
+Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target,
+                              FileProgress progress);
 
 // Max / 100 rounded to the nearest whole number, ties to even: 150 bytes give 2, 250 give 2,
 // 50 give 0 (no progress for that file).

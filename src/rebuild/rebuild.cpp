@@ -22,10 +22,10 @@ namespace {
 Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
                          std::vector<RecordToAppend>& to_append, KeptFiles& read_files,
-                         const RebuildRequest& request) {
+                         const RebuildOptions& options) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
-  if (!request.attributes.empty()) {
-    std::copy_n(request.attributes.begin(), kAttributesSize,
+  if (!options.attributes.empty()) {
+    std::copy_n(options.attributes.begin(), kAttributesSize,
                 new_head.begin() + static_cast<std::ptrdiff_t>(kAttributesOffset));
   }
   state.HeaderID = header.identifier;
@@ -46,11 +46,12 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 
 // Appends every record's tree file through `copier`, in the order of the table just written,
 // with the length that table gives it, the first at `data_offset`, right behind the table.
-// With `write_back` the disk starts writing the appended bytes every kWriteBackStep bytes.
+// In update mode the disk starts writing the appended bytes every kWriteBackStep bytes.
 Status AppendEveryTreeFile(Ui& ui, OperationState& state, std::uint64_t data_offset,
-                           std::vector<RecordToAppend>& to_append, File& new_file, bool write_back,
-                           Copier& copier) {
-  bool with_progress = ui.CheckValue(CheckBox::kShowProgressCurrent) != kUnchecked;
+                           std::vector<RecordToAppend>& to_append, File& new_file,
+                           const RebuildOptions& options, Copier& copier) {
+  bool with_progress = options.file_progress != FileProgress::kNone;
+  bool write_back = options.update;
   std::uint64_t written_back = data_offset;
   std::uint64_t appended = data_offset;
   std::string status;  // one text for every file's status line
@@ -60,7 +61,7 @@ Status AppendEveryTreeFile(Ui& ui, OperationState& state, std::uint64_t data_off
     state.Size = static_cast<double>(record.size);
     ui.ShowStatus(status.assign("Inserting ").append(state.Filename).append("..."));
     InsertionTarget target{record.tree_file, new_file, copier};
-    TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target)
+    TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target, options.file_progress)
                              : InsertFile(ui, state, target));
     appended += record.size;
     if (write_back && appended - written_back >= kWriteBackStep) {
@@ -78,10 +79,11 @@ Status AppendEveryTreeFile(Ui& ui, OperationState& state, std::uint64_t data_off
 // was gathered before a failure is written too, so that the new file holds every byte copied
 // up to it.
 Status AppendTreeFiles(Ui& ui, OperationState& state, std::uint64_t data_offset,
-                       std::vector<RecordToAppend>& to_append, File& new_file, bool write_back) {
+                       std::vector<RecordToAppend>& to_append, File& new_file,
+                       const RebuildOptions& options) {
   Copier copier(Copier::SmallBlocks::kGathered);
   Status appended =
-      AppendEveryTreeFile(ui, state, data_offset, to_append, new_file, write_back, copier);
+      AppendEveryTreeFile(ui, state, data_offset, to_append, new_file, options, copier);
   Status flushed = copier.Flush();
   TARVIK_TRY(appended);
   return flushed;
@@ -107,8 +109,8 @@ Result<File> CreateNewDatafile(const RunningRebuild& run, bool update) {
 
 // Writes NewDatafile whole: header, table, data. In update mode it takes the master's owner
 // and permission bits and is flushed to the disk before it is closed.
-Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool update,
-                        const RebuildRequest& request) {
+Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run,
+                        const RebuildOptions& options) {
   const std::string master = ui.MasterPath();
   run.kept.Add(run.master.identity(), "the master data file");
   // Header and table are laid down in memory, before the new file is created, so that it is
@@ -116,18 +118,18 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
   // fails, so that the new file holds what was copied up to the failure.
   SequentialReader old_reader(run.master);
   std::vector<std::uint8_t> new_head;
-  TreeIndex tree(ui.ProgramDirectory());
+  TreeIndex tree(options.tree);
   std::vector<RecordToAppend> to_append;
   Status laid =
-      LayHeaderAndTable(ui, state, old_reader, new_head, tree, to_append, run.kept, request);
-  TARVIK_ASSIGN(new_file, CreateNewDatafile(run, update));
+      LayHeaderAndTable(ui, state, old_reader, new_head, tree, to_append, run.kept, options);
+  TARVIK_ASSIGN(new_file, CreateNewDatafile(run, options.update));
   run.written = new_file.identity();
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
 
-  TARVIK_TRY(AppendTreeFiles(ui, state, new_head.size(), to_append, new_file, update));
-  if (update) {
+  TARVIK_TRY(AppendTreeFiles(ui, state, new_head.size(), to_append, new_file, options));
+  if (options.update) {
     TARVIK_TRY(new_file.TakeOwnership(run.master.ownership()));
     TARVIK_TRY(new_file.Sync());
   }
@@ -136,19 +138,17 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run, bool
 
 }  // namespace
 
-Status Rebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
-               const RebuildRequest& request) {
+Status Rebuild(Ui& ui, OperationState& state, const RebuildOptions& options, KeptFiles& kept) {
   std::string master = ui.MasterPath();
-  TARVIK_ASSIGN(files, PlanRebuildFiles(master, update));
+  TARVIK_ASSIGN(files, PlanRebuildFiles(master, options.update));
   state.NewDatafile = TextOfPath(files.new_datafile);
   TARVIK_ASSIGN(master_file, OpenAndLockMaster(master));
   RunningRebuild run{std::move(files), std::move(master_file), kept};
-  TARVIK_TRY(WriteNewDatafile(ui, state, run, update, request));
-  if (!update) return {};
-  return ReplaceMasterFile(
-      Replacement{run.files.target, run.files.new_datafile, run.written, run.files.backup,
-                  run.files.original, run.files.original_copy,
-                  ui.CheckValue(CheckBox::kBackup) == kChecked, run.kept, &run.master});
+  TARVIK_TRY(WriteNewDatafile(ui, state, run, options));
+  if (!options.update) return {};
+  return ReplaceMasterFile(Replacement{
+      run.files.target, run.files.new_datafile, run.written, run.files.backup, run.files.original,
+      run.files.original_copy, options.backup, run.kept, &run.master});
 }
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 // files of the extracted tree, and in update mode its finish in place of the old one.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,16 @@ inline constexpr std::string_view kOriginalSuffix = ".ORIG";
 // Where that file is copied to first on a file system without hard links.
 inline constexpr std::string_view kOriginalCopySuffix = ".ORIG.TEMP";
 
-// What a rebuild may do beyond copying the header.
-struct RebuildRequest {
+// The options of a rebuild, made once at the start of the command: by the window from its
+// controls, by the command line from its arguments.
+struct RebuildOptions {
+  // The root of the extracted tree.
+  std::filesystem::path tree;
+  // Update mode ("Update existing master data file"): the master is replaced; else <master>.NEW.
+  bool update = false;
+  // With update: the old master is kept as <master>.BAK (and <master>.ORIG the first time).
+  bool backup = true;
+  FileProgress file_progress = FileProgress::kNone;
   // Five printable characters for the new file's attributes string (the first five of the
   // nine header bytes), or empty text to copy them as they are.
   std::string attributes;
@@ -36,10 +45,9 @@ struct RebuildRequest {
 // The rebuild from the opening of the master data file to the end of its finish; the master
 // stays open, and locked, until this returns. Create mode writes <master>.NEW. Update mode
 // writes <master>.TEMP and, once it is complete and on the disk, puts it in place of <master>
-// in one step, keeping the old one as <master>.BAK when "Backup" is ticked, and then also as
+// in one step, keeping the old one as <master>.BAK with `options.backup`, and then also as
 // <master>.ORIG when no such file exists yet. `kept` gathers the files the rebuild read, which
 // the end of the command must not delete.
-Status Rebuild(Ui& ui, OperationState& state, bool update, KeptFiles& kept,
-               const RebuildRequest& request);
+Status Rebuild(Ui& ui, OperationState& state, const RebuildOptions& options, KeptFiles& kept);
 
 }  // namespace tarvik

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/extract_command.h"
+#include "commands/rebuild_command.h"
 #include "core/operation_state.h"
 #include "core/ui.h"
 #include "settings/settings_store.h"
@@ -43,7 +45,6 @@ class MainWindow final : public QWidget, public Ui {
   std::string MasterPath() const override;
   void ShowStatus(const std::string& message, const std::string& cause) override;
   ProgressBar& Progress(Bar bar) override;
-  int CheckValue(CheckBox box) const override;
   ListSelection Selection(AttributeList list) const override;
   std::string AttributesCaption() const override;
   void SetAttributesCaption(const std::string& caption) override;
@@ -53,7 +54,11 @@ class MainWindow final : public QWidget, public Ui {
   void SetBusy(bool busy) override;
   int AskOkCancel(const std::string& title, const std::string& text) override;
   int AskYesNo(const std::string& title, const std::string& text) override;
-  std::filesystem::path ProgramDirectory() const override { return program_directory_; }
+
+  // The value of a check box of the Settings frame: kUnchecked, kChecked or kDimmed.
+  int CheckValue(CheckBox box) const;
+  // The root of the extracted tree.
+  std::filesystem::path ProgramDirectory() const { return program_directory_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +103,8 @@ class MainWindow final : public QWidget, public Ui {
   void ApplyProgressLayout();
   void SetTopmost(bool topmost);
   void StoreCheckValue(CheckBox box);
+  ExtractOptions ExtractOptionsOfControls() const;
+  RebuildOptions RebuildOptionsOfControls() const;
   CheckBoxControl& CheckBoxOf(CheckBox box) const;
 
   Controls c_;

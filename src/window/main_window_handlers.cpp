@@ -11,7 +11,6 @@
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
 #include "format/master_path.h"
-#include "format/messages.h"
 #include "settings/settings.h"
 #include "window/main_window.h"
 #include "window/progress_layout.h"
@@ -19,7 +18,22 @@
 #include "window/texts.h"
 
 namespace tarvik::window {
-namespace {}  // namespace
+namespace {
+
+// The per-file progress that the box "Show progress per file" stands for: ticked, the bar
+// advances through each file; dimmed, it shows each file's length only.
+FileProgress FileProgressOf(int check_value) {
+  switch (check_value) {
+    case kChecked:
+      return FileProgress::kAdvancing;
+    case kDimmed:
+      return FileProgress::kLengthOnly;
+    default:
+      return FileProgress::kNone;
+  }
+}
+
+}  // namespace
 
 // The start-up: the texts of the info panels, then the stored values, each step from the path
 // on passed over when its value is missing or unreadable.
@@ -52,13 +66,32 @@ void MainWindow::FillList(QComboBox& list, const auto& entries) {
   list.setCurrentIndex(1);
 }
 
+// A command's options are read from the controls once, at its start: while it runs the window
+// takes no input, so they stay as read.
+ExtractOptions MainWindow::ExtractOptionsOfControls() const {
+  ExtractOptions options;
+  options.tree = ProgramDirectory();
+  options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  options.check_new_attributes = OptionSelected(kOptionNewAttributes);
+  return options;
+}
+
+RebuildOptions MainWindow::RebuildOptionsOfControls() const {
+  RebuildOptions options;
+  options.tree = ProgramDirectory();
+  options.update = CheckValue(CheckBox::kUpdateDataFile) == kChecked;
+  options.backup = CheckValue(CheckBox::kBackup) == kChecked;
+  options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  return options;
+}
+
 void MainWindow::BtnExtractClick() {
-  auto extracted = ExtractCommand(*this, state_);
+  auto extracted = ExtractCommand(*this, state_, ExtractOptionsOfControls());
   if (extracted && *extracted == ExtractEnd::kExtracted) ShowTreeFolder();
 }
 
 void MainWindow::BtnInsertClick() {
-  if (RebuildCommand(*this, state_)) ShowTreeFolder();
+  if (RebuildCommand(*this, state_, RebuildOptionsOfControls())) ShowTreeFolder();
 }
 
 // The status line keeps the command's message; its tooltip says where the tree lies.

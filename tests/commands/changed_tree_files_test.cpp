@@ -54,10 +54,25 @@ std::vector<std::string> FilesRewritten(const fs::path& root, fs::file_time_type
   return rewritten;
 }
 
+// The patterns of a row and what the command does with changed tree files; the tree is the
+// row's own.
+struct Choice {
+  Strings patterns;
+  ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
+};
+
+ExtractOptions OptionsOf(const fs::path& tree, const Choice& choice) {
+  ExtractOptions options;
+  options.tree = tree;
+  options.patterns = choice.patterns;
+  options.changed_files = choice.changed_files;
+  return options;
+}
+
 struct OverwriteCase {
   std::string name;
   std::function<void(const fs::path& tree)> edit;
-  ExtractRequest request;
+  Choice choice;
   std::deque<int> answers{};
   // What the command must do.
   bool asks = false;
@@ -83,10 +98,10 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
   MasterFixture fixture = FourRecords();
   WriteBytes(work / "QUEEN.1C", fixture.Build());
   {
-    RecordingUi first(tree);
+    RecordingUi first;
     first.master_path = (work / "QUEEN.1C").string();
     OperationState state;
-    ASSERT_TRUE(ExtractCommand(first, state));
+    ASSERT_TRUE(ExtractCommand(first, state, OptionsOf(tree, {})));
   }
   Tree extracted = ReadTree(tree);
   c.edit(tree);
@@ -94,12 +109,12 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
   auto before = fs::file_time_type::clock::now() - std::chrono::hours(1);
   Tree edited = ReadTree(tree);
 
-  RecordingUi ui(tree);
+  RecordingUi ui;
   ui.master_path = (work / "QUEEN.1C").string();
   ui.answers = c.answers;
   ui.ShowStatus("before", "");
   OperationState state;
-  Status outcome = ExtractCommand(ui, state, c.request).status();
+  Status outcome = ExtractCommand(ui, state, OptionsOf(tree, c.choice)).status();
 
   EXPECT_EQ(outcome.ok(), c.succeeds) << (outcome ? "" : outcome.error().Describe());
   EXPECT_EQ(ui.status, c.status);
@@ -121,9 +136,9 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
   }
 }
 
-const ExtractRequest kAsk{};
-const ExtractRequest kKeep{{}, ChangedTreeFiles::kKeep};
-const ExtractRequest kOverwrite{{}, ChangedTreeFiles::kOverwrite};
+const Choice kAsk{};
+const Choice kKeep{{}, ChangedTreeFiles::kKeep};
+const Choice kOverwrite{{}, ChangedTreeFiles::kOverwrite};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedTreeFilesTest,
@@ -242,10 +257,10 @@ TEST(ChangedTreeFilesQuestion, ListsTheChangedFilesAndAsksBeforeAnythingIsWritte
   for (int i = 1; i <= 22; ++i)
     WriteBytes(tree / "jas" / ("f" + std::to_string(i) + ".jas"), ToBytes("y"));
 
-  RecordingUi ui(tree);
+  RecordingUi ui;
   ui.master_path = (work / "Q.1C").string();
   OperationState state;
-  ASSERT_TRUE(ExtractCommand(ui, state));
+  ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {})));
   Strings asked = ui.EventsStartingWith("ask yes/no Warning\n");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].substr(0, asked[0].find("JAS/F1.JAS")),
@@ -265,10 +280,10 @@ TEST(ChangedTreeFilesTwins, ASharedFileHoldingTheWinnersBytesIsNoChange) {
   fixture.records = {{"QUEEN.JAS", "first"}, {"queen.jas", "second"}};
   WriteBytes(work / "Q.1C", fixture.Build());
   for (int run = 0; run < 2; ++run) {
-    RecordingUi ui(tree);
+    RecordingUi ui;
     ui.master_path = (work / "Q.1C").string();
     OperationState state;
-    ASSERT_TRUE(ExtractCommand(ui, state, {{}, ChangedTreeFiles::kKeep}));
+    ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {{}, ChangedTreeFiles::kKeep})));
     EXPECT_EQ(FilesBelow(tree), Strings{"JAS/QUEEN.JAS"});
     EXPECT_EQ(ReadText(tree / "JAS" / "QUEEN.JAS"), "second");
   }
@@ -280,10 +295,10 @@ TEST(ChangedTreeFilesPatterns, ProgressAndMessagesCountTheChosenEntries) {
   fs::path tree = work / "tree";
   fs::create_directory(tree);
   WriteBytes(work / "Q.1C", FourRecords().Build());
-  RecordingUi ui(tree);
+  RecordingUi ui;
   ui.master_path = (work / "Q.1C").string();
   OperationState state;
-  ASSERT_TRUE(ExtractCommand(ui, state, {{"jas/*"}, ChangedTreeFiles::kKeep}));
+  ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {{"jas/*"}, ChangedTreeFiles::kKeep})));
   EXPECT_EQ(FilesBelow(tree), (Strings{"JAS/QUEEN.JAS", "JAS/QUEEN2.JAS"}));
   EXPECT_EQ(ui.EventsStartingWith("status Extracting "),
             (Strings{"QUEEN.JAS...", "QUEEN2.JAS..."}));

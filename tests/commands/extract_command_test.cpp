@@ -39,7 +39,7 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   const ExtractCase& c = GetParam();
   TempDir work;
   fs::create_directory(work / "tree");
-  RecordingUi ui(work / "tree");
+  RecordingUi ui;
   ui.master_path = (work / "QUEEN.1C").string();
   if (c.master_exists) {
     MasterFixture fixture;
@@ -55,7 +55,10 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   OperationState state;
   state.SupportedByScummVM = c.supported_before;
 
-  Status outcome = ExtractCommand(ui, state).status();
+  ExtractOptions options;
+  options.tree = work / "tree";
+  options.check_new_attributes = c.option == kOptionNewAttributes;
+  Status outcome = ExtractCommand(ui, state, options).status();
 
   Strings first;
   for (const std::string& event : ui.events) {

@@ -26,10 +26,13 @@ class ExtractedSite {
   explicit ExtractedSite(const MasterFixture& fixture) {
     fs::create_directory(tree());
     WriteBytes(master(), fixture.Build());
-    RecordingUi ui(tree());
+    RecordingUi ui;
     ui.master_path = master().string();
+    ExtractOptions options;
+    options.tree = tree();
     OperationState state;
-    if (!ExtractCommand(ui, state)) throw std::runtime_error("the fixture does not extract");
+    if (!ExtractCommand(ui, state, options))
+      throw std::runtime_error("the fixture does not extract");
   }
   fs::path master() const { return work / "QUEEN.1C"; }
   fs::path tree() const { return work / "tree"; }

@@ -22,7 +22,8 @@ using Strings = std::vector<std::string>;
 
 class ExtractionTest : public ::testing::Test {
  protected:
-  ExtractionTest() : ui(work / "tree") {
+  ExtractionTest() {
+    options.tree = work / "tree";
     fs::create_directory(work / "tree");
     ui.master_path = (work / "QUEEN.1C").string();
   }
@@ -31,7 +32,7 @@ class ExtractionTest : public ::testing::Test {
   Status Extract(const Bytes& master) {
     WriteBytes(ui.master_path, master);
     BeginBusy(ui);
-    return ExtractAll(ui, state);
+    return ExtractAll(ui, state, options);
   }
   fs::path Tree() const { return work / "tree"; }
   // Everything in the work folder besides the tree and the master data file.
@@ -45,6 +46,7 @@ class ExtractionTest : public ::testing::Test {
 
   TempDir work;
   RecordingUi ui;
+  ExtractOptions options;
   OperationState state;
 };
 
@@ -103,7 +105,7 @@ TEST_F(ExtractionTest, EmptyTableEndsAsExtractedWithNothingWritten) {
 }
 
 TEST_F(ExtractionTest, PerFileProgressAdvancesEvery4000Bytes) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  options.file_progress = FileProgress::kAdvancing;
   MasterFixture fixture;
   fixture.records = {
       {"A.JAS", std::string(9000, 'a')}, {"B.JAS", ""}, {"C.JAS", std::string(3999, 'c')}};
@@ -116,7 +118,7 @@ TEST_F(ExtractionTest, PerFileProgressAdvancesEvery4000Bytes) {
 }
 
 TEST_F(ExtractionTest, PerFileProgressCountsAcrossCopyBlocks) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  options.file_progress = FileProgress::kAdvancing;
   std::size_t size = 2 * kCopyBlockSize + 12345;
   MasterFixture fixture;
   fixture.records = {{"BIG.DAT", std::string(size, 'b')}};
@@ -130,7 +132,7 @@ TEST_F(ExtractionTest, PerFileProgressCountsAcrossCopyBlocks) {
 }
 
 TEST_F(ExtractionTest, ThePerFileBarNeverRunsAheadOfTheBytesWritten) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  options.file_progress = FileProgress::kAdvancing;
   std::size_t size = 2 * kCopyBlockSize + 12345;
   MasterFixture fixture;
   fixture.records = {{"BIG.DAT", std::string(size, 'b')}};
@@ -152,7 +154,7 @@ TEST_F(ExtractionTest, ThePerFileBarNeverRunsAheadOfTheBytesWritten) {
 }
 
 TEST_F(ExtractionTest, ProgressPerFileIsReadOnlyWhenTicked) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kDimmed);
+  options.file_progress = FileProgress::kLengthOnly;
   MasterFixture fixture;
   fixture.records = {{"A.JAS", std::string(9000, 'a')}};
   ASSERT_TRUE(Extract(fixture));
@@ -339,7 +341,7 @@ TEST_P(PositionLimit, HoldsForAnEntryOfEightBytes) {
   WriteBytes(ui.master_path, WithRecords({{"A.JAS", "", 1, GetParam().offset, kSize}}).Build());
   fs::resize_file(ui.master_path, std::uintmax_t{1} << 31);
   BeginBusy(ui);
-  Status outcome = ExtractAll(ui, state);
+  Status outcome = ExtractAll(ui, state, options);
   EXPECT_EQ(outcome.ok(), GetParam().extracted) << ui.cause;
   if (GetParam().extracted) {
     EXPECT_EQ(testing::ReadBytes(Tree() / "JAS" / "A.JAS"), Bytes(kSize, 0));
@@ -365,7 +367,7 @@ TEST_F(ExtractionTest, AnEmptyMasterDataFileFailsAndIsDeleted) {
 TEST_F(ExtractionTest, AMissingMasterDataFileFailsWithItsCause) {
   ui.master_path = (work / "NOWHERE.1C").string();
   BeginBusy(ui);
-  ASSERT_FALSE(ExtractAll(ui, state));
+  ASSERT_FALSE(ExtractAll(ui, state, options));
   EXPECT_EQ(ui.status, "The file can't be read");
   EXPECT_NE(ui.cause.find("NOWHERE.1C"), std::string::npos);
   EXPECT_NE(ui.cause.find(testing::kReasonNoSuchFile), std::string::npos);

@@ -161,10 +161,11 @@ void MasterSite::RestoreMaster() const { WriteBytes(master_path(), master_); }
 
 Status MasterSite::Extract(RecordingUi& ui, bool show_progress) const {
   ui.master_path = master_path().string();
-  ui.program_directory = tree();
-  ui.SetCheck(CheckBox::kShowProgressCurrent, show_progress ? kChecked : kUnchecked);
+  ExtractOptions options;
+  options.tree = tree();
+  options.file_progress = show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
   OperationState state;
-  return ExtractCommand(ui, state).status();
+  return ExtractCommand(ui, state, options).status();
 }
 
 std::string MasterSite::CheckNothingElseWritten() const {
@@ -207,12 +208,13 @@ std::string MasterSite::CheckMasterKept(bool empty_may_go) const {
 
 Status MasterSite::Rebuild(RecordingUi& ui, RebuildMode mode) const {
   ui.master_path = master_path().string();
-  ui.program_directory = tree();
-  ui.SetCheck(CheckBox::kUpdateDataFile, mode.update ? kChecked : kUnchecked);
-  ui.SetCheck(CheckBox::kBackup, mode.backup ? kChecked : kUnchecked);
-  ui.SetCheck(CheckBox::kShowProgressCurrent, mode.show_progress ? kChecked : kUnchecked);
+  RebuildOptions options;
+  options.tree = tree();
+  options.update = mode.update;
+  options.backup = mode.backup;
+  options.file_progress = mode.show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
   OperationState state;
-  return RebuildCommand(ui, state);
+  return RebuildCommand(ui, state, options);
 }
 
 std::string CheckOutcomeShown(const Status& outcome, RecordingUi& ui,

@@ -65,10 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The values the per-file bar shows while a file is appended with progress.
 class InsertionTest : public ::testing::Test {
  protected:
-  InsertionTest() : ui(work / "tree") {}
-
-  // Appends a tree file holding `data`; the table gives it `table_size`, by default its length.
-  Status Insert(const std::string& name, const Bytes& data, bool with_progress,
+  // Appends a tree file holding `data`, with the per-file progress given or without any; the
+  // table gives it `table_size`, by default its length.
+  Status Insert(const std::string& name, const Bytes& data, std::optional<FileProgress> progress,
                 std::optional<std::uint64_t> table_size = {}) {
     fs::path path = testing::TreePathOf(work / "tree", name);
     fs::create_directories(path.parent_path());
@@ -81,8 +80,8 @@ class InsertionTest : public ::testing::Test {
     Copier copier;
     TreeIndex::Place tree_file{TextOfPath(path)};
     InsertionTarget target{tree_file, *output, copier};
-    return with_progress ? InsertFileWithProgress(ui, state, target)
-                         : InsertFile(ui, state, target);
+    return progress ? InsertFileWithProgress(ui, state, target, *progress)
+                    : InsertFile(ui, state, target);
   }
 
   TempDir work;
@@ -116,10 +115,9 @@ class PerFileProgressShown : public InsertionTest,
 // The bar takes every advance of Max / 100 (summed in single precision) that does not pass
 // Max, and returns to Min at the end.
 TEST_P(PerFileProgressShown, ShowsEveryAdvanceUpToMaxThenMin) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
   const ShownCase& c = GetParam();
   Bytes data = Pattern(c.length);
-  ASSERT_TRUE(Insert("FILE.DAT", data, true));
+  ASSERT_TRUE(Insert("FILE.DAT", data, FileProgress::kAdvancing));
   EXPECT_EQ(ReadBytes(work / "out"), data);
 
   float max = static_cast<float>(c.length);
@@ -146,22 +144,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(InsertionTest, ADimmedBoxSetsMaxButNeverAdvances) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kDimmed);
-  ASSERT_TRUE(Insert("FILE.DAT", Pattern(9000), true));
+  ASSERT_TRUE(Insert("FILE.DAT", Pattern(9000), FileProgress::kLengthOnly));
   EXPECT_EQ(ui.EventsStartingWith("ProgressCurrent."), (Strings{"Max 9000", "Value 0.0001"}));
 }
 
 TEST_F(InsertionTest, WithoutProgressTheBarIsNotTouched) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);  // InsertFile does not look at it
   Bytes data = Pattern(kCopyBlockSize + 5);
-  ASSERT_TRUE(Insert("FILE.DAT", data, false));
+  ASSERT_TRUE(Insert("FILE.DAT", data, std::nullopt));
   EXPECT_EQ(ReadBytes(work / "out"), data);
   EXPECT_TRUE(ui.EventsStartingWith("ProgressCurrent.").empty());
 }
 
 TEST_F(InsertionTest, AFileWhoseLengthIsNotTheTablesFails) {
-  for (bool with_progress : {false, true}) {
-    Status outcome = Insert("FILE.DAT", Pattern(10), with_progress, 11);
+  for (std::optional<FileProgress> progress :
+       {std::optional<FileProgress>(), std::optional(FileProgress::kAdvancing)}) {
+    Status outcome = Insert("FILE.DAT", Pattern(10), progress, 11);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().path, (work / "tree" / "DAT" / "FILE.DAT").string());
     EXPECT_NE(outcome.error().reason.find("changed"), std::string::npos);

@@ -166,16 +166,18 @@ TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
     for (int mode : {kCreate, kUpdate}) {
       SCOPED_TRACE(std::string(change.name) + (mode == kCreate ? " create" : " update"));
       TempDir place;
-      EditingUi editing(place / "tree");
+      EditingUi editing;
       editing.master_path = (place / "QUEEN.1C").string();
-      editing.SetCheck(CheckBox::kUpdateDataFile, mode);
+      RebuildOptions editing_options;
+      editing_options.tree = place / "tree";
+      editing_options.update = mode == kUpdate;
       MasterFixture fixture = ThreeRecords();
       WriteBytes(editing.master_path, fixture.Build());
       testing::WriteTree(place / "tree", fixture.records);
       editing.when = "Inserting ROOMDATA...";
       editing.edit = [&] { change.apply(place / "tree" / "DATA" / "ROOMDATA"); };
 
-      Status outcome = RebuildCommand(editing, state);
+      Status outcome = RebuildCommand(editing, state, editing_options);
       ASSERT_FALSE(outcome);
       EXPECT_EQ(editing.status, "The file can't be read");
       EXPECT_NE(outcome.error().reason.find(change.reason), std::string::npos)
@@ -191,8 +193,8 @@ class FailureAnywhere : public RebuildTest, public ::testing::WithParamInterface
 
 TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
   bool update = GetParam() != 0;
-  ui.SetCheck(CheckBox::kUpdateDataFile, update ? kUpdate : kCreate);
-  ui.SetCheck(CheckBox::kBackup, GetParam() == 2 ? kChecked : kUnchecked);
+  options.update = update;
+  options.backup = GetParam() == 2;
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = std::string(3000, 'j');
   Prepare(ThreeRecords(), edited.records);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/rebuild_command.h"
+#include "format/extraction.h"
 #include "io/fault_injection.h"
 #include "rebuild/tree_fixture.h"
 #include "support/fixtures.h"
@@ -31,14 +32,19 @@ inline MasterFixture ThreeRecords() {
   return WithRecords({{"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}});
 }
 
+// The options of an extraction into `tree`, as the window starts.
+inline ExtractOptions ExtractionInto(const fs::path& tree) {
+  ExtractOptions options;
+  options.tree = tree;
+  return options;
+}
+
 class RebuildTest : public ::testing::Test {
  public:
-  RebuildTest() : ui(work / "tree") {
+  RebuildTest() {
     fs::create_directory(Tree());
     ui.master_path = Master();
-    ui.SetCheck(CheckBox::kShowProgressCurrent, kUnchecked);
-    ui.SetCheck(CheckBox::kUpdateDataFile, kCreate);
-    ui.SetCheck(CheckBox::kBackup, kChecked);
+    options.tree = Tree();
   }
 
   // Writes the master data file of `fixture` and a tree that holds `tree_records`.
@@ -49,7 +55,7 @@ class RebuildTest : public ::testing::Test {
   }
   void Prepare(const MasterFixture& fixture) { Prepare(fixture, fixture.records); }
 
-  Status Rebuild() { return RebuildCommand(ui, state); }
+  Status Rebuild() { return RebuildCommand(ui, state, options); }
   Status Rebuild(FaultPlan& plan) {
     ScopedFaultPlan scoped(plan);
     return Rebuild();
@@ -72,6 +78,8 @@ class RebuildTest : public ::testing::Test {
 
   TempDir work;
   RecordingUi ui;
+  // As the window starts: create mode, with backup, without per-file progress.
+  RebuildOptions options;
   OperationState state;
   Bytes old_master;
 };

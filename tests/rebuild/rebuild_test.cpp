@@ -12,6 +12,7 @@ namespace tarvik {
 namespace {
 
 using testing::Bytes;
+using testing::ExtractionInto;
 using testing::FilesBelow;
 using testing::FixtureRecord;
 using testing::kCreate;
@@ -36,7 +37,7 @@ TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
   old_master = fixture.Build();
   WriteBytes(Master(), old_master);
   BeginBusy(ui);
-  ASSERT_TRUE(ExtractAll(ui, state));
+  ASSERT_TRUE(ExtractAll(ui, state, ExtractionInto(Tree())));
 
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ReadBytes(New()), old_master);
@@ -108,7 +109,7 @@ TEST_F(RebuildTest, ReportsEachStepOnTheSeam) {
 }
 
 TEST_F(RebuildTest, PerFileProgressFollowsEachFile) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kChecked);
+  options.file_progress = FileProgress::kAdvancing;
   Prepare(WithRecords({{"A.JAS", std::string(200, 'a')}, {"B.JAS", ""}, {"C.JAS", "c"}}));
   ASSERT_TRUE(Rebuild());
   Strings current = ui.EventsStartingWith("ProgressCurrent.");
@@ -121,7 +122,7 @@ TEST_F(RebuildTest, PerFileProgressFollowsEachFile) {
 }
 
 TEST_F(RebuildTest, ADimmedPerFileBoxSetsEachLengthWithoutAdvancing) {
-  ui.SetCheck(CheckBox::kShowProgressCurrent, kDimmed);
+  options.file_progress = FileProgress::kLengthOnly;
   Prepare(WithRecords({{"A.JAS", std::string(200, 'a')}, {"C.JAS", "c"}}));
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ui.EventsStartingWith("ProgressCurrent."),
@@ -143,7 +144,7 @@ TEST_F(RebuildTest, TwoRebuildsInOneRunGiveTheSameResult) {
 
 TEST_F(RebuildTest, AnEmptyTableGivesTheHeaderAlone) {
   for (int mode : {kCreate, kUpdate}) {
-    ui.SetCheck(CheckBox::kUpdateDataFile, mode);
+    options.update = mode == kUpdate;
     Prepare(WithRecords({}));
     ASSERT_TRUE(Rebuild());
     std::string rebuilt = mode == kCreate ? New() : Master();
@@ -174,14 +175,14 @@ TEST_F(RebuildTest, ExtractsAndRebuildsWithTheTreeOnAnotherFileSystem) {
   for (int extraction = 1; extraction <= 2; ++extraction) {
     SCOPED_TRACE(extraction);
     BeginBusy(ui);
-    ASSERT_TRUE(ExtractAll(ui, state));
+    ASSERT_TRUE(ExtractAll(ui, state, ExtractionInto(Tree())));
     EXPECT_EQ(FilesBelow(Tree()),
               (Strings{"DATA/ROOMDATA", "JAS/QUEEN.JAS", "ROOM.", "SB/EMPTY.SB"}));
     EXPECT_EQ(ReadBytes(Tree() / "DATA" / "ROOMDATA"), testing::ToBytes(fixture.records[1].data));
   }
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ReadBytes(New()), old_master);
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  options.update = true;
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ReadBytes(Master()), old_master);
   EXPECT_EQ(ReadBytes(Backup()), old_master);
@@ -201,11 +202,12 @@ class RebuildAttributes : public RebuildTest,
 
 TEST_P(RebuildAttributes, WritesTheFiveBytesAndNothingElseDiffers) {
   const AttributesCase& c = GetParam();
-  ui.SetCheck(CheckBox::kUpdateDataFile, c.update ? kUpdate : kCreate);
+  options.update = c.update;
   MasterFixture fixture = ThreeRecords();
   fixture.header_bytes = testing::ToBytes("CEM10\x01\x02\x03\x04");
   Prepare(fixture);
-  Status outcome = RebuildCommand(ui, state, {c.attributes});
+  options.attributes = c.attributes;
+  Status outcome = Rebuild();
   ASSERT_EQ(outcome.ok(), !c.refused);
   if (c.refused) {
     EXPECT_EQ(ui.status, "The file can't be read");

@@ -32,8 +32,8 @@ struct UpdateCase {
 class UpdateTest : public RebuildTest, public ::testing::WithParamInterface<UpdateCase> {};
 
 TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
-  ui.SetCheck(CheckBox::kBackup, GetParam().backup);
+  options.update = true;
+  options.backup = GetParam().backup == kChecked;
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = "edited jas data";
   Prepare(ThreeRecords(), edited.records);
@@ -84,7 +84,7 @@ TEST_P(Leftover, IsDeletedBeforeTheNewFileIsCreated) {
     GTEST_SKIP() << "Wine makes no symbolic links";
   }
   bool update = GetParam().mode == kUpdate;
-  ui.SetCheck(CheckBox::kUpdateDataFile, GetParam().mode);
+  options.update = GetParam().mode == kUpdate;
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = "edited jas data";
   Prepare(ThreeRecords(), edited.records);
@@ -129,7 +129,7 @@ TEST_F(RebuildTest, AnUpdateLetsTheDiskStartWritingWhileItAppends) {
   for (Case c : {Case{"create", kCreate, false, 0}, Case{"update", kUpdate, false, 1},
                  Case{"failing update", kUpdate, true, 1}}) {
     SCOPED_TRACE(c.name);
-    ui.SetCheck(CheckBox::kUpdateDataFile, c.mode);
+    options.update = c.mode == kUpdate;
     FailOperations plan(c.fail ? std::vector<std::pair<FileOp, int>>{{FileOp::kWriteBack, 1}}
                                : std::vector<std::pair<FileOp, int>>{});
     Status outcome = Rebuild(plan);
@@ -146,7 +146,7 @@ TEST_F(RebuildTest, AnUpdateLetsTheDiskStartWritingWhileItAppends) {
 }
 
 TEST_F(RebuildTest, AnEmptyMasterInUpdateModeIsDeletedAndItsEmptyTempStays) {
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  options.update = true;
   WriteBytes(Master(), {});
   ASSERT_FALSE(Rebuild());
   EXPECT_EQ(FilesBesideTheTree(), Strings{"QUEEN.1C.TEMP"});
@@ -168,8 +168,8 @@ class UpdateFinish : public RebuildTest, public ::testing::WithParamInterface<Fi
 
 TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   const FinishCase& c = GetParam();
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
-  ui.SetCheck(CheckBox::kBackup, c.backup);
+  options.update = true;
+  options.backup = c.backup;
   MasterFixture edited = ThreeRecords();
   edited.records[1].data = "edited rooms";
   Prepare(ThreeRecords(), edited.records);
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  options.update = true;
   MasterFixture edited = ThreeRecords();
   edited.records[2].data = "new root";
   Prepare(ThreeRecords(), edited.records);
@@ -255,7 +255,7 @@ TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
 }
 
 TEST_F(RebuildTest, AFolderThatCannotBeFlushedAfterTheRenameIsReported) {
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  options.update = true;
   MasterFixture edited = ThreeRecords();
   edited.records[2].data = "new root";
   Prepare(ThreeRecords(), edited.records);
@@ -291,7 +291,7 @@ class NoHardLinks : public FaultPlan {
 
 TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
   const OriginalCase& c = GetParam();
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  options.update = true;
   MasterFixture first = ThreeRecords();
   MasterFixture second = ThreeRecords();
   second.records[0].data = "second jas data";
@@ -303,7 +303,7 @@ TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
   NoHardLinks no_links;
 
   auto update = [&](int backup) {
-    ui.SetCheck(CheckBox::kBackup, backup);
+    options.backup = backup;
     return c.hard_links ? Rebuild() : Rebuild(no_links);
   };
   ASSERT_TRUE(update(c.first_backup));
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A copy of .ORIG that a crash left behind is replaced by the next update's copy.
 TEST_F(RebuildTest, ACopyOfTheOriginalLeftByACrashIsReplaced) {
-  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  options.update = true;
   MasterFixture edited = ThreeRecords();
   edited.records[1].data = "edited rooms";
   Prepare(ThreeRecords(), edited.records);

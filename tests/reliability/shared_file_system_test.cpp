@@ -98,21 +98,24 @@ class Site {
 
   Status Extract(RecordingUi& ui, const fs::path& master_path) const {
     ui.master_path = master_path.string();
-    ui.program_directory = tree();
-    OperationState state;
     // Tree files that differ from their entries are overwritten: each row is about what the
     // writing of the tree does.
-    return ExtractCommand(ui, state, ExtractRequest{{}, ChangedTreeFiles::kOverwrite}).status();
+    ExtractOptions options;
+    options.tree = tree();
+    options.changed_files = ChangedTreeFiles::kOverwrite;
+    OperationState state;
+    return ExtractCommand(ui, state, options).status();
   }
   Status Extract(RecordingUi& ui) const { return Extract(ui, master()); }
 
   Status Rebuild(RecordingUi& ui, bool update, bool backup, const fs::path& master_path) const {
     ui.master_path = master_path.string();
-    ui.program_directory = tree();
-    ui.SetCheck(CheckBox::kUpdateDataFile, update ? kChecked : kUnchecked);
-    ui.SetCheck(CheckBox::kBackup, backup ? kChecked : kUnchecked);
+    RebuildOptions options;
+    options.tree = tree();
+    options.update = update;
+    options.backup = backup;
     OperationState state;
-    return RebuildCommand(ui, state);
+    return RebuildCommand(ui, state, options);
   }
   Status Rebuild(RecordingUi& ui, bool update, bool backup) const {
     return Rebuild(ui, update, backup, master());

@@ -24,8 +24,7 @@ void RecordBar(std::vector<std::string>& events, const std::string& name, Progre
 
 }  // namespace
 
-RecordingUi::RecordingUi(std::filesystem::path directory)
-    : program_directory(std::move(directory)) {
+RecordingUi::RecordingUi() {
   RecordBar(events, "ProgressAll", all_);
   RecordBar(events, "ProgressCurrent", current_);
 }

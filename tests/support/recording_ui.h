@@ -1,7 +1,7 @@
 #pragma once
 // A recording fake of the window's seam: every change the operations make is kept as one
 // line of text ("status Extracting QUEEN.JAS...", "ProgressAll.Value 1", "busy end"), and
-// the inputs (path, check boxes, lists, answers) are plain members that a test sets.
+// the inputs (path, lists, answers) are plain members that a test sets.
 
 #include <array>
 #include <deque>
@@ -16,12 +16,10 @@ namespace tarvik::testing {
 
 class RecordingUi : public Ui {
  public:
-  explicit RecordingUi(std::filesystem::path program_directory = {});
+  RecordingUi();
 
   // Inputs.
   std::string master_path;
-  std::filesystem::path program_directory;
-  std::array<int, 4> checks{kUnchecked, kChecked, kChecked, kUnchecked};  // as at first start
   std::array<ListSelection, 3> lists;
   int selected_option = kDefaultAttributesOption;
   // The answers the questions give, in order; when it is empty, Cancel to AskOkCancel and
@@ -38,14 +36,12 @@ class RecordingUi : public Ui {
   std::string information_caption;
   bool busy = false;
 
-  void SetCheck(CheckBox box, int value) { checks.at(static_cast<std::size_t>(box)) = value; }
   // The recorded events that begin with `prefix`, prefix removed.
   std::vector<std::string> EventsStartingWith(const std::string& prefix) const;
 
   std::string MasterPath() const override { return master_path; }
   void ShowStatus(const std::string& message, const std::string& cause) override;
   ProgressBar& Progress(Bar bar) override { return bar == Bar::kAll ? all_ : current_; }
-  int CheckValue(CheckBox box) const override { return checks.at(static_cast<std::size_t>(box)); }
   ListSelection Selection(AttributeList list) const override {
     return lists.at(static_cast<std::size_t>(list));
   }
@@ -57,7 +53,6 @@ class RecordingUi : public Ui {
   void SetBusy(bool busy) override;
   int AskOkCancel(const std::string& title, const std::string& text) override;
   int AskYesNo(const std::string& title, const std::string& text) override;
-  std::filesystem::path ProgramDirectory() const override { return program_directory; }
 
  private:
   int NextAnswer(int when_none);

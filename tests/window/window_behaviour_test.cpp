@@ -30,7 +30,7 @@ bool NearTwips(const QWidget& control, int top) {
   return std::abs(TopTwips(control) - top) <= kHalfPixel;
 }
 
-QLabel& Status(WindowUnderTest& ui) { return *ui.Find<QLabel>("LabelInfo"); }
+QLabel& StatusLine(WindowUnderTest& ui) { return *ui.Find<QLabel>("LabelInfo"); }
 
 // Picks `path` in the file-open dialog, or cancels it when `path` is empty.
 void AnswerFileDialog(const QString& path, QString* title = nullptr) {
@@ -98,7 +98,7 @@ void WindowBehaviourTest::ProgressLayoutTallAndShort() {
     QVERIFY(NearTwips(*all, layout.all_top));
     for (const char* button : buttons)
       QVERIFY2(NearTwips(*ui.Find<QWidget>(button), layout.buttons_top), button);
-    QVERIFY(NearTwips(Status(ui), layout.status_top));
+    QVERIFY(NearTwips(StatusLine(ui), layout.status_top));
     QCOMPARE(OuterHeightTwips(ui.window()), static_cast<float>(layout.outer_height));
     QCOMPARE(ui.store().values.at("Show progress per file"), std::to_string(layout.value));
   }
@@ -115,10 +115,10 @@ void WindowBehaviourTest::AboutEmptiesTheStatusLineAndHelpDoesNot() {
   ui.window().ShowStatus("Data files are extracted", "");
   Click(*ui.Find<QPushButton>("btnHelp"));
   QCOMPARE(panels(), QString("001"));
-  QCOMPARE(Status(ui).text(), QString("Data files are extracted"));
+  QCOMPARE(StatusLine(ui).text(), QString("Data files are extracted"));
   Click(*ui.Find<QPushButton>("btnAbout"));
   QCOMPARE(panels(), QString("010"));
-  QCOMPARE(Status(ui).text(), QString());
+  QCOMPARE(StatusLine(ui).text(), QString());
 }
 
 void WindowBehaviourTest::FocusOnTheFileNameBoxShowsTheLogo() {
@@ -137,8 +137,8 @@ void WindowBehaviourTest::AnyKeyInTheFileNameBoxEmptiesTheStatusLine() {
   for (Qt::Key key : {Qt::Key_Left, Qt::Key_A, Qt::Key_Shift}) {
     ui.window().ShowStatus("The file can't be read", "/x: no such file");
     QTest::keyClick(box, key);
-    QCOMPARE(Status(ui).text(), QString());
-    QCOMPARE(Status(ui).toolTip(), QString());
+    QCOMPARE(StatusLine(ui).text(), QString());
+    QCOMPARE(StatusLine(ui).toolTip(), QString());
   }
 }
 
@@ -160,7 +160,7 @@ void WindowBehaviourTest::TypingAPathStoresEveryExistingFileOnTheWay() {
   QCOMPARE(names, (std::vector<std::string>{"QUEEN.1", "QUEEN.1C"}));
   QCOMPARE(ui.store().values.at("Last directory"), masters.path().string());
   // The status line is not touched by the store; the box's keys empty it.
-  QCOMPARE(Status(ui).text(), QString());
+  QCOMPARE(StatusLine(ui).text(), QString());
 }
 
 void WindowBehaviourTest::TextsThatNameNoFileStoreNothing_data() {
@@ -200,7 +200,7 @@ void WindowBehaviourTest::BrowseChooseThenCancelKeepsTheChoice() {
   QCOMPARE(box->text().toStdString(), chosen);
   QCOMPARE(ui.store().values.at("Last filename"), std::string("QUEEN.1C"));
   QVERIFY(ui.Find<QLabel>("Logo")->isVisible());
-  QCOMPARE(Status(ui).text(), QString());
+  QCOMPARE(StatusLine(ui).text(), QString());
   QCOMPARE(ui.window().focusWidget(), box);
   auto* dialog = ui.Find<QFileDialog>("CD1");
   QCOMPARE(dialog->nameFilters(), QStringList({"All files (*)"}));
