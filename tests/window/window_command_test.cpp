@@ -402,6 +402,7 @@ void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
     QVERIFY(run.Idle());
     if (answer == QMessageBox::No) {
       QCOMPARE(run.Status().text(), QString("before"));
+      QCOMPARE(run.Status().toolTip(), QString());  // the tree's place is told after an extraction
       QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
       QVERIFY(run.ui.Find<QLabel>("About")->isVisible());
     } else {
