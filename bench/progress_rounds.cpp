@@ -19,7 +19,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/operation_state.h"
 #include "core/ui.h"
 #include "format/extraction.h"
 #if __has_include("commands/rebuild_command.h")
@@ -92,7 +91,7 @@ double ExtractOnce(const Setup& setup, bool show_progress, long& advances) {
   fs::create_directories(tree);
   ::sync();
   QuietUi ui(setup.master);
-  tarvik::OperationState state;
+  tarvik::TableState state;
   tarvik::ExtractOptions options;
   options.tree = tree;
   options.file_progress = FileProgressOf(show_progress);
@@ -114,7 +113,7 @@ double CreateOnce(const Setup& setup, bool show_progress, long& advances) {
   fs::remove(kept);
   ::sync();
   QuietUi ui(setup.master);
-  tarvik::OperationState state;
+  tarvik::RebuildState state;
   tarvik::RebuildOptions options;
   options.tree = setup.tree;
   options.file_progress = FileProgressOf(show_progress);

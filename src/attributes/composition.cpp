@@ -70,7 +70,7 @@ std::string_view PlatformLetter(int index) { return EntryAt(kPlatformLetters, in
 
 std::string_view VersionSuffix(int index) { return EntryAt(kVersionSuffixes, index); }
 
-void ComposeAttributes(Ui& ui, OperationState& state) {
+void ComposeAttributes(Ui& ui, AttributesState& state) {
   std::string& attributes = state.AttributesString;
   if (auto letter = LanguageLetter(ui.Selection(AttributeList::kLanguage).text)) {
     attributes = *letter;

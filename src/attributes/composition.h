@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/operation_state.h"
+#include "attributes/attributes_state.h"
 #include "core/ui.h"
 #include "io/error.h"
 
@@ -53,6 +53,6 @@ std::string_view VersionSuffix(int index);
 // Composes AttributesString from the lists' selections and shows it in the attributes
 // string's label. A language text that names no language keeps the old content in place of
 // the letter, so a list without a selection can leave a string of another length.
-void ComposeAttributes(Ui& ui, OperationState& state);
+void ComposeAttributes(Ui& ui, AttributesState& state);
 
 }  // namespace tarvik

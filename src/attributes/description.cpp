@@ -60,11 +60,11 @@ std::string DescribeAttributes(std::string_view attributes) {
                                                           : kDescriptionInvalidPlatform);
 }
 
-void DescribeAttributes(OperationState& state) {
+void DescribeAttributes(AttributesState& state) {
   state.InformationString = DescribeAttributes(state.AttributesString);
 }
 
-void ShowAttributesDescription(Ui& ui, OperationState& state) {
+void ShowAttributesDescription(Ui& ui, AttributesState& state) {
   DescribeAttributes(state);
   ui.SetInformationCaption(state.InformationString);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/operation_state.h"
+#include "attributes/attributes_state.h"
 #include "core/ui.h"
 
 namespace tarvik {
@@ -19,10 +19,10 @@ inline constexpr std::string_view kDescriptionUnknown = "-";
 std::string DescribeAttributes(std::string_view attributes);
 
 // Sets InformationString to the description of AttributesString.
-void DescribeAttributes(OperationState& state);
+void DescribeAttributes(AttributesState& state);
 
 // What a change of the attributes string's label does: describes AttributesString and shows
 // the description in the information label.
-void ShowAttributesDescription(Ui& ui, OperationState& state);
+void ShowAttributesDescription(Ui& ui, AttributesState& state);
 
 }  // namespace tarvik

@@ -15,7 +15,7 @@ std::size_t CharacterCount(std::string_view text) {
   }));
 }
 
-void CommitAttributesCaption(Ui& ui, OperationState& state) {
+void CommitAttributesCaption(Ui& ui, AttributesState& state) {
   if (CharacterCount(ui.AttributesCaption()) != kAttributesLength) ComposeAttributes(ui, state);
   state.AttributesString = ui.AttributesCaption();
   ShowAttributesDescription(ui, state);

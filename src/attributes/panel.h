@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/operation_state.h"
+#include "attributes/attributes_state.h"
 #include "core/ui.h"
 #include "settings/settings_store.h"
 
@@ -18,7 +18,7 @@ std::size_t CharacterCount(std::string_view text);
 // of any length other than 5 characters is replaced by a fresh composition from the lists;
 // then AttributesString takes the caption, and it is described and shown. Any five
 // characters are taken as they are, and the lists do not move to match them.
-void CommitAttributesCaption(Ui& ui, OperationState& state);
+void CommitAttributesCaption(Ui& ui, AttributesState& state);
 
 // The option that counts as selected: the first of 0, 1 and 2 that is, else 3.
 int SelectedAttributesOption(const Ui& ui);

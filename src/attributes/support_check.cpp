@@ -66,7 +66,7 @@ std::string SupportWarningTextFor(std::string_view attributes) {
                             EntryNamed(kVersionEntries, kVersionSuffixes, version));
 }
 
-void CheckAttributesSupported(Ui& ui, OperationState& state) {
+void CheckAttributesSupported(Ui& ui, AttributesState& state) {
   state.SupportedByScummVM = 0;
   if (IsKnownCombination(ui.AttributesCaption())) return;
   std::string text = SupportWarningText(ui.Selection(AttributeList::kPlatform).text,

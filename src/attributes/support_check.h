@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/operation_state.h"
+#include "attributes/attributes_state.h"
 #include "core/ui.h"
 
 namespace tarvik {
@@ -26,6 +26,6 @@ std::string SupportWarningTextFor(std::string_view attributes);
 
 // Sets SupportedByScummVM to 0, then, when the attributes string's label shows no known
 // combination, asks OK/Cancel with the warning and keeps the answer there (1 OK, 2 Cancel).
-void CheckAttributesSupported(Ui& ui, OperationState& state);
+void CheckAttributesSupported(Ui& ui, AttributesState& state);
 
 }  // namespace tarvik

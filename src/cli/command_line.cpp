@@ -23,7 +23,6 @@
 #include "commands/rebuild_command.h"
 #include "commands/tree_status.h"
 #include "commands/verify.h"
-#include "core/operation_state.h"
 #include "core/printable_text.h"
 #include "format/messages.h"
 #include "format/selection.h"
@@ -112,13 +111,13 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   std::error_code ignored;
   std::filesystem::create_directories(tree, ignored);
   TerminalUi ui = MakeUi(arguments, context);
-  OperationState state;
+  AttributesState attributes;
   ExtractOptions options;
   options.tree = tree;
   options.patterns = PatternsOf(arguments);
   options.changed_files =
       arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
-  Status outcome = ExtractCommand(ui, state, options).status();
+  Status outcome = ExtractCommand(ui, attributes, options).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
     // The names in the list are escaped where the list is made; its line breaks are its own.
     const Error& kept = outcome.error();
@@ -148,7 +147,7 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
     }
   }
   TerminalUi ui = MakeUi(arguments, context);
-  OperationState state;
+  RebuildState state;
   Status outcome = RebuildCommand(ui, state, options);
   return Report(context, arguments, ui, outcome);
 }

@@ -20,10 +20,10 @@ constexpr std::string_view kQuestionLineBreak = "\r\n";
 
 // Runs the support check when the new attributes are to be used; true when the user
 // answered its warning with Cancel in this very check.
-bool CancelledBySupportCheck(Ui& ui, OperationState& state, const ExtractOptions& options) {
+bool CancelledBySupportCheck(Ui& ui, AttributesState& attributes, const ExtractOptions& options) {
   if (!options.check_new_attributes) return false;
-  CheckAttributesSupported(ui, state);
-  return state.SupportedByScummVM == kAnswerCancel;
+  CheckAttributesSupported(ui, attributes);
+  return attributes.SupportedByScummVM == kAnswerCancel;
 }
 
 // The place of a record's file as the tree shows it to the user: TYPE/NAME, the name as the
@@ -127,11 +127,12 @@ std::string ChangedFilesList(const std::vector<std::string>& names, std::string_
   return list;
 }
 
-Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractOptions& options) {
+Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
+                                  const ExtractOptions& options) {
   BeginBusy(ui);
   std::string master_path = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master_path));
-  if (CancelledBySupportCheck(ui, state, options)) {
+  if (CancelledBySupportCheck(ui, attributes, options)) {
     EndBusy(ui);
     return ExtractEnd::kCancelled;
   }
@@ -164,7 +165,8 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractOp
   }
   ui.ShowInfoPanel(InfoPanel::kLogo);
   if (prepared->master) prepared->plan.master_file = &*prepared->master;
-  TARVIK_TRY(ExtractAll(ui, state, options, prepared->plan));
+  TableState table;
+  TARVIK_TRY(ExtractAll(ui, table, options, prepared->plan));
   return ExtractEnd::kExtracted;
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/operation_state.h"
+#include "attributes/attributes_state.h"
 #include "core/ui.h"
 #include "format/extraction.h"
 #include "io/error.h"
@@ -34,6 +34,7 @@ enum class ExtractEnd { kExtracted, kCancelled };
 // no record ends the command with "The file can't be read", naming it. Leaves the busy state
 // on every way out; the result keeps the cause of a failure (a Cancel or a No is none: it
 // ends as kCancelled).
-Result<ExtractEnd> ExtractCommand(Ui& ui, OperationState& state, const ExtractOptions& options);
+Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
+                                  const ExtractOptions& options);
 
 }  // namespace tarvik

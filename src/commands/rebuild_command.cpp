@@ -8,7 +8,7 @@
 namespace tarvik {
 namespace {
 
-void ResetRunningValues(OperationState& state) {
+void ResetRunningValues(RebuildState& state) {
   state.HeaderID.clear();
   state.NumberOfFiles = 0;
   state.CurrentFile = 0;
@@ -28,7 +28,7 @@ Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master
 
 }  // namespace
 
-Status RebuildCommand(Ui& ui, OperationState& state, const RebuildOptions& options) {
+Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options) {
   BeginBusy(ui);
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "core/operation_state.h"
 #include "core/ui.h"
 #include "io/error.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_state.h"
 
 namespace tarvik {
 
@@ -23,6 +23,6 @@ inline constexpr std::string_view kMessageMasterUpdated = "The master data file 
 // holds the new data, and the cause says so. The result keeps the cause of a failure. With
 // `options.attributes` the new file's attributes string is that text; everything else is
 // written as without it.
-Status RebuildCommand(Ui& ui, OperationState& state, const RebuildOptions& options);
+Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options);
 
 }  // namespace tarvik

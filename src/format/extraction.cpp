@@ -21,7 +21,7 @@ void AdvanceByMultiples(ProgressBar& bar, std::uint64_t before, std::uint64_t af
 }
 
 // Copies the entry's bytes into `output`, advancing the per-file bar as they go.
-Status CopyEntry(const OperationState& state, ExtractionSource& source, File& output,
+Status CopyEntry(const TableState& state, ExtractionSource& source, File& output,
                  ProgressBar* current) {
   CopyObserver observer;
   if (current != nullptr) {
@@ -31,13 +31,12 @@ Status CopyEntry(const OperationState& state, ExtractionSource& source, File& ou
       shown = copied;
     };
   }
-  return source.copier.Copy(source.data, static_cast<std::uint64_t>(state.Offset), output,
-                            static_cast<std::uint64_t>(state.Size), observer);
+  return source.copier.Copy(source.data, state.Offset, output, state.Size, observer);
 }
 
 // The entry's bytes into `output`, or for a tree file left as it is (none) only the per-file
 // bar's advances.
-Status WriteEntry(Ui& ui, const OperationState& state, ExtractionSource& source, File* output,
+Status WriteEntry(Ui& ui, const TableState& state, ExtractionSource& source, File* output,
                   bool show_progress) {
   ProgressBar& current = ui.Progress(Bar::kCurrent);
   if (show_progress && !current.SetMax(static_cast<float>(state.Size))) {
@@ -46,8 +45,7 @@ Status WriteEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
   }
   if (output == nullptr) {
     if (show_progress) {
-      AdvanceByMultiples(current, 0, static_cast<std::uint64_t>(state.Size),
-                         kExtractionProgressStep);
+      AdvanceByMultiples(current, 0, state.Size, kExtractionProgressStep);
     }
   } else {
     TARVIK_TRY(CopyEntry(state, source, *output, show_progress ? &current : nullptr));
@@ -56,11 +54,9 @@ Status WriteEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
   return {};
 }
 
-Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& source,
-                    bool show_progress) {
+Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, bool show_progress) {
   TARVIK_TRY(CheckTreeName(state.Filename));
-  auto range = CheckDataRange(state.Filename, static_cast<std::uint64_t>(state.Offset),
-                              static_cast<std::uint64_t>(state.Size), source.data_length);
+  auto range = CheckDataRange(state.Filename, state.Offset, state.Size, source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
   TARVIK_ASSIGN(output, source.tree.PlaceFile(state.Filetype, state.Filename));
   // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
@@ -89,7 +85,7 @@ Status ExtractEntry(Ui& ui, const OperationState& state, ExtractionSource& sourc
 // in sequence and the data at explicit positions, both through the one open file, so that both come
 // from the same file even when another program replaces it meanwhile. The file closes when this
 // returns.
-Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& master_path,
+Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_path,
                           const ExtractOptions& options, const ExtractionPlan& plan) {
   std::optional<File> opened;
   if (plan.master_file == nullptr) {
@@ -135,7 +131,7 @@ Status ExtractEveryRecord(Ui& ui, OperationState& state, const std::string& mast
 
 }  // namespace
 
-Status ReadTableRecord(SequentialReader& table, OperationState& state) {
+Status ReadTableRecord(SequentialReader& table, TableState& state) {
   std::array<std::uint8_t, kRecordSize> bytes{};
   TARVIK_ASSIGN(record, TakeUpRecord(table, state, bytes));
   TARVIK_TRY(TakeUpFiletype(state));
@@ -145,11 +141,11 @@ Status ReadTableRecord(SequentialReader& table, OperationState& state) {
   return {};
 }
 
-Status ExtractFile(Ui& ui, const OperationState& state, ExtractionSource& source) {
+Status ExtractFile(Ui& ui, const TableState& state, ExtractionSource& source) {
   return ExtractEntry(ui, state, source, false);
 }
 
-Status ExtractFileWithProgress(Ui& ui, const OperationState& state, ExtractionSource& source) {
+Status ExtractFileWithProgress(Ui& ui, const TableState& state, ExtractionSource& source) {
   return ExtractEntry(ui, state, source, true);
 }
 
@@ -166,7 +162,7 @@ std::string ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
   return record < unchanged_tree_files.size() ? unchanged_tree_files[record] : std::string();
 }
 
-Status ExtractAll(Ui& ui, OperationState& state, const ExtractOptions& options,
+Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
                   const ExtractionPlan& plan) {
   ui.ShowStatus(std::string(kMessageCheckingStructure));
   state.HeaderID.clear();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/operation_state.h"
 #include "core/tree_index.h"
 #include "core/ui.h"
+#include "format/table_state.h"
 #include "io/error.h"
 #include "io/file_io.h"
 
@@ -63,12 +63,12 @@ struct ExtractionPlan {
 // that the plan does not select are read past: no message, no progress, nothing written, and
 // none of their fields is checked. ProgressAll counts the selected records. The tree and the
 // per-file progress are those of `options`.
-Status ExtractAll(Ui& ui, OperationState& state, const ExtractOptions& options,
+Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
                   const ExtractionPlan& plan = {});
 
 // Decodes the next table record into Filename, Filetype, Offset and Size. A record without
 // a file type, or whose bundle byte is not 1, is a failure.
-Status ReadTableRecord(SequentialReader& table, OperationState& state);
+Status ReadTableRecord(SequentialReader& table, TableState& state);
 
 // What the copy of one entry works with: the master data file read at explicit positions,
 // its length, and the extracted tree. No tree file may be the master data file itself.
@@ -85,8 +85,8 @@ struct ExtractionSource {
 };
 
 // Writes the current record's data into the tree and advances ProgressAll by one.
-Status ExtractFile(Ui& ui, const OperationState& state, ExtractionSource& source);
+Status ExtractFile(Ui& ui, const TableState& state, ExtractionSource& source);
 // The same, and shows the progress within the entry on ProgressCurrent.
-Status ExtractFileWithProgress(Ui& ui, const OperationState& state, ExtractionSource& source);
+Status ExtractFileWithProgress(Ui& ui, const TableState& state, ExtractionSource& source);
 
 }  // namespace tarvik

@@ -30,7 +30,7 @@ Result<TableRecord> ReadRecord(SequentialReader& reader) {
   return DecodeRecord(bytes);
 }
 
-Result<TableRecord> TakeUpRecord(SequentialReader& reader, OperationState& state,
+Result<TableRecord> TakeUpRecord(SequentialReader& reader, TableState& state,
                                  std::span<std::uint8_t, kRecordSize> bytes) {
   state.Filename.clear();
   state.Filetype.clear();
@@ -42,7 +42,7 @@ Result<TableRecord> TakeUpRecord(SequentialReader& reader, OperationState& state
   return record;
 }
 
-Status TakeUpFiletype(OperationState& state) {
+Status TakeUpFiletype(TableState& state) {
   auto filetype = FiletypeOf(state.Filename);
   if (!filetype)
     return Error{"", "the name \"" + state.Filename + "\" has no file type", ErrorKind::kFormat};

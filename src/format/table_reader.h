@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/operation_state.h"
 #include "format/master_file.h"
+#include "format/table_state.h"
 #include "io/file_io.h"
 
 namespace tarvik {
@@ -22,9 +22,9 @@ Result<TableRecord> ReadRecord(SequentialReader& reader);
 // clears Filename, Filetype, Offset and Size, reads the record's bytes into `bytes` as they
 // stand and sets Filename from its name; the second sets Filetype from Filename, and a name
 // without a file type is its failure.
-Result<TableRecord> TakeUpRecord(SequentialReader& reader, OperationState& state,
+Result<TableRecord> TakeUpRecord(SequentialReader& reader, TableState& state,
                                  std::span<std::uint8_t, kRecordSize> bytes);
-Status TakeUpFiletype(OperationState& state);
+Status TakeUpFiletype(TableState& state);
 
 struct MasterTable {
   MasterHeader header;

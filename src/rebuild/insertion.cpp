@@ -37,12 +37,12 @@ Result<File> OpenTreeFile(InsertionTarget& target) {
 }
 
 // Checks that the opened tree file still has the length the table gave it.
-Status CheckLength(const File& file, const OperationState& state) {
+Status CheckLength(const File& file, const TableState& state) {
   std::uint64_t length = file.LengthWhenOpened();
-  if (length == static_cast<std::uint64_t>(state.Size)) return {};
+  if (length == state.Size) return {};
   return Error{TextOfPath(file.path()), "the file changed during the rebuild: it holds " +
                                             std::to_string(length) + " bytes, the table gave it " +
-                                            std::to_string(static_cast<std::uint64_t>(state.Size))};
+                                            std::to_string(state.Size)};
 }
 
 }  // namespace
@@ -60,17 +60,17 @@ std::uint64_t ProgressAdvancesUpTo(std::uint64_t attempts, std::uint64_t step) {
   return step == 0 ? 0 : attempts / step;
 }
 
-Status InsertFile(Ui& /*ui*/, const OperationState& state, InsertionTarget& target) {
+Status InsertFile(Ui& /*ui*/, const TableState& state, InsertionTarget& target) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
   TARVIK_TRY(CheckLength(file, state));
-  return target.copier.Copy(file, 0, target.new_datafile, static_cast<std::uint64_t>(state.Size));
+  return target.copier.Copy(file, 0, target.new_datafile, state.Size);
 }
 
-Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target,
+Status InsertFileWithProgress(Ui& ui, const TableState& state, InsertionTarget& target,
                               FileProgress file_progress) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
   TARVIK_TRY(CheckLength(file, state));
-  auto length = static_cast<std::uint64_t>(state.Size);
+  auto length = state.Size;
   ProgressBar& bar = ui.Progress(Bar::kCurrent);
   if (!bar.SetMax(static_cast<float>(length))) {
     return Error{TextOfPath(file.path()), "the progress bar refused the file's length"};

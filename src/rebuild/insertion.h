@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/operation_state.h"
 #include "core/tree_index.h"
 #include "core/ui.h"
+#include "format/table_state.h"
 #include "io/error.h"
 #include "io/file_io.h"
 
@@ -25,13 +25,13 @@ struct InsertionTarget {
 // Appends the whole tree file to the new master data file. Its length must still be Size,
 // the length the table gave it: a file that changed or went since the table was written is
 // a failure, so that the table and the data always agree.
-Status InsertFile(Ui& ui, const OperationState& state, InsertionTarget& target);
+Status InsertFile(Ui& ui, const TableState& state, InsertionTarget& target);
 
 // The same, showing the file's progress on ProgressCurrent: Max becomes the file's length,
 // then, with kAdvancing progress (the box "Show progress per file" ticked), the bar advances
 // by Max / 100 each time the count of read attempts (one per byte and one more that finds the
 // end) reaches a multiple of PerFileProgressStep(Max). At the end the bar is put back to Min.
-Status InsertFileWithProgress(Ui& ui, const OperationState& state, InsertionTarget& target,
+Status InsertFileWithProgress(Ui& ui, const TableState& state, InsertionTarget& target,
                               FileProgress progress);
 
 // Max / 100 rounded to the nearest whole number, ties to even: 150 bytes give 2, 250 give 2,

@@ -19,7 +19,7 @@ namespace {
 
 // The header copied as read, then the table pass: every record rewritten with the length of
 // its tree file. `new_head` receives the bytes, also those laid down before a failure.
-Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_file,
+Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
                          std::vector<RecordToAppend>& to_append, KeptFiles& read_files,
                          const RebuildOptions& options) {
@@ -47,7 +47,7 @@ Status LayHeaderAndTable(Ui& ui, OperationState& state, SequentialReader& old_fi
 // Appends every record's tree file through `copier`, in the order of the table just written,
 // with the length that table gives it, the first at `data_offset`, right behind the table.
 // In update mode the disk starts writing the appended bytes every kWriteBackStep bytes.
-Status AppendEveryTreeFile(Ui& ui, OperationState& state, std::uint64_t data_offset,
+Status AppendEveryTreeFile(Ui& ui, RebuildState& state, std::uint64_t data_offset,
                            std::vector<RecordToAppend>& to_append, File& new_file,
                            const RebuildOptions& options, Copier& copier) {
   bool with_progress = options.file_progress != FileProgress::kNone;
@@ -58,7 +58,7 @@ Status AppendEveryTreeFile(Ui& ui, OperationState& state, std::uint64_t data_off
   for (RecordToAppend& record : to_append) {
     state.Filename = record.filename;
     state.Filetype = record.filetype;
-    state.Size = static_cast<double>(record.size);
+    state.Size = record.size;
     ui.ShowStatus(status.assign("Inserting ").append(state.Filename).append("..."));
     InsertionTarget target{record.tree_file, new_file, copier};
     TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target, options.file_progress)
@@ -78,7 +78,7 @@ Status AppendEveryTreeFile(Ui& ui, OperationState& state, std::uint64_t data_off
 // The append pass. The many small tree files are gathered and written in large pieces; what
 // was gathered before a failure is written too, so that the new file holds every byte copied
 // up to it.
-Status AppendTreeFiles(Ui& ui, OperationState& state, std::uint64_t data_offset,
+Status AppendTreeFiles(Ui& ui, RebuildState& state, std::uint64_t data_offset,
                        std::vector<RecordToAppend>& to_append, File& new_file,
                        const RebuildOptions& options) {
   Copier copier(Copier::SmallBlocks::kGathered);
@@ -109,7 +109,7 @@ Result<File> CreateNewDatafile(const RunningRebuild& run, bool update) {
 
 // Writes NewDatafile whole: header, table, data. In update mode it takes the master's owner
 // and permission bits and is flushed to the disk before it is closed.
-Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run,
+Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
                         const RebuildOptions& options) {
   const std::string master = ui.MasterPath();
   run.kept.Add(run.master.identity(), "the master data file");
@@ -138,7 +138,7 @@ Status WriteNewDatafile(Ui& ui, OperationState& state, RunningRebuild& run,
 
 }  // namespace
 
-Status Rebuild(Ui& ui, OperationState& state, const RebuildOptions& options, KeptFiles& kept) {
+Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptFiles& kept) {
   std::string master = ui.MasterPath();
   TARVIK_ASSIGN(files, PlanRebuildFiles(master, options.update));
   state.NewDatafile = TextOfPath(files.new_datafile);

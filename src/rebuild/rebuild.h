@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/operation_state.h"
 #include "core/ui.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "rebuild/rebuild_state.h"
 
 namespace tarvik {
 
@@ -48,6 +48,6 @@ struct RebuildOptions {
 // in one step, keeping the old one as <master>.BAK with `options.backup`, and then also as
 // <master>.ORIG when no such file exists yet. `kept` gathers the files the rebuild read, which
 // the end of the command must not delete.
-Status Rebuild(Ui& ui, OperationState& state, const RebuildOptions& options, KeptFiles& kept);
+Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptFiles& kept);
 
 }  // namespace tarvik

@@ -1,7 +1,6 @@
 #include "rebuild/table_rewrite.h"
 
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <span>
@@ -22,12 +21,6 @@ void WriteHexDigits(std::uint32_t value, std::span<char, kLongestHexNumber> digi
   for (std::size_t i = kLongestHexNumber; i-- > 0; value >>= 4) digits[i] = kDigits[value & 0xF];
 }
 
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
-}
-
 void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
@@ -44,8 +37,8 @@ Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   return found.info.length;
 }
 
-Result<std::array<std::uint8_t, 4>> EncodeRecordValue(double value, const char* what,
-                                                      const OperationState& state) {
+Result<std::array<std::uint8_t, 4>> EncodeRecordValue(std::uint64_t value, const char* what,
+                                                      const RebuildState& state) {
   auto bytes = EncodeTableValue(value);
   if (!bytes) {
     return Error{
@@ -89,10 +82,11 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer) {
   return static_cast<std::int16_t>(value);
 }
 
-Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
-  if (!(value >= 0 && value <= static_cast<double>(kLastDataPosition))) {
-    return Error{"", Number(value) + " is more than 2147483647, the largest value the table holds",
-                 ErrorKind::kFormat};
+Result<std::array<std::uint8_t, 4>> EncodeTableValue(std::uint64_t value) {
+  if (value > kLastDataPosition) {
+    return Error{
+        "", std::to_string(value) + " is more than 2147483647, the largest value the table holds",
+        ErrorKind::kFormat};
   }
   char digits[kLongestHexNumber];
   WriteHexDigits(static_cast<std::uint32_t>(value), digits);
@@ -104,7 +98,7 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value) {
   return bytes;
 }
 
-Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
+Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state) {
   std::array<std::uint8_t, kRecordSize> old_record{};
   TARVIK_TRY(TakeUpRecord(rewrite.old_table, state, old_record));
   std::span<const std::uint8_t, kRecordSize> record(old_record);
@@ -117,7 +111,7 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   // The data lies right behind the table, each file's bytes behind the one before; the old
   // offsets and sizes are not used.
   if (state.CurrentFile == 1) {
-    state.PreviousOffset = static_cast<double>(DataAreaOffset(state.NumberOfFiles));
+    state.PreviousOffset = DataAreaOffset(state.NumberOfFiles);
   }
   state.Offset = state.PreviousOffset + state.PreviousSize;
   TARVIK_ASSIGN(offset, EncodeRecordValue(state.Offset, "offset", state));
@@ -132,7 +126,7 @@ Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state) {
   }
   rewrite.to_append.push_back(
       {state.Filename, state.Filetype, {std::move(found.path), found.folder}, length});
-  state.Size = static_cast<double>(length);
+  state.Size = length;
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);
   state.PreviousSize = state.Size;

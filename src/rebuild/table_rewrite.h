@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/operation_state.h"
 #include "core/tree_index.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "rebuild/rebuild_state.h"
 
 namespace tarvik {
 
@@ -26,9 +26,9 @@ Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer);
 // as eight upper-case hexadecimal digits, each pair turned back into a byte by HexToDec. The
 // table has always been written through the values' hexadecimal text; the bytes are those of
 // the value in big-endian order, and a pair of digits that HexToDec did not take would end the
-// rebuild with its cause rather than write a wrong byte. A value outside 0..2147483647
-// (kLastDataPosition) is a failure.
-Result<std::array<std::uint8_t, 4>> EncodeTableValue(double value);
+// rebuild with its cause rather than write a wrong byte. A value beyond 2147483647
+// (kLastDataPosition), above it, is a failure.
+Result<std::array<std::uint8_t, 4>> EncodeTableValue(std::uint64_t value);
 
 // A record as the table pass laid it down, for the append pass: its name and type, the place
 // of its tree file and the length the table gives it.
@@ -57,6 +57,6 @@ struct TableRewrite {
 // area begins, behind the table); its size is the length of its file in the extracted tree.
 // Sets Filename, Filetype, Offset and Size; PreviousOffset and PreviousSize follow. Expects
 // CurrentFile to number the record from 1. A failure leaves the bytes laid down so far.
-Status RewriteTableRecord(TableRewrite& rewrite, OperationState& state);
+Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state);
 
 }  // namespace tarvik

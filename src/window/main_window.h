@@ -12,7 +12,6 @@
 
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
-#include "core/operation_state.h"
 #include "core/ui.h"
 #include "settings/settings_store.h"
 #include "window/controls.h"
@@ -39,7 +38,7 @@ class MainWindow final : public QWidget, public Ui {
   // about one frame of the screen, and zero to paint every single change.
   static constexpr std::chrono::milliseconds kPaintInterval{16};
   void SetPaintInterval(std::chrono::nanoseconds interval) { paint_interval_ = interval; }
-  const OperationState& state() const { return state_; }
+  const AttributesState& attributes_state() const { return attributes_; }
 
   // The seam.
   std::string MasterPath() const override;
@@ -113,7 +112,7 @@ class MainWindow final : public QWidget, public Ui {
   std::array<QComboBox*, 3> lists_;
   SettingsStore& store_;
   std::filesystem::path program_directory_;
-  OperationState state_;
+  AttributesState attributes_;
   ProgressBar progress_all_;
   ProgressBar progress_current_;
 

@@ -86,12 +86,13 @@ RebuildOptions MainWindow::RebuildOptionsOfControls() const {
 }
 
 void MainWindow::BtnExtractClick() {
-  auto extracted = ExtractCommand(*this, state_, ExtractOptionsOfControls());
+  auto extracted = ExtractCommand(*this, attributes_, ExtractOptionsOfControls());
   if (extracted && *extracted == ExtractEnd::kExtracted) ShowTreeFolder();
 }
 
 void MainWindow::BtnInsertClick() {
-  if (RebuildCommand(*this, state_, RebuildOptionsOfControls())) ShowTreeFolder();
+  RebuildState rebuild;
+  if (RebuildCommand(*this, rebuild, RebuildOptionsOfControls())) ShowTreeFolder();
 }
 
 // The status line keeps the command's message; its tooltip says where the tree lies.
@@ -169,9 +170,9 @@ void MainWindow::SelectOption(int index) {
 
 void MainWindow::OptionAttributesClick() { StoreAttributesOption(*this, store_); }
 
-void MainWindow::ComboClick() { ComposeAttributes(*this, state_); }
+void MainWindow::ComboClick() { ComposeAttributes(*this, attributes_); }
 
-void MainWindow::LabelAttributesStringChange() { ShowAttributesDescription(*this, state_); }
+void MainWindow::LabelAttributesStringChange() { ShowAttributesDescription(*this, attributes_); }
 
 // Opens the editor over the label, with the label's caption and the caret behind it.
 void MainWindow::LabelAttributesStringClick() {
@@ -192,7 +193,7 @@ void MainWindow::TextInputAttributesChange() {
 void MainWindow::TextInputAttributesCommit() {
   SetAttributesCaption(c_.TextInputAttributes->text().toStdString());
   c_.TextInputAttributes->hide();
-  CommitAttributesCaption(*this, state_);
+  CommitAttributesCaption(*this, attributes_);
 }
 
 void MainWindow::ApplyUpdateMode() {

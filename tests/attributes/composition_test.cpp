@@ -37,7 +37,7 @@ Composed ComposeFrom(std::string before, ListSelection platform, ListSelection l
                      ListSelection version) {
   RecordingUi ui;
   ui.lists = {std::move(platform), std::move(language), std::move(version)};
-  OperationState state;
+  AttributesState state;
   state.AttributesString = std::move(before);
   ComposeAttributes(ui, state);
   return {state.AttributesString, ui.events};
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(OddSelections, CompositionTest, ::testing::Values(
 
 TEST(ComposeAttributes, StartUpPassesThroughThreeValues) {
   RecordingUi ui;
-  OperationState state;
+  AttributesState state;
   ui.on_attributes_caption_changed = [&] { ShowAttributesDescription(ui, state); };
 
   Select(ui, AttributeList::kVersion, Entry(AttributeList::kVersion, 1));

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShowAttributesDescription, DescribesTheMemberNotTheCaption) {
   testing::RecordingUi ui;
   ui.attributes_caption = "PFM1";  // typed, not yet committed
-  OperationState state;
+  AttributesState state;
   state.AttributesString = "PFM10";
   ShowAttributesDescription(ui, state);
   EXPECT_EQ(state.InformationString, "Official French translation (Floppy)");

@@ -30,7 +30,7 @@ class PanelTest : public ::testing::Test {
   }
 
   RecordingUi ui;
-  OperationState state;
+  AttributesState state;
 };
 
 struct CommitCase {

@@ -23,7 +23,7 @@ class KnownCombinationTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KnownCombinationTest, AsksNothingAndResetsTheAnswer) {
   RecordingUi ui = PanelShowing(GetParam());
-  OperationState state;
+  AttributesState state;
   state.SupportedByScummVM = kAnswerCancel;  // left by an earlier check
   CheckAttributesSupported(ui, state);
   EXPECT_EQ(state.SupportedByScummVM, 0);
@@ -45,7 +45,7 @@ TEST_P(UnknownCombinationTest, AsksAndKeepsEachAnswer) {
   for (int answer : {kAnswerOk, kAnswerCancel}) {
     RecordingUi ui = PanelShowing(GetParam());
     ui.answers = {answer};
-    OperationState state;
+    AttributesState state;
     CheckAttributesSupported(ui, state);
     EXPECT_EQ(state.SupportedByScummVM, answer);
     ASSERT_EQ(ui.events.size(), 1u);
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnknownCombinationTest,
 TEST(CheckAttributesSupported, WarnsWithTheListsTextsNotTheString) {
   RecordingUi ui = PanelShowing("PRM10");
   ui.answers = {kAnswerOk};
-  OperationState state;
+  AttributesState state;
   CheckAttributesSupported(ui, state);
   EXPECT_EQ(ui.events,
             Strings{"ask Warning\n"

@@ -100,7 +100,7 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
   {
     RecordingUi first;
     first.master_path = (work / "QUEEN.1C").string();
-    OperationState state;
+    AttributesState state;
     ASSERT_TRUE(ExtractCommand(first, state, OptionsOf(tree, {})));
   }
   Tree extracted = ReadTree(tree);
@@ -113,7 +113,7 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
   ui.master_path = (work / "QUEEN.1C").string();
   ui.answers = c.answers;
   ui.ShowStatus("before", "");
-  OperationState state;
+  AttributesState state;
   Status outcome = ExtractCommand(ui, state, OptionsOf(tree, c.choice)).status();
 
   EXPECT_EQ(outcome.ok(), c.succeeds) << (outcome ? "" : outcome.error().Describe());
@@ -259,7 +259,7 @@ TEST(ChangedTreeFilesQuestion, ListsTheChangedFilesAndAsksBeforeAnythingIsWritte
 
   RecordingUi ui;
   ui.master_path = (work / "Q.1C").string();
-  OperationState state;
+  AttributesState state;
   ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {})));
   Strings asked = ui.EventsStartingWith("ask yes/no Warning\n");
   ASSERT_EQ(asked.size(), 1u);
@@ -282,7 +282,7 @@ TEST(ChangedTreeFilesTwins, ASharedFileHoldingTheWinnersBytesIsNoChange) {
   for (int run = 0; run < 2; ++run) {
     RecordingUi ui;
     ui.master_path = (work / "Q.1C").string();
-    OperationState state;
+    AttributesState state;
     ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {{}, ChangedTreeFiles::kKeep})));
     EXPECT_EQ(FilesBelow(tree), Strings{"JAS/QUEEN.JAS"});
     EXPECT_EQ(ReadText(tree / "JAS" / "QUEEN.JAS"), "second");
@@ -297,7 +297,7 @@ TEST(ChangedTreeFilesPatterns, ProgressAndMessagesCountTheChosenEntries) {
   WriteBytes(work / "Q.1C", FourRecords().Build());
   RecordingUi ui;
   ui.master_path = (work / "Q.1C").string();
-  OperationState state;
+  AttributesState state;
   ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {{"jas/*"}, ChangedTreeFiles::kKeep})));
   EXPECT_EQ(FilesBelow(tree), (Strings{"JAS/QUEEN.JAS", "JAS/QUEEN2.JAS"}));
   EXPECT_EQ(ui.EventsStartingWith("status Extracting "),

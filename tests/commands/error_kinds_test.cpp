@@ -51,7 +51,7 @@ Status Extract(const Site& site, ChangedTreeFiles changed = ChangedTreeFiles::kK
   options.tree = site.tree;
   options.changed_files = changed;
   options.patterns = std::move(patterns);
-  OperationState state;
+  AttributesState state;
   return ExtractCommand(ui, state, options).status();
 }
 
@@ -61,7 +61,7 @@ Status Update(const Site& site) {
   RebuildOptions options;
   options.tree = site.tree;
   options.update = true;
-  OperationState state;
+  RebuildState state;
   return RebuildCommand(ui, state, options);
 }
 

@@ -52,7 +52,7 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   ui.attributes_caption = c.caption;
   ui.answers = c.answers;
   ui.status = "Earlier message";
-  OperationState state;
+  AttributesState state;
   state.SupportedByScummVM = c.supported_before;
 
   ExtractOptions options;

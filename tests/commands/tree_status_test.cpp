@@ -30,7 +30,7 @@ class ExtractedSite {
     ui.master_path = master().string();
     ExtractOptions options;
     options.tree = tree();
-    OperationState state;
+    AttributesState state;
     if (!ExtractCommand(ui, state, options))
       throw std::runtime_error("the fixture does not extract");
   }

@@ -47,7 +47,7 @@ class ExtractionTest : public ::testing::Test {
   TempDir work;
   RecordingUi ui;
   ExtractOptions options;
-  OperationState state;
+  TableState state;
 };
 
 TEST_F(ExtractionTest, WritesEveryRecordIntoItsTypeFolder) {

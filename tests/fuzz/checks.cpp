@@ -7,7 +7,6 @@
 #include "cli/command_line.h"
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
-#include "core/operation_state.h"
 #include "format/master_file.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
@@ -164,7 +163,7 @@ Status MasterSite::Extract(RecordingUi& ui, bool show_progress) const {
   ExtractOptions options;
   options.tree = tree();
   options.file_progress = show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
-  OperationState state;
+  AttributesState state;
   return ExtractCommand(ui, state, options).status();
 }
 
@@ -213,7 +212,7 @@ Status MasterSite::Rebuild(RecordingUi& ui, RebuildMode mode) const {
   options.update = mode.update;
   options.backup = mode.backup;
   options.file_progress = mode.show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
-  OperationState state;
+  RebuildState state;
   return RebuildCommand(ui, state, options);
 }
 

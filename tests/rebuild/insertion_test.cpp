@@ -86,7 +86,7 @@ class InsertionTest : public ::testing::Test {
 
   TempDir work;
   RecordingUi ui;
-  OperationState state;
+  TableState state;
 };
 
 // A bar value as the recording fake writes it.

@@ -80,7 +80,7 @@ class RebuildTest : public ::testing::Test {
   RecordingUi ui;
   // As the window starts: create mode, with backup, without per-file progress.
   RebuildOptions options;
-  OperationState state;
+  RebuildState state;
   Bytes old_master;
 };
 

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EncodeCase {
   const char* name;
-  double value;
+  std::uint64_t value;
   std::optional<std::array<std::uint8_t, 4>> bytes;
   friend void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Value4660", 4660, std::array<std::uint8_t, 4>{0x00, 0x00, 0x12, 0x34}},
         EncodeCase{"Value300", 300, std::array<std::uint8_t, 4>{0x00, 0x00, 0x01, 0x2C}},
         EncodeCase{"Largest", 2147483647, std::array<std::uint8_t, 4>{0x7F, 0xFF, 0xFF, 0xFF}},
-        EncodeCase{"Value2147483648", 2147483648.0, std::nullopt},
-        EncodeCase{"Value4294967295", 4294967295.0, std::nullopt}),
+        EncodeCase{"Value2147483648", 2147483648, std::nullopt},
+        EncodeCase{"Value4294967295", 4294967295, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 // Rewrites the whole table of `fixture` against the tree in `tree`, as the rebuild's table
@@ -88,7 +88,7 @@ class RewriteTest : public ::testing::Test {
     SequentialReader reader(*file);
     std::array<std::uint8_t, kHeaderSize> header{};
     TARVIK_TRY(reader.ReadExact(header));
-    state = OperationState{};
+    state = RebuildState{};
     state.NumberOfFiles = static_cast<std::int16_t>(fixture.records.size());
     new_table.clear();
     TreeIndex index(tree());
@@ -112,7 +112,7 @@ class RewriteTest : public ::testing::Test {
   }
 
   TempDir work;
-  OperationState state;
+  RebuildState state;
   std::vector<std::uint8_t> new_table;
 };
 

@@ -22,7 +22,6 @@
 #include "cli/command_line.h"
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
-#include "core/operation_state.h"
 #include "io/fault_injection.h"
 #include "reliability/allocation_limit.h"
 #include "support/child_process.h"
@@ -103,7 +102,7 @@ class Site {
     ExtractOptions options;
     options.tree = tree();
     options.changed_files = ChangedTreeFiles::kOverwrite;
-    OperationState state;
+    AttributesState state;
     return ExtractCommand(ui, state, options).status();
   }
   Status Extract(RecordingUi& ui) const { return Extract(ui, master()); }
@@ -114,7 +113,7 @@ class Site {
     options.tree = tree();
     options.update = update;
     options.backup = backup;
-    OperationState state;
+    RebuildState state;
     return RebuildCommand(ui, state, options);
   }
   Status Rebuild(RecordingUi& ui, bool update, bool backup) const {

@@ -373,7 +373,7 @@ void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
   });
   run.Press("btnExtract");
   QVERIFY(asked);
-  QCOMPARE(run.ui.window().state().AttributesString, std::string("PSM10"));
+  QCOMPARE(run.ui.window().attributes_state().AttributesString, std::string("PSM10"));
   QCOMPARE(run.ui.Find<QLabel>("LabelInformation")->text(),
            QString("Official Spanish translation (Floppy)"));
 }
