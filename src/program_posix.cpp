@@ -22,6 +22,8 @@ constexpr char kWindowModule[] = "tarvik-window.so";
 constexpr char kWindowEntry[] = "TarvikRunWindow";
 // Where an installation puts the module, relative to the executable's folder.
 constexpr char kInstalledModuleFolder[] = TARVIK_MODULE_FOLDER_FROM_EXECUTABLE;
+// Where the build was configured to install the executable.
+constexpr char kInstalledBinFolder[] = TARVIK_INSTALLED_BIN_FOLDER;
 
 using RunWindowFunction = int (*)(int, char**, const char*);
 
@@ -47,8 +49,9 @@ std::filesystem::path ExecutableFolder(const char* argv0) {
 }
 
 std::filesystem::path ProgramDirectory(const std::filesystem::path& executable_folder) {
-  return ChooseProgramDirectory(executable_folder, MayWriteInto(executable_folder),
-                                Environment("XDG_DATA_HOME"), Environment("HOME"));
+  return ChooseProgramDirectory(
+      executable_folder, IsSystemFolder(executable_folder, kInstalledBinFolder),
+      MayWriteInto(executable_folder), Environment("XDG_DATA_HOME"), Environment("HOME"));
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -58,7 +61,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 int OpenWindow(const std::filesystem::path& executable_folder, int argc, char** argv) {
   std::filesystem::path program_directory = ProgramDirectory(executable_folder);
   std::error_code ignored;
-  std::filesystem::create_directories(program_directory, ignored);
+  if (!program_directory.empty()) std::filesystem::create_directories(program_directory, ignored);
   std::filesystem::path module = WindowModule(executable_folder);
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto run = handle ? reinterpret_cast<RunWindowFunction>(::dlsym(handle, kWindowEntry)) : nullptr;

@@ -4,6 +4,7 @@
 
 #include "attributes/support_check.h"
 #include "core/printable_text.h"
+#include "core/program_directory.h"
 #include "core/tree_index.h"
 #include "format/extraction.h"
 #include "format/master_path.h"
@@ -132,6 +133,7 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
   BeginBusy(ui);
   std::string master_path = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master_path));
+  if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
   if (CancelledBySupportCheck(ui, attributes, options)) {
     EndBusy(ui);
     return ExtractEnd::kCancelled;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "attributes/composition.h"
+#include "core/program_directory.h"
 #include "format/master_path.h"
+#include "format/messages.h"
 
 namespace tarvik {
 namespace {
@@ -33,6 +35,7 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
+  if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
   ResetRunningValues(state);
   bool update = options.update;
   // Attributes that no file may hold are refused before any file is opened.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/printable_text.h"
+#include "core/program_directory.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
@@ -109,6 +110,7 @@ std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
 }  // namespace
 
 Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::path& tree_root) {
+  if (tree_root.empty()) return NoTreeFolder();
   TARVIK_ASSIGN(master, File::OpenForReading(master_path));
   TARVIK_ASSIGN(available, ReadAvailableTable(master));
   if (!available.table) return available.refusal;

@@ -4,17 +4,30 @@
 #include <filesystem>
 #include <string_view>
 
+#include "io/error.h"
+
 namespace tarvik {
 
 // The name of the program directory inside the user's data folder.
 inline constexpr std::string_view kDataFolderName = "Tarvik";
 
-// The folder that holds the executable, while the user may write there (a copy in a folder
-// of one's own). An installed copy (/usr/bin) writes into Tarvik in the user's data folder
-// instead: $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share. Without
-// either, the executable's folder stays, and writing there fails with its cause.
+// Whether a folder belongs to the system, as the folder of an installed copy does: below /usr
+// or /opt, or the bin folder of the prefix the build was configured to install into. The
+// package manager owns such folders; nothing is ever written below them.
+bool IsSystemFolder(const std::filesystem::path& folder,
+                    const std::filesystem::path& installed_bin_folder);
+
+// The folder that holds the executable, while it is a folder of the user's own that the user
+// may write (a copy in a folder of one's own). A copy in a folder of the system, or in one the
+// user may not write, writes into Tarvik in the user's data folder instead: $XDG_DATA_HOME
+// when it is an absolute path, else $HOME/.local/share. Without either, a copy of one's own
+// keeps the executable's folder (and writing there fails with its cause); a copy in a folder
+// of the system has no program directory at all (an empty path), and a command needs --tree.
 std::filesystem::path ChooseProgramDirectory(const std::filesystem::path& executable_folder,
-                                             bool executable_folder_writable,
+                                             bool in_system_folder, bool executable_folder_writable,
                                              std::string_view xdg_data_home, std::string_view home);
+
+// The failure of a command that has no tree folder (ChooseProgramDirectory gave none).
+Error NoTreeFolder();
 
 }  // namespace tarvik

@@ -14,6 +14,7 @@ namespace {
 
 struct ChoiceCase {
   std::string name;
+  std::string executable_folder;
   bool writable;
   std::string xdg_data_home;
   std::string home;
@@ -23,25 +24,44 @@ struct ChoiceCase {
 
 class ProgramDirectoryTest : public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderWhileTheUserMayWriteThere) {
+// The bin folder the build was configured to install into, for the rows.
+constexpr char kInstalledBin[] = "/srv/tarvik/bin";
+
+TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderOnlyForACopyOfOnesOwn) {
   TARVIK_SKIP_ON_WINDOWS(
       "the user's data folder of an installed copy is the rule on Linux; on "
       "Windows the tree lies beside the executable");
   const ChoiceCase& c = GetParam();
-  EXPECT_EQ(ChooseProgramDirectory("/opt/game/bin", c.writable, c.xdg_data_home, c.home),
-            std::filesystem::path(c.chosen));
+  bool system = IsSystemFolder(c.executable_folder, kInstalledBin);
+  EXPECT_EQ(
+      ChooseProgramDirectory(c.executable_folder, system, c.writable, c.xdg_data_home, c.home),
+      std::filesystem::path(c.chosen));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ProgramDirectoryTest,
-    ::testing::Values(ChoiceCase{"own_copy", true, "/data", "/home/me", "/opt/game/bin"},
-                      ChoiceCase{"installed_copy", false, "/data", "/home/me", "/data/Tarvik"},
-                      ChoiceCase{"installed_without_data_home", false, "", "/home/me",
-                                 "/home/me/.local/share/Tarvik"},
-                      ChoiceCase{"relative_data_home_is_ignored", false, "data", "/home/me",
-                                 "/home/me/.local/share/Tarvik"},
-                      ChoiceCase{"no_home_at_all", false, "", "", "/opt/game/bin"},
-                      ChoiceCase{"relative_home_is_ignored", false, "", "me", "/opt/game/bin"}),
+    ::testing::Values(
+        ChoiceCase{"own_copy", "/home/me/Tarvik", true, "/data", "/home/me", "/home/me/Tarvik"},
+        ChoiceCase{"own_copy_not_writable", "/home/me/Tarvik", false, "/data", "/home/me",
+                   "/data/Tarvik"},
+        // Root may write /usr/bin; an installed copy never writes there all the same.
+        ChoiceCase{"installed_in_usr_writable", "/usr/bin", true, "/root/data", "/root",
+                   "/root/data/Tarvik"},
+        ChoiceCase{"installed_below_usr", "/usr/local/games/bin", true, "", "/home/me",
+                   "/home/me/.local/share/Tarvik"},
+        ChoiceCase{"installed_in_opt", "/opt/game/bin", true, "/data", "/home/me", "/data/Tarvik"},
+        ChoiceCase{"installed_into_the_prefix", "/srv/tarvik/bin", true, "/data", "/home/me",
+                   "/data/Tarvik"},
+        ChoiceCase{"a_folder_beside_usr_is_no_system_folder", "/usrlocal/bin", true, "/data",
+                   "/home/me", "/usrlocal/bin"},
+        ChoiceCase{"installed_without_data_home", "/usr/bin", false, "", "/home/me",
+                   "/home/me/.local/share/Tarvik"},
+        ChoiceCase{"relative_data_home_is_ignored", "/usr/bin", false, "data", "/home/me",
+                   "/home/me/.local/share/Tarvik"},
+        ChoiceCase{"own_copy_without_any_home", "/home/me/Tarvik", false, "", "",
+                   "/home/me/Tarvik"},
+        ChoiceCase{"installed_without_any_home_has_none", "/usr/bin", true, "", "", ""},
+        ChoiceCase{"relative_home_is_ignored", "/usr/bin", false, "", "me", ""}),
     [](const auto& info) { return info.param.name; });
 
 // A folder on a file system mounted read-only is not the user's to write, root or not.
