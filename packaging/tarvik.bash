@@ -23,7 +23,21 @@ _tarvik() {
     *) return ;;
   esac
 
+  # Behind "--" every word is an operand: file names only, also those that begin with "-".
+  local word
+  for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
+    if [ "$word" = "--" ]; then
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$current")
+      return
+    fi
+  done
   case "$previous" in
+    --attributes)
+      # Five characters of the user's choosing: nothing to offer.
+      COMPREPLY=()
+      return
+      ;;
     --tree | -C)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$current")

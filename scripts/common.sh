@@ -9,9 +9,9 @@ TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-libe
   fonts-dejavu-core)
 # What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev) and file,
 # which CPack's Debian generator asks about every file it packs; the check of the desktop
-# entry (desktop-file-utils), groff for the manual page and clang-format 14 for the layout of
-# the code.
-TARVIK_TEST_PACKAGES=(dpkg-dev file desktop-file-utils groff-base clang-format-14)
+# entry (desktop-file-utils) and of the package (lintian), groff for the manual page and
+# clang-format 14 for the layout of the code.
+TARVIK_TEST_PACKAGES=(dpkg-dev file desktop-file-utils lintian groff-base clang-format-14)
 # What the tests of the real window on a virtual display need.
 TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the

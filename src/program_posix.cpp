@@ -2,7 +2,7 @@
 // that a command on the command line starts without loading the window's libraries. The
 // module lies beside the executable (the build tree, a copy of one's own) or where the
 // installation put it, at the same place relative to the executable (bin/tarvik and
-// lib/tarvik/tarvik-window.so).
+// lib/x86_64-linux-gnu/tarvik/tarvik-window.so on Debian).
 
 #include <dlfcn.h>
 

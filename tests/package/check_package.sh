@@ -29,21 +29,28 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libqt6widgets6 libstdc++6 libc6; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
-# The faces the window is laid out with come along where apt installs what is recommended.
+# The faces the window is laid out with and bash's completion come along where apt installs
+# what is recommended.
 recommends="$(dpkg-deb -f "$deb" Recommends)"
-for fonts in fonts-liberation fonts-dejavu-core; do
-  [[ "$recommends" == *"$fonts"* ]] || fail "Recommends lacks $fonts: $recommends"
+for recommended in fonts-liberation fonts-dejavu-core bash-completion; do
+  [[ "$recommends" == *"$recommended"* ]] || fail "Recommends lacks $recommended: $recommends"
 done
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 
 dpkg-deb -x "$deb" "$work/root"
 root="$work/root/usr"
-for file in bin/tarvik lib/tarvik/tarvik-window.so share/applications/tarvik.desktop \
-  share/man/man1/tarvik.1 share/bash-completion/completions/tarvik \
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+for file in bin/tarvik "lib/$multiarch/tarvik/tarvik-window.so" share/applications/tarvik.desktop \
+  share/man/man1/tarvik.1.gz share/doc/tarvik/copyright share/doc/tarvik/changelog.gz \
+  share/bash-completion/completions/tarvik \
   share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/tarvik.png; do
   [ -f "$root/$file" ] || fail "the package lacks usr/$file"
 done
 desktop-file-validate "$root/share/applications/tarvik.desktop" || fail "desktop entry"
+# Lintian finds nothing to say at any level, pedantic included.
+lintian -EvIL +pedantic --fail-on error,warning,info,pedantic "$deb" 2>&1 |
+  grep -v '^running with root privileges is not recommended!$' >"$work/lintian.txt" || true
+[ ! -s "$work/lintian.txt" ] || { cat "$work/lintian.txt"; fail "lintian"; }
 
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME"
@@ -55,7 +62,7 @@ mkdir -p "$HOME"
 [ "$(cat "$work/out.txt")" = "Data files are extracted" ] || fail "extract's status line"
 [ "$(find "$work/tree" -type f | wc -l)" -eq 40 ] || fail "extract wrote $(find "$work/tree" -type f | wc -l) files"
 
-# The module lies in lib/tarvik, found from the executable: without a display it is loaded
+# The module lies in lib/<multiarch>/tarvik, found from the executable: without a display it is loaded
 # and says so itself.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/tarvik" 2>"$work/window.txt" &&
   fail "the window opened without a display"
