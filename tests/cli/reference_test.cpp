@@ -132,6 +132,11 @@ TEST(Completion, OffersMasterFilesByNameAndFoldersForTheTree) {
             (std::set<std::string>{"my game.1c", "my tree"}));
   EXPECT_EQ(Completions(work.path(), "tarvik create queen.1c --tree my"),
             std::set<std::string>{"my tree"});
+  // Behind "--" a word that begins with "-" is a file's name; the attributes are typed.
+  testing::WriteBytes(work / "-odd.1c", {});
+  EXPECT_EQ(Completions(work.path(), "tarvik list -- -o"), std::set<std::string>{"-odd.1c"});
+  EXPECT_EQ(Completions(work.path(), "tarvik create queen.1c --attributes ''"),
+            std::set<std::string>{});
 }
 
 }  // namespace
