@@ -141,7 +141,7 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
   auto prepared = Prepare(master_path, options.tree, options.patterns);
   if (!prepared) {
     // A failed outcome ends failed.
-    return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted, master_path).error();
+    return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted).error();
   }
   const std::vector<std::string>& changed = prepared->changed;
   if (!changed.empty()) {

@@ -18,14 +18,13 @@ void ResetRunningValues(RebuildState& state) {
   state.PreviousSize = 0;
 }
 
-// The end of the command: a failure deletes the master data file and <master>.NEW when it
-// left them empty, but not a .NEW that the rebuild read as a tree file.
+// The end of the command: a failure deletes <master>.NEW when it left it empty, but not a .NEW
+// that the rebuild read as a tree file; the master data file stays whatever it holds.
 Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master,
                   const KeptFiles& kept) {
   std::string new_file = master.empty() ? std::string() : master + std::string(kNewSuffix);
   return EndCommand(ui, std::move(outcome),
-                    update ? kMessageMasterUpdated : kMessageNewMasterCreated, master, new_file,
-                    kept);
+                    update ? kMessageMasterUpdated : kMessageNewMasterCreated, new_file, kept);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
 
   Status outcome =
       WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, options, plan); });
-  return EndCommand(ui, std::move(outcome), kMessageDataFilesExtracted, master_path);
+  return EndCommand(ui, std::move(outcome), kMessageDataFilesExtracted);
 }
 
 }  // namespace tarvik

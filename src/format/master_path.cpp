@@ -42,8 +42,8 @@ Error EndCommandWith(Ui& ui, std::string_view message, Error cause) {
   return cause;
 }
 
-Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& master_path,
-                  const std::string& work_file, const KeptFiles& kept) {
+Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& work_file,
+                  const KeptFiles& kept) {
   if (outcome) {
     ui.ShowStatus(std::string(done));
   } else {
@@ -51,10 +51,9 @@ Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::stri
   }
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.SetValue(all.Min());
-  if (!outcome) {
-    DeleteIfEmpty(master_path);
-    DeleteIfEmpty(work_file, kept);
-  }
+  // The master data file is the user's, given to be read: a failure never deletes it, even
+  // when it is empty. Only an empty work file of the command's own goes.
+  if (!outcome) DeleteIfEmpty(work_file, kept);
   EndBusy(ui);
   return outcome;
 }

@@ -31,18 +31,18 @@ Error EndCommandWith(Ui& ui, std::string_view message, Error cause);
 
 // The end of the Extract and Create commands once they have looked into the master data
 // file. On success the status line shows `done`; on failure it shows "The file can't be read"
-// with the cause, and the master data file and `work_file` are deleted when the failure left
-// them empty (the work file not when it is one of `kept`). Either way ProgressAll goes back to
-// Min and the busy state ends. Answers `outcome`.
-Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& master_path,
-                  const std::string& work_file = {}, const KeptFiles& kept = {});
+// with the cause, and `work_file` is deleted when the failure left it empty (not when it is one
+// of `kept`); the master data file is never deleted. Either way ProgressAll goes back to Min
+// and the busy state ends. Answers `outcome`.
+Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& work_file = {},
+                  const KeptFiles& kept = {});
 
 // Whether a listing of `path` finds an ordinary file under the path's name part.
 bool ListsAsOrdinaryFile(std::string_view path);
 
 // Deletes the file at `path` when it lists as an ordinary file and is empty, and is none of
-// `kept`; a master data file left empty by a failed command goes this way. Any failure
-// leaves it be.
+// `kept`; an empty <master>.NEW left by a failed command goes this way. Any failure leaves it
+// be.
 void DeleteIfEmpty(std::string_view path, const KeptFiles& kept = {});
 
 }  // namespace tarvik

@@ -36,6 +36,25 @@ TEST_F(CommandLineTest, ExtractReportsTheMessageAndTheCauseOnFailure) {
   EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file doesn't exist.");
 }
 
+// A master data file the user gave is only read: a command that fails on it leaves it where it
+// is, an empty one and a read-only one included.
+TEST_F(CommandLineTest, AFailedCommandKeepsTheEmptyMasterItWasGiven) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"extract"}, {"create"}, {"create", "--update"}}) {
+    for (bool read_only : {false, true}) {
+      SCOPED_TRACE(command.back() + (read_only ? " read-only" : ""));
+      fs::path empty = work / "EMPTY.1C";
+      fs::remove(empty);
+      WriteBytes(empty, {});
+      if (read_only) fs::permissions(empty, fs::perms::owner_read | fs::perms::group_read);
+      std::vector<std::string> args = command;
+      args.push_back(empty.string());
+      EXPECT_EQ(Run(args), kExitFailure);
+      EXPECT_TRUE(fs::exists(empty));
+    }
+  }
+}
+
 TEST_F(CommandLineTest, CreateRebuildsFromTheTreeBesideTheProgram) {
   ASSERT_EQ(Run({"extract", Master()}), kExitSuccess);
   ASSERT_EQ(Run({"create", Master()}), kExitSuccess);

@@ -358,10 +358,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionLimitCase{"EndsOneBehindIt", 2147483648u - 8, false}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ExtractionTest, AnEmptyMasterDataFileFailsAndIsDeleted) {
+// The master data file is the user's: a failure leaves even an empty one where it is.
+TEST_F(ExtractionTest, AnEmptyMasterDataFileFailsAndStays) {
   ASSERT_FALSE(Extract(Bytes{}));
   EXPECT_EQ(ui.status, "The file can't be read");
-  EXPECT_FALSE(fs::exists(ui.master_path));
+  EXPECT_TRUE(fs::exists(ui.master_path));
 }
 
 TEST_F(ExtractionTest, AMissingMasterDataFileFailsWithItsCause) {

@@ -197,11 +197,8 @@ std::string MasterSite::CheckTree(const ExpectedExtraction& expected, bool parti
   return "the tree holds" + ListFiles(found) + " instead of" + ListFiles(expected.files);
 }
 
-std::string MasterSite::CheckMasterKept(bool empty_may_go) const {
-  if (!fs::exists(master_path())) {
-    return master_.empty() && empty_may_go ? "" : "the master data file is gone";
-  }
-  if (master_.empty() && empty_may_go) return "the empty master data file was left";
+std::string MasterSite::CheckMasterKept() const {
+  if (!fs::exists(master_path())) return "the master data file is gone";
   return ReadBytes(master_path()) == master_ ? "" : "the master data file was changed";
 }
 
@@ -238,7 +235,7 @@ std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_prog
            (expected.succeeds ? "succeed" : "fail");
   }
   return FirstProblem({CheckOutcomeShown(outcome, ui, kMessageDataFilesExtracted),
-                       site.CheckTree(expected), site.CheckMasterKept(true)});
+                       site.CheckTree(expected), site.CheckMasterKept()});
 }
 
 std::string FirstProblem(std::initializer_list<std::string> problems) {
@@ -265,7 +262,7 @@ std::string CheckRebuild(std::span<const std::uint8_t> master) {
   bool empty_new_file = fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
   std::string problem =
       FirstProblem({CheckOutcomeShown(created, ui, kMessageNewMasterCreated),
-                    site.CheckMasterKept(true), site.CheckNothingElseWritten(),
+                    site.CheckMasterKept(), site.CheckNothingElseWritten(),
                     ReadTreeFiles(site.tree()) == tree ? "" : "the rebuild changed the tree",
                     empty_new_file ? "an empty .NEW was left" : ""});
   if (!problem.empty() || !created) return problem;

@@ -72,9 +72,8 @@ class MasterSite {
                         const TreeFiles& before = {}, bool cut_failed = false) const;
   // Anything but the tree and the master data file with its rebuild's files in the folders.
   std::string CheckNothingElseWritten() const;
-  // Whether the master data file holds its first bytes still (or is gone when it was empty
-  // and `empty_may_go`).
-  std::string CheckMasterKept(bool empty_may_go) const;
+  // Whether the master data file holds its first bytes still, an empty one included.
+  std::string CheckMasterKept() const;
 
  private:
   fs::path Beside(const char* suffix) const { return work_ / (std::string(kMasterName) + suffix); }

@@ -123,11 +123,7 @@ TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
   EXPECT_FLOAT_EQ(ui.Progress(Bar::kAll).Value(), ui.Progress(Bar::kAll).Min());
   EXPECT_EQ(ui.events.back(), "busy end");
 
-  if (old_master.empty()) {
-    EXPECT_FALSE(fs::exists(Master()));  // an empty master data file is deleted
-  } else {
-    EXPECT_EQ(ReadBytes(Master()), old_master);
-  }
+  EXPECT_EQ(ReadBytes(Master()), old_master);  // even an empty one stays
   std::optional<Bytes> expected_new = GetParam().new_file(*this);
   ASSERT_EQ(fs::exists(New()), expected_new.has_value());
   if (expected_new) {

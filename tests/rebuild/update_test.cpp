@@ -145,11 +145,11 @@ TEST_F(RebuildTest, AnUpdateLetsTheDiskStartWritingWhileItAppends) {
   }
 }
 
-TEST_F(RebuildTest, AnEmptyMasterInUpdateModeIsDeletedAndItsEmptyTempStays) {
+TEST_F(RebuildTest, AnEmptyMasterInUpdateModeStaysAndSoDoesItsEmptyTemp) {
   options.update = true;
   WriteBytes(Master(), {});
   ASSERT_FALSE(Rebuild());
-  EXPECT_EQ(FilesBesideTheTree(), Strings{"QUEEN.1C.TEMP"});
+  EXPECT_EQ(FilesBesideTheTree(), (Strings{"QUEEN.1C", "QUEEN.1C.TEMP"}));
 }
 
 // The update's last steps failing one by one: what stands afterwards.

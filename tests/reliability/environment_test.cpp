@@ -99,7 +99,7 @@ TEST_P(ExtractionEnvironment, FailsWithTheReasonAndLosesNothing) {
 
   EXPECT_EQ(shown.substr(0, shown.find('\n')), kMessageFileCantBeRead);
   EXPECT_NE(shown.find(row.reason), std::string::npos) << shown;
-  EXPECT_EQ(site.CheckMasterKept(false), "");
+  EXPECT_EQ(site.CheckMasterKept(), "");
   EXPECT_EQ(site.CheckTree(expected, true), "");
 
   RecordingUi ui;

@@ -114,8 +114,8 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
     }
     if (outcome) return std::string("the extraction succeeded");
     std::string problem = FirstProblem(
-        {CheckFailureShown(outcome, ui, point.call <= path_check_calls),
-         site.CheckMasterKept(false), site.CheckTree(expected, true, before, plan.cut_failed())});
+        {CheckFailureShown(outcome, ui, point.call <= path_check_calls), site.CheckMasterKept(),
+         site.CheckTree(expected, true, before, plan.cut_failed())});
     if (!problem.empty()) return problem;
     // The file being written when the fault came holds part of its entry: the rerun asks
     // before it overwrites it, and is told yes.

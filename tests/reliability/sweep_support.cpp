@@ -75,7 +75,7 @@ std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& 
     if (!fs::exists(site.new_path()) || ReadBytes(site.new_path()) != rebuilt) {
       return "the new file is not the rebuilt master data file";
     }
-    return site.CheckMasterKept(false);
+    return site.CheckMasterKept();
   }
   if (ReadBytes(site.master_path()) != rebuilt) return "the master data file was not replaced";
   if (fs::exists(site.temp_path())) return "the .TEMP was left";
