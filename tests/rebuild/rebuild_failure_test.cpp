@@ -1,0 +1,235 @@
+// Rebuilds that fail: the one message, and the master data file left whole.
+
+#include <gtest/gtest.h>
+
+#include "rebuild/rebuild_fixture.h"
+
+namespace tarvik {
+namespace {
+
+using testing::Bytes;
+using testing::FailOperations;
+using testing::FixtureRecord;
+using testing::kCreate;
+using testing::kUpdate;
+using testing::MasterFixture;
+using testing::ReadBytes;
+using testing::RebuildTest;
+using testing::RecordingUi;
+using testing::TempDir;
+using testing::ThreeRecords;
+using testing::WithRecords;
+using testing::WriteBytes;
+
+using Strings = std::vector<std::string>;
+
+// Ways a rebuild fails; each ends with "The file can't be read" and leaves the master data
+// file as it was, unless it was empty.
+struct FailureCase {
+  const char* name;
+  std::function<void(RebuildTest&)> prepare;
+  // What the failing operation leaves of <master>.NEW (none: the file is gone).
+  std::function<std::optional<Bytes>(const RebuildTest&)> new_file;
+  std::vector<std::pair<FileOp, int>> faults = {};
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RebuildFailure : public RebuildTest, public ::testing::WithParamInterface<FailureCase> {};
+
+Bytes Prefix(const Bytes& bytes, std::size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+// Prepares the three records, their header changed by `change`, and their tree.
+std::function<void(RebuildTest&)> ThreeRecordsChanged(std::function<void(MasterFixture&)> change) {
+  return [change](RebuildTest& t) {
+    MasterFixture fixture = ThreeRecords();
+    change(fixture);
+    t.Prepare(fixture);
+  };
+}
+
+const FailureCase kFailures[] = {
+    {"MissingTreeFileForTheLastRecord",
+     [](RebuildTest& t) {
+       MasterFixture fixture = ThreeRecords();
+       t.Prepare(fixture, {fixture.records[0], fixture.records[1]});
+     },
+     // identifier, header, count, all earlier records and the first 17 bytes of the last one
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 2 + 17); }},
+    {"NotQtbl", ThreeRecordsChanged([](MasterFixture& f) { f.identifier = "QTBX"; }),
+     [](const RebuildTest&) { return testing::ToBytes("QTBX"); }},
+    {"LowerCaseQtbl", ThreeRecordsChanged([](MasterFixture& f) { f.identifier = "qtbl"; }),
+     [](const RebuildTest&) { return testing::ToBytes("qtbl"); }},
+    {"CountOf32768", ThreeRecordsChanged([](MasterFixture& f) { f.count = 0x8000; }),
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15); }},
+    {"NameWithoutFiletype",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"A.JAS", "a"}, {"ABC", "c"}}), {{"A.JAS", "a"}});
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 + 12); }},
+    {"BackslashInName",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"..\\X.BAT", "evil"}}), {});
+       fs::create_directories(t.Tree() / "BAT");
+       WriteBytes(t.Tree() / "BAT" / "..\\X.BAT", {});
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 17); }},
+    {"TreeEntryIsADirectory",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"A.JAS", "a"}}), {});
+       fs::create_directories(t.Tree() / "JAS" / "A.JAS");
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 17); }},
+    {"SizeOf2147483648",
+     [](RebuildTest& t) {
+       t.Prepare(WithRecords({{"BIG.DAT", ""}}));
+       fs::resize_file(t.Tree() / "DAT" / "BIG.DAT", 2147483648);
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 17); }},
+    {"EmptyMaster",
+     [](RebuildTest& t) {
+       t.old_master = {};
+       WriteBytes(t.Master(), {});
+     },
+     [](const RebuildTest&) { return std::nullopt; }},
+    {"TreeFolderCannotBeListed",
+     [](RebuildTest& t) {  // the root is listed to find the folder jas for the type JAS
+       t.Prepare(ThreeRecords());
+       fs::rename(t.Tree() / "JAS", t.Tree() / "jas");
+     },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 12 + 1 + 4); },
+     {{FileOp::kList, 1}}},
+    {"TreeFileCannotBeOpenedInTheAppendPass",
+     [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
+     // opened: the master, the folders of the three types (JAS, DATA, the root), <master>.NEW,
+     // the first tree file, the second: refused
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8); },
+     {{FileOp::kOpen, 7}}},
+    {"NewFileCannotBeWritten",
+     [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
+     [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8 + 5); },
+     {{FileOp::kWrite, 4}}},
+};
+
+TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
+  GetParam().prepare(*this);
+  FailOperations plan(GetParam().faults);
+  Status outcome = Rebuild(plan);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_EQ(ui.cause, outcome.error().Describe());
+  EXPECT_FALSE(ui.cause.empty());
+  EXPECT_FLOAT_EQ(ui.Progress(Bar::kAll).Value(), ui.Progress(Bar::kAll).Min());
+  EXPECT_EQ(ui.events.back(), "busy end");
+
+  if (old_master.empty()) {
+    EXPECT_FALSE(fs::exists(Master()));  // an empty master data file is deleted
+  } else {
+    EXPECT_EQ(ReadBytes(Master()), old_master);
+  }
+  std::optional<Bytes> expected_new = GetParam().new_file(*this);
+  ASSERT_EQ(fs::exists(New()), expected_new.has_value());
+  if (expected_new) {
+    EXPECT_EQ(ReadBytes(New()), *expected_new);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RebuildFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return info.param.name; });
+
+// A test seam that changes the tree just before the rebuild appends a given record.
+class EditingUi : public RecordingUi {
+ public:
+  using RecordingUi::RecordingUi;
+  std::string when;
+  std::function<void()> edit;
+  void ShowStatus(const std::string& message, const std::string& cause) override {
+    if (message == when) edit();
+    RecordingUi::ShowStatus(message, cause);
+  }
+};
+
+TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
+  struct Change {
+    const char* name;
+    std::function<void(const fs::path&)> apply;
+    const char* reason;
+  };
+  const Change changes[] = {
+      {"Grown", [](const fs::path& p) { WriteBytes(p, testing::ToBytes("rooms and more")); },
+       "changed"},
+      {"Shrunk", [](const fs::path& p) { WriteBytes(p, testing::ToBytes("r")); }, "changed"},
+      {"Gone", [](const fs::path& p) { fs::remove(p); }, testing::kReasonNoSuchFile},
+  };
+  for (const Change& change : changes) {
+    for (int mode : {kCreate, kUpdate}) {
+      SCOPED_TRACE(std::string(change.name) + (mode == kCreate ? " create" : " update"));
+      TempDir place;
+      EditingUi editing(place / "tree");
+      editing.master_path = (place / "QUEEN.1C").string();
+      editing.SetCheck(CheckBox::kUpdateDataFile, mode);
+      MasterFixture fixture = ThreeRecords();
+      WriteBytes(editing.master_path, fixture.Build());
+      testing::WriteTree(place / "tree", fixture.records);
+      editing.when = "Inserting ROOMDATA...";
+      editing.edit = [&] { change.apply(place / "tree" / "DATA" / "ROOMDATA"); };
+
+      Status outcome = RebuildCommand(editing, state);
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(editing.status, "The file can't be read");
+      EXPECT_NE(outcome.error().reason.find(change.reason), std::string::npos)
+          << outcome.error().reason;
+      EXPECT_EQ(ReadBytes(editing.master_path), fixture.Build());
+    }
+  }
+}
+
+// Every file operation of a rebuild made to fail in turn, in each mode: the master data
+// file is always whole, old or new, and success is reported only with the new data in place.
+class FailureAnywhere : public RebuildTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
+  bool update = GetParam() != 0;
+  ui.SetCheck(CheckBox::kUpdateDataFile, update ? kUpdate : kCreate);
+  ui.SetCheck(CheckBox::kBackup, GetParam() == 2 ? kChecked : kUnchecked);
+  MasterFixture edited = ThreeRecords();
+  edited.records[0].data = std::string(3000, 'j');
+  Prepare(ThreeRecords(), edited.records);
+  Bytes new_master = edited.Build();
+  std::string written = update ? Temp() : New();
+
+  for (std::uint64_t call = 1;; ++call) {
+    SCOPED_TRACE("failing call " + std::to_string(call));
+    WriteBytes(Master(), old_master);
+    fs::remove(Temp());
+    fs::remove(New());
+    FailAtCall plan(call);
+    Status outcome = Rebuild(plan);
+    Bytes master = ReadBytes(Master());
+    if (outcome) {
+      EXPECT_EQ(master, update ? new_master : old_master);
+      EXPECT_EQ(ui.status,
+                update ? "The master data file is updated" : "The new master data file is created");
+      if (!update) {
+        EXPECT_EQ(ReadBytes(New()), new_master);
+      }
+    } else {
+      EXPECT_TRUE(master == old_master || (update && master == new_master));
+      EXPECT_NE(ui.status, "The master data file is updated");
+      if (fs::exists(written)) {  // what was written is the start of the new file
+        Bytes partial = ReadBytes(written);
+        EXPECT_EQ(partial, Prefix(new_master, partial.size()));
+      }
+    }
+    if (plan.calls() < call) break;  // the run passed every operation without a fault
+  }
+}
+
+const char* const kModeNames[] = {"Create", "Update", "UpdateWithBackup"};
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return kModeNames[info.param]; });
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,365 @@
+// Update: the master data file replaced, its .TEMP, .BAK and .ORIG, and the last steps failing.
+
+#include <gtest/gtest.h>
+
+#include "rebuild/rebuild_fixture.h"
+
+namespace tarvik {
+namespace {
+
+using testing::Bytes;
+using testing::FailOperations;
+using testing::FixtureRecord;
+using testing::kCreate;
+using testing::kUpdate;
+using testing::MasterFixture;
+using testing::ReadBytes;
+using testing::RebuildTest;
+using testing::ThreeRecords;
+using testing::WithRecords;
+using testing::WriteBytes;
+
+using Strings = std::vector<std::string>;
+
+// Update mode: which files stand afterwards, and what each one holds.
+struct UpdateCase {
+  const char* name;
+  int backup;
+  bool older_backup;  // a <master>.BAK from an earlier rebuild
+  friend void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UpdateTest : public RebuildTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  ui.SetCheck(CheckBox::kBackup, GetParam().backup);
+  MasterFixture edited = ThreeRecords();
+  edited.records[0].data = "edited jas data";
+  Prepare(ThreeRecords(), edited.records);
+  Bytes older_backup = testing::ToBytes("an older backup");
+  if (GetParam().older_backup) WriteBytes(Backup(), older_backup);
+  WriteBytes(Temp(), testing::ToBytes("left by an interrupted update"));
+
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ui.status, "The master data file is updated");
+  EXPECT_EQ(ReadBytes(Master()), edited.Build());
+  bool backup_stands = GetParam().backup == kChecked || GetParam().older_backup;
+  Strings expected_files =
+      backup_stands ? Strings{"QUEEN.1C", "QUEEN.1C.BAK"} : Strings{"QUEEN.1C"};
+  // The first update with backup keeps the master data file as it was also as .ORIG.
+  if (GetParam().backup == kChecked) expected_files.push_back("QUEEN.1C.ORIG");
+  EXPECT_EQ(FilesBesideTheTree(), expected_files);
+  if (GetParam().backup == kChecked) {
+    EXPECT_EQ(ReadBytes(Backup()), old_master);
+    EXPECT_EQ(ReadBytes(Original()), old_master);
+  }
+  if (GetParam().backup != kChecked && GetParam().older_backup) {
+    EXPECT_EQ(ReadBytes(Backup()), older_backup);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, UpdateTest,
+    ::testing::Values(UpdateCase{"WithBackup", kChecked, false},
+                      UpdateCase{"WithBackupReplacingAnOlderOne", kChecked, true},
+                      UpdateCase{"WithoutBackup", kUnchecked, false},
+                      UpdateCase{"WithoutBackupLeavingAnOlderOne", kUnchecked, true},
+                      UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
+    [](const auto& info) { return info.param.name; });
+
+// A work file that an earlier run left where the new file goes, longer than the new one: a
+// regular file, or a link to a file outside that the user may write.
+struct LeftoverCase {
+  const char* name;
+  int mode;
+  bool symbolic_link;
+  friend void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Leftover : public RebuildTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftover, IsDeletedBeforeTheNewFileIsCreated) {
+  if (GetParam().symbolic_link && testing::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine makes no symbolic links";
+  }
+  bool update = GetParam().mode == kUpdate;
+  ui.SetCheck(CheckBox::kUpdateDataFile, GetParam().mode);
+  MasterFixture edited = ThreeRecords();
+  edited.records[0].data = "edited jas data";
+  Prepare(ThreeRecords(), edited.records);
+  fs::path work_file = update ? Temp() : New();
+  Bytes leftover(4 * edited.Build().size(), 'x');
+  // The leftover's bytes under another name: a second name of the leftover sees whether it was
+  // deleted or written over, the target of a link whether anything was written through it.
+  fs::path other_name = work / "other name";
+  WriteBytes(other_name, leftover);
+  if (GetParam().symbolic_link) {
+    fs::create_symlink(other_name, work_file);
+  } else {
+    fs::create_hard_link(other_name, work_file);
+  }
+
+  ASSERT_TRUE(Rebuild());
+  fs::path result = update ? Master() : New();
+  EXPECT_EQ(ReadBytes(result), edited.Build());
+  EXPECT_FALSE(fs::is_symlink(result));
+  EXPECT_EQ(ReadBytes(other_name), leftover);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Temp())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Leftover,
+                         ::testing::Values(LeftoverCase{"RegularNewFile", kCreate, false},
+                                           LeftoverCase{"RegularTempFile", kUpdate, false},
+                                           LeftoverCase{"LinkAsNewFile", kCreate, true},
+                                           LeftoverCase{"LinkAsTempFile", kUpdate, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// An update tells the disk to start writing every kWriteBackStep appended bytes; a create
+// does not. A failure there ends the update like a failed write: the master keeps its bytes.
+TEST_F(RebuildTest, AnUpdateLetsTheDiskStartWritingWhileItAppends) {
+  std::string half(kWriteBackStep / 2 + 1, 'h');
+  Prepare(WithRecords({{"A.DAT", half}, {"B.DAT", half}, {"C.DAT", half}}));
+  struct Case {
+    const char* name;
+    int mode;
+    bool fail;
+    int write_backs;
+  };
+  for (Case c : {Case{"create", kCreate, false, 0}, Case{"update", kUpdate, false, 1},
+                 Case{"failing update", kUpdate, true, 1}}) {
+    SCOPED_TRACE(c.name);
+    ui.SetCheck(CheckBox::kUpdateDataFile, c.mode);
+    FailOperations plan(c.fail ? std::vector<std::pair<FileOp, int>>{{FileOp::kWriteBack, 1}}
+                               : std::vector<std::pair<FileOp, int>>{});
+    Status outcome = Rebuild(plan);
+    EXPECT_EQ(plan.Seen(FileOp::kWriteBack), c.write_backs);
+    EXPECT_EQ(ReadBytes(Master()), old_master);
+    if (c.fail) {
+      ASSERT_FALSE(outcome);
+      EXPECT_NE(ui.cause.find("start of write-back failed"), std::string::npos);
+    } else {
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(ReadBytes(c.mode == kCreate ? New() : Backup()), old_master);
+    }
+  }
+}
+
+TEST_F(RebuildTest, AnEmptyMasterInUpdateModeIsDeletedAndItsEmptyTempStays) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  WriteBytes(Master(), {});
+  ASSERT_FALSE(Rebuild());
+  EXPECT_EQ(FilesBesideTheTree(), Strings{"QUEEN.1C.TEMP"});
+}
+
+// The update's last steps failing one by one: what stands afterwards.
+struct FinishCase {
+  const char* name;
+  int backup;
+  std::vector<std::pair<FileOp, int>> faults;
+  bool updated;     // "The master data file is updated", the master holds the new data
+  bool temp_stays;  // <master>.TEMP holds the new data
+  std::optional<bool> backup_is_old;  // none: no <master>.BAK
+  bool original_kept;                 // <master>.ORIG holds the old master data file
+  friend void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UpdateFinish : public RebuildTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
+  const FinishCase& c = GetParam();
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  ui.SetCheck(CheckBox::kBackup, c.backup);
+  MasterFixture edited = ThreeRecords();
+  edited.records[1].data = "edited rooms";
+  Prepare(ThreeRecords(), edited.records);
+  Bytes new_master = edited.Build();
+
+  FailOperations plan(c.faults);
+  Status outcome = Rebuild(plan);
+  EXPECT_EQ(outcome.ok(), c.updated);
+  EXPECT_EQ(ui.status, c.updated ? "The master data file is updated" : "The file can't be read");
+  EXPECT_EQ(ReadBytes(Master()), c.updated ? new_master : old_master);
+  ASSERT_EQ(fs::exists(Temp()), c.temp_stays);
+  if (c.temp_stays) {
+    EXPECT_EQ(ReadBytes(Temp()), new_master);
+  }
+  ASSERT_EQ(fs::exists(Backup()), c.backup_is_old.has_value());
+  if (c.backup_is_old) {
+    EXPECT_EQ(ReadBytes(Backup()), old_master);
+  }
+  ASSERT_EQ(fs::exists(Original()), c.original_kept);
+  if (c.original_kept) {
+    EXPECT_EQ(ReadBytes(Original()), old_master);
+  }
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));  // a copy without its name is removed
+}
+
+// Links: 1 <master>.ORIG, 2 <master>.BAK. Flushes: 1 <master>.TEMP, then the copies where
+// there are any (.ORIG first, then .BAK), then the folder. Renames: the copy of .ORIG taking
+// its name where there is one, then <master>.TEMP.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UpdateFinish,
+    ::testing::Values(
+        FinishCase{"Clean", kChecked, {}, true, false, true, true},
+        FinishCase{"TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, true, {}, false},
+        FinishCase{"NoHardLinksSoBothAreCopied",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kLink, 2}},
+                   true,
+                   false,
+                   true,
+                   true},
+        FinishCase{"OriginalCopyFails",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kFlush, 2}},
+                   false,
+                   true,
+                   {},
+                   false},
+        FinishCase{"OriginalCopyCannotTakeItsName",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kRename, 1}},
+                   false,
+                   true,
+                   {},
+                   false},
+        FinishCase{"BackupCopyFails",
+                   kChecked,
+                   {{FileOp::kLink, 2}, {FileOp::kFlush, 2}},
+                   false,
+                   true,
+                   true,
+                   true},
+        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 1}}, false, true, true, true},
+        FinishCase{"RenameFailsWithoutBackup",
+                   kUnchecked,
+                   {{FileOp::kRename, 1}},
+                   false,
+                   true,
+                   {},
+                   false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture edited = ThreeRecords();
+  edited.records[2].data = "new root";
+  Prepare(ThreeRecords(), edited.records);
+  WriteBytes(Backup(), testing::ToBytes("older backup"));
+  FailOperations plan({{FileOp::kRemove, 1}});  // the older backup: no .TEMP is left to remove
+  ASSERT_FALSE(Rebuild(plan));
+  EXPECT_EQ(ReadBytes(Master()), old_master);
+  EXPECT_EQ(testing::ReadText(Backup()), "older backup");
+  EXPECT_EQ(ReadBytes(Temp()), edited.Build());
+}
+
+TEST_F(RebuildTest, AFolderThatCannotBeFlushedAfterTheRenameIsReported) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture edited = ThreeRecords();
+  edited.records[2].data = "new root";
+  Prepare(ThreeRecords(), edited.records);
+  FailOperations plan({{FileOp::kFlush, 2}});
+  Status outcome = Rebuild(plan);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_EQ(outcome.error().path, work.path().string());
+  EXPECT_NE(outcome.error().reason.find("has its name"), std::string::npos);
+  // The new file has its name; whether that reached the disk is not known.
+  EXPECT_EQ(ReadBytes(Master()), edited.Build());
+  EXPECT_FALSE(fs::exists(Temp()));
+}
+
+// Two updates with backup, one after the other: .BAK follows the file before each update,
+// .ORIG keeps the file before the first and is never replaced.
+struct OriginalCase {
+  const char* name;
+  int first_backup;       // the Backup box at the first update
+  int second_backup;      // ... and at the second
+  bool earlier_original;  // a .ORIG stands before the first update
+  bool hard_links;        // false: the file system makes none, .ORIG is copied
+  friend void PrintTo(const OriginalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FirstOriginal : public RebuildTest, public ::testing::WithParamInterface<OriginalCase> {};
+
+// Fails every hard link, as a file system without them does.
+class NoHardLinks : public FaultPlan {
+ public:
+  bool ShouldFail(FileOp op) override { return op == FileOp::kLink; }
+};
+
+TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
+  const OriginalCase& c = GetParam();
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture first = ThreeRecords();
+  MasterFixture second = ThreeRecords();
+  second.records[0].data = "second jas data";
+  MasterFixture third = second;
+  third.records[2].data = "third root";
+  Prepare(first, second.records);
+  Bytes earlier = testing::ToBytes("an original from an earlier update");
+  if (c.earlier_original) WriteBytes(Original(), earlier);
+  NoHardLinks no_links;
+
+  auto update = [&](int backup) {
+    ui.SetCheck(CheckBox::kBackup, backup);
+    return c.hard_links ? Rebuild() : Rebuild(no_links);
+  };
+  ASSERT_TRUE(update(c.first_backup));
+  testing::WriteTree(Tree(), third.records);
+  ASSERT_TRUE(update(c.second_backup));
+  EXPECT_EQ(ReadBytes(Master()), third.Build());
+
+  // .ORIG: the earlier one, else the master before the first update that kept a backup.
+  std::optional<Bytes> original;
+  if (c.earlier_original) {
+    original = earlier;
+  } else if (c.first_backup == kChecked) {
+    original = first.Build();
+  } else if (c.second_backup == kChecked) {
+    original = second.Build();
+  }
+  ASSERT_EQ(fs::exists(Original()), original.has_value());
+  if (original) {
+    EXPECT_EQ(ReadBytes(Original()), *original);
+  }
+  // .BAK: the master before the last update that kept one.
+  if (c.second_backup == kChecked) {
+    EXPECT_EQ(ReadBytes(Backup()), second.Build());
+  } else if (c.first_backup == kChecked) {
+    EXPECT_EQ(ReadBytes(Backup()), first.Build());
+  } else {
+    EXPECT_FALSE(fs::exists(Backup()));
+  }
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));
+  EXPECT_FALSE(fs::exists(Temp()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, FirstOriginal,
+    ::testing::Values(
+        OriginalCase{"BothWithBackup", kChecked, kChecked, false, true},
+        OriginalCase{"BothWithBackupWithoutHardLinks", kChecked, kChecked, false, false},
+        OriginalCase{"OnlyTheSecondWithBackup", kUnchecked, kChecked, false, true},
+        OriginalCase{"OnlyTheFirstWithBackup", kChecked, kUnchecked, false, true},
+        OriginalCase{"NeitherWithBackup", kUnchecked, kUnchecked, false, true},
+        OriginalCase{"AnEarlierOriginalStays", kChecked, kChecked, true, true},
+        OriginalCase{"AnEarlierOriginalStaysWithoutHardLinks", kChecked, kChecked, true, false}),
+    [](const auto& info) { return info.param.name; });
+
+// A copy of .ORIG that a crash left behind is replaced by the next update's copy.
+TEST_F(RebuildTest, ACopyOfTheOriginalLeftByACrashIsReplaced) {
+  ui.SetCheck(CheckBox::kUpdateDataFile, kUpdate);
+  MasterFixture edited = ThreeRecords();
+  edited.records[1].data = "edited rooms";
+  Prepare(ThreeRecords(), edited.records);
+  WriteBytes(Master() + ".ORIG.TEMP", testing::ToBytes("half a copy"));
+  NoHardLinks no_links;
+  ASSERT_TRUE(Rebuild(no_links));
+  EXPECT_EQ(ReadBytes(Original()), old_master);
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));
+}
+
+}  // namespace
+}  // namespace tarvik
