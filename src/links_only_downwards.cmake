@@ -14,7 +14,7 @@ function(tarvik_links_only_downwards library)
   endif()
   set(check ${library}_links_only_downwards)
   add_library(${check} SHARED ${tarvik_empty_source})
-  target_link_libraries(${check} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+  target_link_libraries(${check} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>" tarvik_build_rules)
   target_link_options(${check} PRIVATE LINKER:--no-undefined)
   set_target_properties(${check} PROPERTIES LIBRARY_OUTPUT_DIRECTORY
                                             ${PROJECT_BINARY_DIR}/links_only_downwards)
