@@ -12,6 +12,9 @@
 namespace tarvik {
 namespace {
 
+// The user's data folder of an installed copy is the rule on Linux; on Windows the tree lies
+// beside the executable, and the Windows build leaves these cases out.
+#ifndef _WIN32
 struct ChoiceCase {
   std::string name;
   bool writable;
@@ -24,9 +27,6 @@ struct ChoiceCase {
 class ProgramDirectoryTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderWhileTheUserMayWriteThere) {
-  TARVIK_SKIP_ON_WINDOWS(
-      "the user's data folder of an installed copy is the rule on Linux; on "
-      "Windows the tree lies beside the executable");
   const ChoiceCase& c = GetParam();
   EXPECT_EQ(ChooseProgramDirectory("/opt/game/bin", c.writable, c.xdg_data_home, c.home),
             std::filesystem::path(c.chosen));
@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"no_home_at_all", false, "", "", "/opt/game/bin"},
                       ChoiceCase{"relative_home_is_ignored", false, "", "me", "/opt/game/bin"}),
     [](const auto& info) { return info.param.name; });
+#endif
 
 // A folder on a file system mounted read-only is not the user's to write, root or not.
 TEST(MayWriteInto, AnswersForARealFolder) {
