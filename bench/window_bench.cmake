@@ -1,3 +1,4 @@
 # The window against the command line, on the same files in the same run.
 add_executable(window_rounds window_rounds.cpp)
-target_link_libraries(window_rounds PRIVATE tarvik_window tarvik_cli tarvik_test_fixtures)
+target_link_libraries(window_rounds PRIVATE tarvik_window tarvik_cli tarvik_test_fixtures
+                                    tarvik_build_rules)

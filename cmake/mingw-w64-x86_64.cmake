@@ -1,7 +1,8 @@
 # Cross-builds the command line for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads
 # variant, package g++-mingw-w64-x86-64-posix). The C and C++ runtimes are linked in, so
 # tarvik.exe and the test programs run without any DLL of the compiler beside them.
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The preset windows of CMakePresets.json builds with it:
+#   cmake --preset windows
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

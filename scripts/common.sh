@@ -87,24 +87,52 @@ tarvik_check_format() {
   clang-format-14 --dry-run --Werror "${files[@]}"
 }
 
-# Runs a command with its output in the given log, and shows the log only when it fails.
+# Runs a command with its output in the given log, and shows the log only when it fails. The
+# command runs in a subshell, so that one which reports its own failure (tarvik_in_root) ends
+# there and the log is still shown.
 tarvik_quietly() {
   local log="$1"
   shift
   local status=0
-  "$@" >"$log" 2>&1 || status=$?
+  ("$@") >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] && return 0
   cat "$log"
   tarvik_report_failure "$status" "${BASH_SOURCE[1]}" "${BASH_LINENO[0]}" "$*"
 }
 
-# Configures and builds into the given build folder, passing on extra CMake arguments.
+# Runs a command (cmake, ctest) in the project's root, where CMakePresets.json gives each build
+# folder its configuration: `cmake --build --preset` and `ctest --preset` read the presets of
+# the folder they run in. A command that fails is named with the caller's line.
+tarvik_in_root() {
+  local status=0
+  (cd "$TARVIK_ROOT" && exec "$@") || status=$?
+  [ "$status" -eq 0 ] && return 0
+  tarvik_report_failure "$status" "${BASH_SOURCE[1]}" "${BASH_LINENO[0]}" "$*"
+}
+
+# Configures and builds the given preset of CMakePresets.json (tests, windows, fuzz, ...).
 # Everything goes to the terminal (scripts/test).
 tarvik_build() {
-  local build_dir="$1"
-  shift
-  cmake -S "$TARVIK_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$build_dir" --parallel "$(nproc)"
+  local preset="$1"
+  tarvik_in_root cmake --preset "$preset"
+  tarvik_in_root cmake --build --preset "$preset" --parallel "$(nproc)"
+}
+
+# Configures the given build folder from its preset unless it was configured from the presets
+# as CMakePresets.json gives them now, with the output in the given log (shown when it fails).
+# The folder keeps a stamp of the preset and of the presets file it was configured from; one
+# without that stamp (configured by hand, or by an older version of the scripts) is configured
+# afresh (cmake --fresh), so that none of its earlier settings stay. Later the build step
+# configures again by itself when a CMakeLists.txt changes.
+tarvik_configure_once() {
+  local preset="$1" build_dir="$2" log="$3"
+  local stamp="$build_dir/tarvik-preset" wanted
+  wanted="$preset $(sha256sum <"$TARVIK_ROOT/CMakePresets.json")"
+  [ -f "$stamp" ] && [ "$(<"$stamp")" = "$wanted" ] && return 0
+  mkdir -p "$build_dir"
+  rm -f "$stamp"
+  tarvik_quietly "$log" tarvik_in_root cmake --preset "$preset" --fresh
+  echo "$wanted" >"$stamp"
 }
 
 tarvik_report_failures

@@ -56,7 +56,6 @@ std::string ManualText() {
 }
 
 TEST(ManualPage, NamesEveryCommandAndEveryOption) {
-  TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   std::string manual = ManualText();
   ASSERT_NE(manual.find("EXIT STATUS"), std::string::npos) << manual;
   for (const CommandRow& command : Commands()) {
@@ -72,7 +71,6 @@ TEST(ManualPage, NamesEveryCommandAndEveryOption) {
 }
 
 TEST(ManualPage, NamesTheFilesTheVersionAndWhereTheSettingsLive) {
-  TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   std::string manual = ManualText();
   for (const char* text :
        {"MASTER.NEW", "MASTER.TEMP", "MASTER.BAK", "Tarvik.conf", "XDG_DATA_HOME/Tarvik",
@@ -82,7 +80,6 @@ TEST(ManualPage, NamesTheFilesTheVersionAndWhereTheSettingsLive) {
 }
 
 TEST(ManualPage, HasNoFormattingWarnings) {
-  TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   TempDir work;
   EXPECT_EQ(RunBash(work.path(), "groff -man -ww -z '" + std::string(TARVIK_MANUAL_PAGE) + "'"),
             "");
@@ -101,7 +98,6 @@ std::set<std::string> Completions(const fs::path& folder, const std::string& wor
 }
 
 TEST(Completion, OffersEveryCommandAndTheProgramsOptions) {
-  TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   TempDir work;
   std::set<std::string> expected = FormsOf(ProgramOptions());
   for (const CommandRow& command : Commands()) expected.insert(std::string(command.name));
@@ -110,7 +106,6 @@ TEST(Completion, OffersEveryCommandAndTheProgramsOptions) {
 }
 
 TEST(Completion, OffersExactlyTheOptionsOfEachCommand) {
-  TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   TempDir work;
   for (const CommandRow& command : Commands()) {
     if (command.name == "help") continue;  // its operand is a command, tested below
@@ -122,7 +117,6 @@ TEST(Completion, OffersExactlyTheOptionsOfEachCommand) {
 }
 
 TEST(Completion, OffersMasterFilesByNameAndFoldersForTheTree) {
-  TARVIK_SKIP_ON_WINDOWS("the manual page and the bash completion belong to the Linux package");
   TempDir work;
   testing::WriteBytes(work / "queen.1c", {});
   testing::WriteBytes(work / "my game.1c", {});

@@ -1,4 +1,3 @@
-#ifndef _WIN32
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -128,16 +127,3 @@ INSTANTIATE_TEST_SUITE_P(ErrorOutputs, TerminalProgress,
 
 }  // namespace
 }  // namespace tarvik
-
-#else  // Windows
-
-#include <gtest/gtest.h>
-
-#include "support/child_process.h"
-
-TEST(TerminalProgress, SkippedOnWindows) {
-  // What this suite does: the running status on a pseudo-terminal made with forkpty.
-  TARVIK_SKIP_WITHOUT_POSIX_PROCESSES();
-}
-
-#endif

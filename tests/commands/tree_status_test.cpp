@@ -72,18 +72,12 @@ struct StatusCase {
   std::string name;
   std::function<void(const fs::path& tree)> edit;
   Strings lines;
-  // The edit makes what a Windows file system cannot hold: two names that differ only in
-  // case, or a control character in a name.
-  bool linux_file_system_only = false;
   friend void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TreeStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(TreeStatusTest, NamesEveryDifferenceOnceAndCountsTheRest) {
-  if (GetParam().linux_file_system_only) {
-    TARVIK_SKIP_ON_WINDOWS("a Windows file system holds no such names");
-  }
   ExtractedSite site(FiveRecords());
   GetParam().edit(site.tree());
   EXPECT_EQ(site.Lines(), GetParam().lines);
@@ -139,20 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "0 changed, 0 missing, 2 extra, 5 unchanged"}},
         StatusCase{"FolderInAnotherCase",
                    [](const fs::path& tree) { fs::rename(tree / "JAS", tree / "jas"); },
-                   {"0 changed, 0 missing, 0 extra, 5 unchanged"}},
+                   {"0 changed, 0 missing, 0 extra, 5 unchanged"}}),
+    [](const auto& info) { return info.param.name; });
+
+// Edits that make what a Windows file system cannot hold, two names that differ only in case
+// or a control character in a name: the Windows build leaves them out.
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    LinuxFileSystemEdits, TreeStatusTest,
+    ::testing::Values(
         // The exact name is used first: a twin in another case is left out by a rebuild.
         StatusCase{"TwinInAnotherCaseInTheTree",
                    [](const fs::path& tree) {
                      WriteBytes(tree / "JAS" / "queen.jas", ToBytes("jas data"));
                    },
-                   {"extra\tJAS/queen.jas", "0 changed, 0 missing, 1 extra, 5 unchanged"},
-                   true},
+                   {"extra\tJAS/queen.jas", "0 changed, 0 missing, 1 extra, 5 unchanged"}},
         StatusCase{
             "ControlBytesInAnExtraName",
             [](const fs::path& tree) { WriteBytes(tree / "SAM" / "A\x1b[2J.SAM", ToBytes("x")); },
-            {"extra\tSAM/A\\x1b[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"},
-            true}),
+            {"extra\tSAM/A\\x1b[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"}}),
     [](const auto& info) { return info.param.name; });
+#endif
 
 // A tree named with a "/" at its end is the same tree: its files are not taken for extra ones.
 TEST(TreeStatusOfATreeNamedWithASlashAtItsEnd, FindsEveryFileUnchanged) {

@@ -12,6 +12,9 @@
 namespace tarvik {
 namespace {
 
+// The user's data folder of an installed copy is the rule on Linux; on Windows the tree lies
+// beside the executable, and the Windows build leaves these cases out.
+#ifndef _WIN32
 struct ChoiceCase {
   std::string name;
   std::string executable_folder;
@@ -28,9 +31,6 @@ class ProgramDirectoryTest : public ::testing::TestWithParam<ChoiceCase> {};
 constexpr char kInstalledBin[] = "/srv/tarvik/bin";
 
 TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderOnlyForACopyOfOnesOwn) {
-  TARVIK_SKIP_ON_WINDOWS(
-      "the user's data folder of an installed copy is the rule on Linux; on "
-      "Windows the tree lies beside the executable");
   const ChoiceCase& c = GetParam();
   bool system = IsSystemFolder(c.executable_folder, kInstalledBin);
   EXPECT_EQ(
@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"installed_without_any_home_has_none", "/usr/bin", true, "", "", ""},
         ChoiceCase{"relative_home_is_ignored", "/usr/bin", false, "", "me", ""}),
     [](const auto& info) { return info.param.name; });
+#endif
 
 // A folder on a file system mounted read-only is not the user's to write, root or not.
 TEST(MayWriteInto, AnswersForARealFolder) {

@@ -1,8 +1,6 @@
 // Runs the real program and kills it in the middle of an update: the master data file must
 // hold, byte for byte, either its old content or the new one, and a second run must finish.
 
-#ifndef _WIN32
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -140,16 +138,3 @@ TEST_F(InterruptedUpdate, LeavesTheMasterOldOrNewAndASecondRunFinishes) {
 
 }  // namespace
 }  // namespace tarvik
-
-#else  // Windows
-
-#include <gtest/gtest.h>
-
-#include "support/child_process.h"
-
-TEST(InterruptedUpdate, SkippedOnWindows) {
-  // What this suite does: an update ended by a signal in a second process.
-  TARVIK_SKIP_WITHOUT_POSIX_PROCESSES();
-}
-
-#endif

@@ -3,8 +3,6 @@
 // cause; nothing is lost, and once the obstacle is gone the next run succeeds. (A tree file
 // that changes or vanishes between the rebuild's two passes is a case of the rebuild's tests.)
 
-#ifndef _WIN32
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -187,21 +185,3 @@ INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildEnvironment, ::testing::ValuesIn(kRebui
 
 }  // namespace
 }  // namespace tarvik::testing
-
-#else  // Windows
-
-#include <gtest/gtest.h>
-
-#include "support/child_process.h"
-
-TEST(ExtractionEnvironment, SkippedOnWindows) {
-  // What this suite does: a file size limit or the rights of another user, in a forked child.
-  TARVIK_SKIP_WITHOUT_POSIX_PROCESSES();
-}
-
-TEST(RebuildEnvironment, SkippedOnWindows) {
-  // What this suite does: a file size limit or the rights of another user, in a forked child.
-  TARVIK_SKIP_WITHOUT_POSIX_PROCESSES();
-}
-
-#endif

@@ -7,8 +7,6 @@
 // "tarvik create --update" is killed while it updates a large master data file, at points
 // spread over the time a run takes and at sizes of the growing .TEMP.
 
-#ifndef _WIN32
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -215,21 +213,3 @@ INSTANTIATE_TEST_SUITE_P(Rebuild, KilledUpdate, ::testing::Bool(), [](const auto
 
 }  // namespace
 }  // namespace tarvik::testing
-
-#else  // Windows
-
-#include <gtest/gtest.h>
-
-#include "support/child_process.h"
-
-TEST(EndedBeforeEveryCall, SkippedOnWindows) {
-  // What this suite does: a forked child ended before each file operation.
-  TARVIK_SKIP_WITHOUT_POSIX_PROCESSES();
-}
-
-TEST(KilledUpdate, SkippedOnWindows) {
-  // What this suite does: the program killed by a signal during an update.
-  TARVIK_SKIP_WITHOUT_POSIX_PROCESSES();
-}
-
-#endif

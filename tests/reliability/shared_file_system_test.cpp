@@ -6,8 +6,6 @@
 // A link or a second run is put in place at a fixed point of the run, through the file
 // layer's fault-injection point.
 
-#ifndef _WIN32
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -648,17 +646,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarvik::testing
-
-#else  // Windows
-
-#include <gtest/gtest.h>
-
-#include "support/child_process.h"
-
-TEST(Hazard, SkippedOnWindows) {
-  // What this suite does: symbolic links, FIFOs, device nodes, a tmpfs mounted in the test's
-  // folder and a second process, each made with POSIX calls (Wine makes no links either).
-  TARVIK_SKIP_WITHOUT_POSIX_PROCESSES();
-}
-
-#endif

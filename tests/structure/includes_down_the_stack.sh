@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
 # Every file of a subsystem includes headers of its own subsystem and of those below it, never
-# of one beside it or above it:
-#   io → core → settings → attributes → format → rebuild → commands → cli, window
+# of one beside it or above it. Arguments: the src folder, then the stack from the base
+# upwards, one level an argument, subsystems side by side on a level joined by commas
+# (TARVIK_STACK of src/stack.cmake, as CMake passes it).
 # Prints each include that goes the wrong way and fails when there is one.
 set -euo pipefail
 src="$1"
-declare -A level=([io]=0 [core]=1 [settings]=2 [attributes]=3 [format]=4 [rebuild]=5 [commands]=6
-  [cli]=7 [window]=7)
+shift
+declare -A level=()
+number=0
+for entry in "$@"; do
+  IFS=, read -ra subsystems <<<"$entry"
+  for subsystem in "${subsystems[@]}"; do
+    level[$subsystem]=$number
+  done
+  number=$((number + 1))
+done
+if [ "${#level[@]}" -eq 0 ]; then
+  echo "no stack given" >&2
+  exit 2
+fi
 wrong=0
 for folder in "${!level[@]}"; do
+  [ -d "$src/$folder" ] || {
+    echo "$folder/ of the stack is not a folder of $src"
+    wrong=1
+    continue
+  }
   while IFS= read -r line; do
     file="${line%%:*}"
     included="${line#*#include \"}"

@@ -163,8 +163,8 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
 }
 #else
 
-// Windows has neither fork nor these rights; the tests that need them skip themselves there
-// (TARVIK_SKIP_WITHOUT_POSIX_PROCESSES), so reaching these is a fault of the test.
+// Windows has neither fork nor these rights; the tests that need them are left out of the
+// Windows build, so reaching these is a fault of the test.
 std::string RunInChild(const std::function<std::string()>&) {
   throw std::logic_error("RunInChild needs fork");
 }

@@ -11,14 +11,8 @@
 #include <string>
 #include <vector>
 
-// Tests that fork, send signals or start programs with these POSIX calls skip themselves on
-// Windows, saying why.
-#ifdef _WIN32
-#define TARVIK_SKIP_WITHOUT_POSIX_PROCESSES() \
-  GTEST_SKIP() << "needs fork, signals and POSIX process control, which Windows lacks"
-#else
-#define TARVIK_SKIP_WITHOUT_POSIX_PROCESSES() static_cast<void>(0)
-#endif
+// Tests that fork, send signals or start programs with these POSIX calls are left out of the
+// Windows build.
 
 namespace tarvik::testing {
 

@@ -36,14 +36,6 @@ std::string StoredFileName(std::string name);
 // Whether the test runs under Wine, which is not Windows in speed.
 bool RunningUnderWine();
 
-// Tests of what only the Linux build has or only a Linux file system holds skip themselves on
-// Windows, saying why.
-#ifdef _WIN32
-#define TARVIK_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << (reason)
-#else
-#define TARVIK_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
-#endif
-
 // Tests of tens of thousands of files skip themselves under Wine, where each new name is
 // looked up in its folder without regard to case, one by one, and a run takes many minutes.
 #define TARVIK_SKIP_MANY_FILES_UNDER_WINE()                                                \

@@ -1,5 +1,5 @@
-// The window as it opens: every control's place, texts, colours, fonts, states, pictures
-// and tab order.
+// The window as it opens: every control's place and the rules the layout keeps, texts, colours,
+// fonts, states, pictures and tab order.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <algorithm>
+#include <string>
 
 #include "window/layout.h"
 #include "window/widgets.h"
@@ -27,6 +29,8 @@ class WindowLayoutTest : public QObject {
  private slots:
   void PlacesAsLaidOut_data();
   void PlacesAsLaidOut();
+  void NoTwoControlsOfAContainerOverlap();
+  void FramesHoldTheirControls();
   void TextsAndColoursAsLaidOut_data();
   void TextsAndColoursAsLaidOut();
   void NamedFontsOrCloseStandIns();
@@ -39,73 +43,136 @@ class WindowLayoutTest : public QObject {
   void TabMovesThroughTheControlsInOrder();
 };
 
-// The window's layout, written out again here to catch a slip in the window's own table. The
-// tall layout ("Show progress per file" stored as 1) is the one laid out in the table.
+// Every control of the window's table, in the container the table names, at the pixel place
+// of the table's twips (15 to a pixel). The tall layout ("Show progress per file" stored as
+// 1) is the one laid out in the table.
 void WindowLayoutTest::PlacesAsLaidOut_data() {
-  QTest::addColumn<int>("left");
-  QTest::addColumn<int>("top");
-  QTest::addColumn<int>("width");
-  QTest::addColumn<int>("height");
-  struct Row {
-    const char* name;
-    int left, top, width, height;
-  };
-  const Row rows[] = {
-      {"FrameSettings", 3530, 1620, 3390, 2160},
-      {"CheckShowProgressCurrent", 180, 1160, 3015, 255},
-      {"CheckBackup", 180, 1600, 2055, 255},
-      {"CheckUpdateDataFile", 180, 1380, 2535, 255},
-      {"OptionAttributes(3)", 180, 930, 2655, 195},
-      {"OptionAttributes(2)", 180, 720, 2535, 195},
-      {"OptionAttributes(1)", 180, 510, 2655, 195},
-      {"OptionAttributes(0)", 180, 300, 2775, 195},
-      {"CheckAlwaysOnTop", 180, 1830, 1340, 255},
-      {"btnExit", 5820, 4710, 1100, 600},
-      {"btnAbout", 4740, 4710, 1100, 600},
-      {"btnHelp", 3660, 4710, 1100, 600},
-      {"btnInsert", 1860, 4710, 1815, 600},
-      {"btnExtract", 60, 4710, 1815, 600},
-      {"FrameAttributes", 60, 1620, 3390, 2160},
-      {"TextInputAttributes", 120, 1920, 1920, 285},
-      {"ComboVersion", 1280, 970, 1920, 315},
-      {"ComboPlatform", 1280, 280, 1920, 315},
-      {"ComboLanguage", 1280, 630, 1920, 315},
-      {"LabelInformation", 1275, 1660, 2055, 420},
-      {"LabelInformationLabel", 60, 1660, 1155, 255},
-      {"LabelAttributesString", 1280, 1360, 1700, 255},
-      {"LabelAttributesStringLabel", 60, 1360, 1155, 255},
-      {"LabelPlatform", 60, 340, 1155, 255},
-      {"LabelLanguage", 60, 680, 1155, 255},
-      {"LabelVersion", 60, 1020, 1155, 255},
-      {"btnBrowse", 60, 3855, 340, 300},
-      {"ProgressAll", 60, 4440, 6855, 195},
-      {"TextFilename", 465, 3855, 6450, 290},
-      {"ProgressCurrent", 60, 4200, 6855, 195},
-      {"LabelInfo", 120, 5300, 6375, 240},
-      {"Image1", 60, 60, 1830, 1530},
-      {"Logo", 1800, 240, 5175, 1215},
-      {"About", 2160, 180, 4575, 1380},
-      {"Help", 2160, 180, 4575, 1380},
-  };
-  for (const Row& row : rows) {
-    QTest::newRow(row.name) << row.left << row.top << row.width << row.height;
+  QTest::addColumn<int>("row");
+  for (std::size_t row = 0; row < kControls.size(); ++row) {
+    QTest::newRow(std::string(kControls[row].name).c_str()) << static_cast<int>(row);
   }
 }
 
+// The window, or the frame, that holds the controls of a container.
+QWidget* ContainerOf(WindowUnderTest& ui, Container container) {
+  switch (container) {
+    case Container::kFrameSettings:
+      return ui.Find<QWidget>("FrameSettings");
+    case Container::kFrameAttributes:
+      return ui.Find<QWidget>("FrameAttributes");
+    case Container::kWindow:
+      break;
+  }
+  return &ui.window();
+}
+
 void WindowLayoutTest::PlacesAsLaidOut() {
-  QFETCH(int, left);
-  QFETCH(int, top);
-  QFETCH(int, width);
-  QFETCH(int, height);
+  QFETCH(int, row);
+  const ControlRow& laid_out = kControls[static_cast<std::size_t>(row)];
   WindowUnderTest ui(StoredValues{{"Show progress per file", "1"}});
   auto* control = ui.Find<QWidget>(QTest::currentDataTag());
+  QCOMPARE(control->parentWidget(), ContainerOf(ui, laid_out.container));
   // Within half a pixel of the table's place, edges rounded to whole pixels.
   constexpr int kHalfPixel = kTwipsPerPixel / 2;
   QRect place = control->geometry();
-  QVERIFY(std::abs(place.left() * kTwipsPerPixel - left) <= kHalfPixel);
-  QVERIFY(std::abs(place.top() * kTwipsPerPixel - top) <= kHalfPixel);
-  QVERIFY(std::abs((place.left() + place.width()) * kTwipsPerPixel - (left + width)) <= kHalfPixel);
-  QVERIFY(std::abs((place.top() + place.height()) * kTwipsPerPixel - (top + height)) <= kHalfPixel);
+  QVERIFY(std::abs(place.left() * kTwipsPerPixel - laid_out.left) <= kHalfPixel);
+  QVERIFY(std::abs(place.top() * kTwipsPerPixel - laid_out.top) <= kHalfPixel);
+  QVERIFY(std::abs((place.left() + place.width()) * kTwipsPerPixel -
+                   (laid_out.left + laid_out.width)) <= kHalfPixel);
+  QVERIFY(std::abs((place.top() + place.height()) * kTwipsPerPixel -
+                   (laid_out.top + laid_out.height)) <= kHalfPixel);
+}
+
+// The controls of one container that the layout lays over each other on purpose, and how deep
+// (in pixels, the narrower side of the overlap); no other two controls of a container overlap.
+constexpr int kAnyDepth = 1 << 20;
+struct LaidOver {
+  const char* first;
+  const char* second;
+  int depth;
+};
+const LaidOver kLaidOver[] = {
+    // The three panels at one place, one shown at a time; the logo's box reaches over the
+    // picture's right edge.
+    {"Logo", "About", kAnyDepth},
+    {"Logo", "Help", kAnyDepth},
+    {"About", "Help", kAnyDepth},
+    {"Image1", "Logo", 6},
+    // The buttons of the bottom row share their edges, and the status line's top row lies
+    // under their bottom row.
+    {"btnExtract", "btnInsert", 1},
+    {"btnInsert", "btnHelp", 1},
+    {"btnHelp", "btnAbout", 1},
+    {"btnAbout", "btnExit", 1},
+    {"LabelInfo", "btnExtract", 1},
+    {"LabelInfo", "btnInsert", 1},
+    {"LabelInfo", "btnHelp", 1},
+    {"LabelInfo", "btnAbout", 1},
+    {"LabelInfo", "btnExit", 1},
+    // The check boxes of the settings, a row apart, are taller than a row.
+    {"CheckShowProgressCurrent", "CheckUpdateDataFile", 2},
+    {"CheckUpdateDataFile", "CheckBackup", 2},
+    {"CheckBackup", "CheckAlwaysOnTop", 2},
+    // The attributes string's editor waits hidden at its place (it opens over the string).
+    {"TextInputAttributes", "LabelInformation", kAnyDepth},
+};
+
+// The controls that wait hidden where the table places them, and may lie partly outside
+// their frame there: the attributes string's editor, which opens over the string.
+const char* const kWaitingHidden[] = {"TextInputAttributes"};
+
+// How deep the two named controls may overlap: 0 unless the layout lays them over each other.
+int DepthLaidOver(std::string_view first, std::string_view second) {
+  for (const LaidOver& over : kLaidOver) {
+    if ((first == over.first && second == over.second) ||
+        (first == over.second && second == over.first)) {
+      return over.depth;
+    }
+  }
+  return 0;
+}
+
+QString NameOf(const ControlRow& row) {
+  return QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+}
+
+void WindowLayoutTest::NoTwoControlsOfAContainerOverlap() {
+  WindowUnderTest ui(StoredValues{{"Show progress per file", "1"}});
+  QStringList overlapping;
+  for (std::size_t first = 0; first < kControls.size(); ++first) {
+    for (std::size_t second = first + 1; second < kControls.size(); ++second) {
+      const ControlRow& a = kControls[first];
+      const ControlRow& b = kControls[second];
+      if (a.container != b.container) continue;
+      QRect overlap = ui.Find<QWidget>(qPrintable(NameOf(a)))
+                          ->geometry()
+                          .intersected(ui.Find<QWidget>(qPrintable(NameOf(b)))->geometry());
+      if (overlap.isEmpty()) continue;
+      int depth = std::min(overlap.width(), overlap.height());
+      if (depth > DepthLaidOver(a.name, b.name)) {
+        overlapping << QString("%1 and %2 by %3 pixels").arg(NameOf(a), NameOf(b)).arg(depth);
+      }
+    }
+  }
+  QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join("; ")));
+}
+
+// Each frame holds its controls inside its bounds, but for those that wait hidden.
+void WindowLayoutTest::FramesHoldTheirControls() {
+  WindowUnderTest ui(StoredValues{{"Show progress per file", "1"}});
+  for (const char* name : kWaitingHidden) {
+    QVERIFY2(ui.Find<QWidget>(name)->isHidden(), name);
+  }
+  for (const ControlRow& row : kControls) {
+    if (row.container == Container::kWindow) continue;
+    if (std::find(std::begin(kWaitingHidden), std::end(kWaitingHidden), row.name) !=
+        std::end(kWaitingHidden)) {
+      continue;
+    }
+    QWidget* frame = ContainerOf(ui, row.container);
+    QWidget* control = ui.Find<QWidget>(qPrintable(NameOf(row)));
+    QVERIFY2(frame->rect().contains(control->geometry()), qPrintable(NameOf(row)));
+  }
 }
 
 void WindowLayoutTest::TextsAndColoursAsLaidOut_data() {
