@@ -39,12 +39,12 @@ TEST_F(CommandLineTest, ExtractReportsTheMessageAndTheCauseOnFailure) {
 // A master data file the user gave is only read: a command that fails on it leaves it where it
 // is, an empty one and a read-only one included.
 TEST_F(CommandLineTest, AFailedCommandKeepsTheEmptyMasterItWasGiven) {
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"extract"}, {"create"}, {"create", "--update"}}) {
+  const std::vector<std::string> commands[] = {{"extract"}, {"create"}, {"create", "--update"}};
+  for (const std::vector<std::string>& command : commands) {
     for (bool read_only : {false, true}) {
       SCOPED_TRACE(command.back() + (read_only ? " read-only" : ""));
-      fs::path empty = work / "EMPTY.1C";
-      fs::remove(empty);
+      fs::path empty =
+          work / (std::to_string(&command - &commands[0]) + (read_only ? "R" : "W") + ".1C");
       WriteBytes(empty, {});
       if (read_only) fs::permissions(empty, fs::perms::owner_read | fs::perms::group_read);
       std::vector<std::string> args = command;
