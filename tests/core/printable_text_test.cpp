@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "2J",
                                    "\\x9b2J"},
                       PrintableRow{"OverlongEncoding", "\xc0\xaf", "\\xc0\\xaf"},
-                      PrintableRow{"CutCharacterAtTheEnd", "a\xe2\x82", "a\\xe2\\x82"}),
+                      PrintableRow{"CutCharacterAtTheEnd", "a\xe2\x82", "a\\xe2\\x82"},
+                      // U+D800, one half of a UTF-16 pair, is no character of its own.
+                      PrintableRow{"SurrogateHalf", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                      // U+110000, one past the last code point there is.
+                      PrintableRow{"AboveTheLastCodePoint", "\xf4\x90\x80\x80",
+                                   "\\xf4\\x90\\x80\\x80"}),
     [](const ::testing::TestParamInfo<PrintableRow>& info) { return info.param.name; });
 
 }  // namespace

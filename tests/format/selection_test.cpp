@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"BackslashTakesTheNextAsItIs", "\\*.JAS", "*.JAS", true},
                       PatternCase{"EscapedStarIsNoWildcard", "\\*.JAS", "Q.JAS", false},
                       PatternCase{"EmptyPatternOnlyEmpty", "", "", true},
-                      PatternCase{"TrailingStarsTakeTheRest", "ROOM**", "ROOMDATA", true}),
+                      PatternCase{"TrailingStarsTakeTheRest", "ROOM**", "ROOMDATA", true},
+                      PatternCase{"TrailingStarTakesNothing", "QUEEN.JAS*", "QUEEN.JAS", true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SelectRecordsTest, ChoosesByNameOrTypeAndNamesEveryPatternThatMatchesNothing) {

@@ -207,6 +207,26 @@ TEST(Copier, WritesGatheredCopiesInTheirOrder) {
   EXPECT_EQ(ReadBytes(dir / "out"), expected);
 }
 
+// Only the bytes of one file are gathered at a time: a small copy to another file first writes
+// what was gathered for the one before, so each file holds exactly its own bytes.
+TEST(Copier, GathersTheBytesOfOneFileAtATime) {
+  TempDir dir;
+  Bytes source = Counting(100);
+  WriteBytes(dir / "in", source);
+  auto in = File::OpenForReading(dir / "in");
+  auto first = File::Create(dir / "first");
+  auto second = File::Create(dir / "second");
+  ASSERT_TRUE(in.ok() && first.ok() && second.ok());
+  Copier copier(Copier::SmallBlocks::kGathered);
+  ASSERT_TRUE(copier.Copy(*in, 0, *first, 10));
+  ASSERT_TRUE(copier.Copy(*in, 50, *second, 20));
+  ASSERT_TRUE(copier.Flush());
+  ASSERT_TRUE(first->Close());
+  ASSERT_TRUE(second->Close());
+  EXPECT_EQ(ReadBytes(dir / "first"), Bytes(source.begin(), source.begin() + 10));
+  EXPECT_EQ(ReadBytes(dir / "second"), Bytes(source.begin() + 50, source.begin() + 70));
+}
+
 // Copies between two file systems, where the kernel's copy call refuses, go through the buffer:
 // every copy of the command, in several blocks and at any offset, comes out byte for byte, in
 // each way of copying small blocks.

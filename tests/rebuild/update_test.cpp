@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "rebuild/rebuild_fixture.h"
 
 namespace tarvik {
@@ -347,6 +349,40 @@ INSTANTIATE_TEST_SUITE_P(
         OriginalCase{"AnEarlierOriginalStays", kChecked, kChecked, true, true},
         OriginalCase{"AnEarlierOriginalStaysWithoutHardLinks", kChecked, kChecked, true, false}),
     [](const auto& info) { return info.param.name; });
+
+// Counts every file-layer call by its kind and fails none.
+class CountCalls : public FaultPlan {
+ public:
+  bool ShouldFail(FileOp op) override {
+    ++calls[std::string(FileOpName(op))];
+    return false;
+  }
+  std::map<std::string, int> calls;
+};
+
+// An update with backup beside an existing .ORIG leaves it as it is: it makes the calls of the
+// same update without a .ORIG, less the link that makes one; no second link, no copy.
+TEST_F(RebuildTest, AnExistingOriginalIsNeitherLinkedNorCopiedAgain) {
+  options.update = true;
+  options.backup = true;
+  MasterFixture edited = ThreeRecords();
+  edited.records[1].data = "edited rooms";
+  Prepare(ThreeRecords(), edited.records);
+  CountCalls first;
+  ASSERT_TRUE(Rebuild(first));
+  ASSERT_EQ(ReadBytes(Original()), old_master);
+
+  // The same update once more, now with the .ORIG the first one made.
+  WriteBytes(Master(), old_master);
+  fs::remove(Backup());
+  CountCalls again;
+  ASSERT_TRUE(Rebuild(again));
+  EXPECT_EQ(ReadBytes(Original()), old_master);
+  EXPECT_EQ(ReadBytes(Master()), edited.Build());
+  std::map<std::string, int> expected = first.calls;
+  --expected[std::string(FileOpName(FileOp::kLink))];
+  EXPECT_EQ(again.calls, expected);
+}
 
 // A copy of .ORIG that a crash left behind is replaced by the next update's copy.
 TEST_F(RebuildTest, ACopyOfTheOriginalLeftByACrashIsReplaced) {

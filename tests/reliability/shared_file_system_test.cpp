@@ -267,12 +267,51 @@ std::string TwoExtractionsIntoAFreshTree(const Site& site) {
        ExpectText(site.tree() / "DAT" / "ROOM.DAT", "room bytes")});
 }
 
+// Another program renames a regular file of its own onto <master>.TEMP right before the update
+// closes the new file it wrote there: that file is not put in place of the master.
+std::string TempReplacedByAnotherFile(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::path other = site.work() / "other";
+  WriteBytes(other, ToBytes("another program's file"));
+  fs::path temp = site.Beside(site.master(), ".TEMP");
+  // The new file's close is the first after its flush to the disk.
+  ActBefore plan(FileOp::kClose, FileOp::kFlush, [&] { fs::rename(other, temp); });
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, true, false); });
+  return First({plan.done() ? "" : "the file was never renamed onto the .TEMP",
+                ExpectFailedWith(outcome, "no longer the file this run wrote"),
+                ExpectBytes(site.master(), site.old_master),
+                ExpectText(temp, "another program's file")});
+}
+
+// Another program (a second update that finished first) renames a newer master, with other
+// attributes (header bytes 4 to 8), onto the master's name between the update's open of it and
+// its lock. The update fails or works on the newer master, never on the one it opened first,
+// whose stale header and table would undo the newer one.
+std::string MasterReplacedBetweenItsOpenAndItsLock(const Site& site) {
+  site.WriteTree(site.edited);
+  MasterFixture newer = Fixture();
+  newer.header_bytes = {'N', 'E', 'W', 'E', 'R', 0, 0, 0, 0};
+  fs::path replacement = site.work() / "newer";
+  WriteBytes(replacement, newer.Build());
+  ActBefore plan(FileOp::kLock, std::nullopt, [&] { fs::rename(replacement, site.master()); });
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, true, false); });
+  MasterFixture updated = site.edited;
+  updated.header_bytes = newer.header_bytes;
+  return First({plan.done() ? "" : "the master was never replaced",
+                ExpectBytes(site.master(), outcome ? updated.Build() : newer.Build())});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TwoRunsAtOnce, Hazard,
     ::testing::Values(HazardRow{"SecondUpdateWhileAnUpdateRuns", SecondUpdateWhileAnUpdateRuns},
                       HazardRow{"ExtractionWhileAnUpdateReplacesTheMaster",
                                 ExtractionWhileAnUpdateReplacesTheMaster},
-                      HazardRow{"TwoExtractionsIntoAFreshTree", TwoExtractionsIntoAFreshTree}),
+                      HazardRow{"TwoExtractionsIntoAFreshTree", TwoExtractionsIntoAFreshTree},
+                      HazardRow{"TempReplacedByAnotherFile", TempReplacedByAnotherFile},
+                      HazardRow{"MasterReplacedBetweenItsOpenAndItsLock",
+                                MasterReplacedBetweenItsOpenAndItsLock}),
     RowName);
 
 // Links and special files.

@@ -148,7 +148,10 @@ class BusyCount : public QObject {
   QWidget& window_;
 };
 
-enum class Input { kClick, kSecondClick, kSpaceKey, kCloseRequest };
+// A close request comes from the window system to its window (kCloseRequest), from a call of
+// close() on the window itself (kCloseCall), or from a quit request that closes every window
+// (kCloseAllWindows).
+enum class Input { kClick, kSecondClick, kSpaceKey, kCloseRequest, kCloseCall, kCloseAllWindows };
 
 // What a question box showed while the command waited for its answer.
 struct AnsweredQuestion {
@@ -472,7 +475,8 @@ void WindowCommandTest::CreateAndUpdateFromTheButton() {
 }
 
 // Clicks, keys and a close request that come while a command runs do nothing, then or later:
-// the command runs once, the window stays open, and it takes input again once it is done.
+// the command runs once, the window stays open (a call of close() answers that it did not
+// close), and it takes input again once it is done.
 // Update with a backup and an edited tree file: a double click on the button updates once,
 // so the backup holds the master data file as it was before.
 void WindowCommandTest::InputGivenWhileBusyIsDropped_data() {
@@ -489,6 +493,11 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped_data() {
                                             << "Extracting " << Input::kSpaceKey << "";
   QTest::newRow("close request during Extract") << "btnExtract"
                                                 << "Extracting " << Input::kCloseRequest << "";
+  QTest::newRow("close() on the window during Extract") << "btnExtract"
+                                                        << "Extracting " << Input::kCloseCall << "";
+  QTest::newRow("quit request closing all windows during Extract")
+      << "btnExtract"
+      << "Extracting " << Input::kCloseAllWindows << "";
   QTest::newRow("click on Help during Update") << "btnInsert"
                                                << "Inserting " << Input::kClick << "btnHelp";
   QTest::newRow("double click on Update") << "btnInsert"
@@ -507,6 +516,9 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped() {
     WriteBytes(run.ui.tree() / "DATA" / "ROOMDATA", tarvik::testing::ToBytes("more rooms"));
   }
   QWidget& window = run.ui.window();
+  // What close() answers: whether the window closed. A quit request that closes every window
+  // asks each one again for as long as it says so and stays open.
+  bool closed = false;
   WhileStatusShows queue_input(run.Status(), status_meanwhile, [&] {
     switch (input) {
       case Input::kClick:
@@ -521,6 +533,12 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped() {
       case Input::kCloseRequest:
         QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
         break;
+      case Input::kCloseCall:
+        closed = window.close();
+        break;
+      case Input::kCloseAllWindows:
+        QApplication::closeAllWindows();
+        break;
     }
   });
   BusyCount busy(window);
@@ -533,6 +551,7 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped() {
 
   QCOMPARE(busy.count, 1);
   QVERIFY(window.isVisible());
+  QVERIFY(!closed);
   QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
   QVERIFY(run.Idle());
   if (command == "btnInsert") {
