@@ -58,7 +58,6 @@ struct TwinsCase {
 class CaseTwins : public ::testing::TestWithParam<TwinsCase> {};
 
 TEST_P(CaseTwins, TheFirstNameInByteOrderIsTheRecordsFile) {
-  TARVIK_SKIP_ON_WINDOWS("a Windows file system holds no two names that differ only in case");
   TwinsSite site;
   if (!testing::TellsCaseApart(site.work.path())) GTEST_SKIP() << "names differ only in case here";
   EXPECT_EQ(GetParam().run(site), GetParam().expected);
