@@ -126,7 +126,7 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
 }
 
 Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const Folder* within) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor = OpenDescriptor(PlaceOf(path, within), flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
     if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) return Error{path, kLinkInTheWay};
@@ -172,7 +172,7 @@ Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept)
 }
 
 Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, const Folder* within) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   // A file made here is new, empty and regular: one call, as for a fresh tree, and nothing
   // to look at. Only an entry that stood there is opened as Create opens it.
   int descriptor =
@@ -192,7 +192,7 @@ Result<File> File::CreateExclusiveText(std::string path, const Folder* within) {
 }
 
 Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* within) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor = OpenDescriptor(PlaceOf(path, within), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (descriptor < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Opened{};
@@ -211,7 +211,7 @@ Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* w
 }
 
 Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor =
       OpenDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY | (refuse_link ? O_NOFOLLOW : 0), 0);
   // Refused without following, a link looks like no folder at all.
@@ -223,7 +223,7 @@ Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
 }
 
 Result<bool> File::TryLockExclusive() {
-  if (InjectedFault(FileOp::kLock)) return InjectedError(path(), FileOp::kLock);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLock, path_));
   for (;;) {
     if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EWOULDBLOCK) return false;
@@ -232,7 +232,7 @@ Result<bool> File::TryLockExclusive() {
 }
 
 Status File::TakeOwnership(const FileOwnership& ownership) {
-  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path(), FileOp::kOwnership);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOwnership, path_));
   // Setting the owner is the superuser's right, and a group only the owner's own ones; where
   // the process may not, the file stays the process's.
   if (::fchown(descriptor_, ownership.owner, ownership.group) != 0 && errno != EPERM) {
@@ -246,7 +246,7 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
   for (;;) {
     ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
@@ -256,7 +256,7 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
 
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
-    if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
+    TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
     ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return SystemErrorOf(path(), FileOp::kRead);
@@ -268,12 +268,12 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
 }
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
+  TARVIK_TRY(PassFaultPoint(FileOp::kWrite, path_));
   return WriteAllTo(descriptor_, bytes.data(), bytes.size(), path_);
 }
 
 Result<std::uint64_t> File::Length() {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path(), FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path_));
   struct stat info {};
   if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path(), FileOp::kStat);
   return static_cast<std::uint64_t>(info.st_size);
@@ -281,7 +281,7 @@ Result<std::uint64_t> File::Length() {
 
 Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
-  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path(), FileOp::kTruncate);
+  TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
   off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
   if (position < 0) return SystemErrorOf(path(), FileOp::kTruncate);
   if (static_cast<std::uint64_t>(position) >= length_when_opened_) return {};
@@ -292,7 +292,7 @@ Status File::CutBehindPosition() {
 }
 
 Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
-  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path(), FileOp::kWriteBack);
+  TARVIK_TRY(PassFaultPoint(FileOp::kWriteBack, path_));
   if (::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(length),
                         SYNC_FILE_RANGE_WRITE) == 0) {
     return {};
@@ -303,7 +303,7 @@ Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
 }
 
 Status File::Sync() {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(path(), FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, path_));
   if (::fsync(descriptor_) != 0) return SystemErrorOf(path(), FileOp::kFlush);
   return {};
 }
@@ -311,9 +311,9 @@ Status File::Sync() {
 Status File::Close() {
   if (descriptor_ < 0) return {};
   int descriptor = std::exchange(descriptor_, -1);
-  if (InjectedFault(FileOp::kClose)) {
+  if (Status fault = PassFaultPoint(FileOp::kClose, path_); !fault) {
     ::close(descriptor);
-    return InjectedError(path(), FileOp::kClose);
+    return fault;
   }
   if (::close(descriptor) != 0 && errno != EINTR) return SystemErrorOf(path(), FileOp::kClose);
   return {};
@@ -398,7 +398,7 @@ Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, Fil
 Result<EntryInfo> StatEntry(const fs::path& path) { return StatEntryText(TextOfPath(path)); }
 
 Result<EntryInfo> StatEntryText(const std::string& path, const Folder* within) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(PathFromText(path), FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
   Place place = PlaceOf(path, within);
   if (::fstatat(place.folder, place.name, &info, 0) == 0) return InfoOfStat(info);
@@ -407,14 +407,14 @@ Result<EntryInfo> StatEntryText(const std::string& path, const Folder* within) {
 }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
   int result = ::lstat(path.c_str(), &info);
   return InfoFromStat(result, info, path);
 }
 
 Result<fs::path> ResolveLinks(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return SystemErrorOf(path, FileOp::kStat);
   return fs::path(resolved);
@@ -435,7 +435,7 @@ bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 // object for every entry: for the thousands of files of a tree that is most of what a status
 // or a rebuild does besides reading the files.
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
+  TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
   std::vector<std::string> names;
@@ -451,7 +451,7 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
 }
 
 Status MakeDirectory(const fs::path& path) {
-  if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
+  TARVIK_TRY(PassFaultPoint(FileOp::kMakeDirectory, path));
   std::error_code error;
   // A directory that is there already is not made: that is the failure "File exists", as it
   // is for any other entry of that name.
@@ -470,7 +470,7 @@ bool MayWriteInto(const fs::path& directory) {
 Status RemoveFile(const fs::path& path) { return RemoveFileText(TextOfPath(path)); }
 
 Status RemoveFileText(const std::string& path, const Folder* within) {
-  if (InjectedFault(FileOp::kRemove)) return InjectedError(PathFromText(path), FileOp::kRemove);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRemove, path));
   // unlink, not std::filesystem::remove: that one would also remove an empty directory
   // standing in the file's place, and answer a file that is not there as removed.
   Place place = PlaceOf(path, within);
@@ -481,7 +481,7 @@ Status RemoveFileText(const std::string& path, const Folder* within) {
 }
 
 Status CheckWritable(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
   if ((info.st_mode & 0222) == 0) return Error{path.string(), "the file is read-only"};
@@ -493,7 +493,7 @@ Status CheckWritable(const fs::path& path) {
 }
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   std::error_code error;
   fs::rename(from, to, error);
   if (error) return OperationError(from, FileOp::kRename, error);
@@ -501,7 +501,7 @@ Status RenameFile(const fs::path& from, const fs::path& to) {
 }
 
 Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return SystemErrorOf(from, FileOp::kRename);
   // A file system that cannot rename without replacing: a hard link gives the name only
@@ -519,7 +519,7 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 }
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
-  if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLink, link));
   std::error_code error;
   fs::create_hard_link(existing, link, error);
   if (error) return OperationError(link, FileOp::kLink, error);
@@ -527,7 +527,7 @@ Status LinkFile(const fs::path& existing, const fs::path& link) {
 }
 
 Status SyncDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory, FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, directory));
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return SystemErrorOf(directory, FileOp::kFlush);
   int result = ::fsync(descriptor);

@@ -10,6 +10,10 @@
 
 namespace tarvik {
 
+Error InjectedError(const std::string& path, FileOp op) {
+  return InjectedError(PathFromText(path), op);
+}
+
 Error EndOfFileError(const fs::path& path) {
   return Error{TextOfPath(path), "the file ends before the data it should hold"};
 }
@@ -126,8 +130,8 @@ Status Copier::Copy(File& from, std::uint64_t from_offset, File& to, std::uint64
                     const CopyObserver& observer) {
   std::uint64_t copied = 0;
   while (copied < length) {
-    if (InjectedFault(FileOp::kRead)) return InjectedError(from.path(), FileOp::kRead);
-    if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path(), FileOp::kWrite);
+    TARVIK_TRY(PassFaultPoint(FileOp::kRead, from.path_));
+    TARVIK_TRY(PassFaultPoint(FileOp::kWrite, to.path_));
     auto block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
     TARVIK_ASSIGN(moved, MoveBlock(from, from_offset + copied, to, block));
     if (moved == 0) return EndOfFileError(from.path());

@@ -141,7 +141,7 @@ Result<EntryInfo> InfoOf(HANDLE handle, const fs::path& path) {
 }
 
 Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   HANDLE handle = OpenForLooking(path, follow);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = ::GetLastError();
@@ -219,7 +219,7 @@ std::string TextOfPath(const fs::path& path) { return PathText(path); }
 // Nothing blocks on opening here: a device or pipe opens at once or fails, and what is not a
 // regular file on a disk is closed again at once.
 Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   bool writing = (flags & kForWriting) != 0;
   bool no_follow = (flags & kNoFollow) != 0;
   DWORD attributes = (mode & kWriteBits) == 0 ? FILE_ATTRIBUTE_READONLY : 0;
@@ -302,7 +302,7 @@ Result<File> File::CreateExclusiveText(std::string path, const Folder* /*within*
 
 Result<File::Opened> File::OpenEntryForReading(std::string path_text, const Folder* /*within*/) {
   fs::path path = PathFromText(path_text);
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = ::GetLastError();
@@ -317,7 +317,7 @@ Result<File::Opened> File::OpenEntryForReading(std::string path_text, const Fold
 }
 
 Result<bool> File::TryLockExclusive() {
-  if (InjectedFault(FileOp::kLock)) return InjectedError(path(), FileOp::kLock);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLock, path_));
   OVERLAPPED place{};
   place.Offset = kLockOffsetLow;
   place.OffsetHigh = kLockOffsetHigh;
@@ -332,7 +332,7 @@ Result<bool> File::TryLockExclusive() {
 // Windows keeps owners in access lists that a copy inherits from its folder; what a file
 // takes from another here is whether it is read-only.
 Status File::TakeOwnership(const FileOwnership& ownership) {
-  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path(), FileOp::kOwnership);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOwnership, path_));
   FILE_BASIC_INFO basic{};
   HANDLE handle = AsHandle(descriptor_);
   if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
@@ -352,7 +352,7 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
   DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
   DWORD read = 0;
   if (!::ReadFile(AsHandle(descriptor_), buffer.data(), count, &read, nullptr)) {
@@ -367,10 +367,8 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   if (!position) return SystemErrorOf(path(), FileOp::kRead);
   Status status;
   while (status.ok() && !buffer.empty()) {
-    if (InjectedFault(FileOp::kRead)) {
-      status = InjectedError(path(), FileOp::kRead);
-      break;
-    }
+    status = PassFaultPoint(FileOp::kRead, path_);
+    if (!status) break;
     DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
     DWORD read = 0;
     if (!ReadAt(handle, offset, buffer.data(), count, read)) {
@@ -387,12 +385,12 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
 }
 
 Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
+  TARVIK_TRY(PassFaultPoint(FileOp::kWrite, path_));
   return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path_);
 }
 
 Result<std::uint64_t> File::Length() {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path(), FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path_));
   LARGE_INTEGER length{};
   if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) return SystemErrorOf(path(), FileOp::kStat);
   return static_cast<std::uint64_t>(length.QuadPart);
@@ -400,7 +398,7 @@ Result<std::uint64_t> File::Length() {
 
 Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
-  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path(), FileOp::kTruncate);
+  TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
   HANDLE handle = AsHandle(descriptor_);
   std::optional<LARGE_INTEGER> position = FilePointer(handle);
   if (!position) return SystemErrorOf(path(), FileOp::kTruncate);
@@ -413,12 +411,12 @@ Status File::CutBehindPosition() {
 // Windows offers no call that starts the write-back of a range without waiting for it: the
 // work is left to Sync.
 Status File::StartWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) {
-  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path(), FileOp::kWriteBack);
+  TARVIK_TRY(PassFaultPoint(FileOp::kWriteBack, path_));
   return {};
 }
 
 Status File::Sync() {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(path(), FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, path_));
   if (!::FlushFileBuffers(AsHandle(descriptor_))) return SystemErrorOf(path(), FileOp::kFlush);
   return {};
 }
@@ -426,9 +424,9 @@ Status File::Sync() {
 Status File::Close() {
   if (descriptor_ == kNoHandle) return {};
   HANDLE handle = AsHandle(std::exchange(descriptor_, kNoHandle));
-  if (InjectedFault(FileOp::kClose)) {
+  if (Status fault = PassFaultPoint(FileOp::kClose, path_); !fault) {
     ::CloseHandle(handle);
-    return InjectedError(path(), FileOp::kClose);
+    return fault;
   }
   if (!::CloseHandle(handle)) return SystemErrorOf(path(), FileOp::kClose);
   return {};
@@ -463,7 +461,7 @@ Result<EntryInfo> StatEntryText(const std::string& path, const Folder* /*within*
 // No folder is held here: its files are reached by their whole paths (see Folder). A link where
 // none may stand is refused all the same, by a look at the path.
 Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   if (refuse_link) {
     TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
     if (entry.kind == EntryKind::kLink) return Error{std::move(path), kFolderIsALink};
@@ -474,7 +472,7 @@ Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
 
 Result<fs::path> ResolveLinks(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   HANDLE handle = OpenForLooking(path, true);
   if (handle == INVALID_HANDLE_VALUE) return SystemErrorOf(path, FileOp::kStat);
   std::wstring resolved(MAX_PATH, L'\0');
@@ -515,7 +513,7 @@ bool SameFileName(std::string_view a, std::string_view b) {
 }
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
+  TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
   WIN32_FIND_DATAW found{};
   fs::path pattern = directory / L"*";
   HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
@@ -532,7 +530,7 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
 }
 
 Status MakeDirectory(const fs::path& path) {
-  if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
+  TARVIK_TRY(PassFaultPoint(FileOp::kMakeDirectory, path));
   if (!::CreateDirectoryW(path.c_str(), nullptr)) {
     return SystemErrorOf(path, FileOp::kMakeDirectory);
   }
@@ -551,7 +549,7 @@ bool MayWriteInto(const fs::path& directory) {
 }
 
 Status CheckWritable(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return SystemErrorOf(path, FileOp::kStat);
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -566,7 +564,7 @@ Status CheckWritable(const fs::path& path) {
 }
 
 Status RemoveFile(const fs::path& path) {
-  if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRemove, path));
   if (!::DeleteFileW(path.c_str())) return SystemErrorOf(path, FileOp::kRemove);
   return {};
 }
@@ -577,7 +575,7 @@ Status RemoveFileText(const std::string& path, const Folder* /*within*/) {
 
 // Replaces `to` in one step; the new name is on the disk when this returns.
 Status RenameFile(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (!::MoveFileExW(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return SystemErrorOf(from, FileOp::kRename);
@@ -587,7 +585,7 @@ Status RenameFile(const fs::path& from, const fs::path& to) {
 
 // Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken.
 Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
     DWORD code = ::GetLastError();
     return OperationError(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? to : from,
@@ -597,7 +595,7 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 }
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
-  if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLink, link));
   if (!::CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {
     return SystemErrorOf(link, FileOp::kLink);
   }
@@ -607,7 +605,7 @@ Status LinkFile(const fs::path& existing, const fs::path& link) {
 // A folder on Windows is not flushed by itself: the rename that changes a name in it writes
 // through to the disk (RenameFile). The fault-injection point stays, as on Linux.
 Status SyncDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory, FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, directory));
   return {};
 }
 
