@@ -79,6 +79,16 @@ Place PlaceOf(const std::string& path, const Folder* within) {
   return {AT_FDCWD, path.c_str()};
 }
 
+// Makes the system call `call` again for as long as a signal interrupts it before it has done
+// anything (it fails with EINTR); answers what the last call answered, errno as it left it.
+template <class Call>
+auto RetryOnInterrupt(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
 int OpenDescriptor(Place place, int flags, std::uint32_t mode) {
   int descriptor;
   do {
@@ -89,22 +99,6 @@ int OpenDescriptor(Place place, int flags, std::uint32_t mode) {
 
 int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
   return OpenDescriptor(Place{AT_FDCWD, path}, flags, mode);
-}
-
-// Writes every byte, going on after a partial write.
-// `path` is the file's path as text, for the cause of a failure.
-Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
-                  const std::string& path) {
-  while (count > 0) {
-    ssize_t written = ::write(descriptor, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return SystemErrorOf(PathFromText(path), FileOp::kWrite);
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return {};
 }
 
 // Whether the kernel's copy call failed because it does not serve these two files (on two
@@ -257,19 +251,46 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
     TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
-    ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return SystemErrorOf(path(), FileOp::kRead);
+    TARVIK_ASSIGN(count, ReadOnceAt(offset, buffer));
     if (count == 0) return EndOfFileError(path());
-    offset += static_cast<std::uint64_t>(count);
-    buffer = buffer.subspan(static_cast<std::size_t>(count));
+    offset += count;
+    buffer = buffer.subspan(count);
   }
   return {};
 }
 
-Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  TARVIK_TRY(PassFaultPoint(FileOp::kWrite, path_));
-  return WriteAllTo(descriptor_, bytes.data(), bytes.size(), path_);
+Result<std::size_t> File::ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  ssize_t count = RetryOnInterrupt([&] {
+    return ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+  });
+  if (count >= 0) return static_cast<std::size_t>(count);
+  int error_number = errno;
+  return OperationError(path(), FileOp::kRead, error_number);
+}
+
+Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t written =
+        RetryOnInterrupt([&] { return ::write(descriptor_, bytes.data(), bytes.size()); });
+    if (written < 0) {
+      int error_number = errno;
+      return OperationError(path(), FileOp::kWrite, error_number);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File& to,
+                                                      std::size_t length) {
+  auto from_offset = static_cast<off_t>(offset);
+  ssize_t moved = RetryOnInterrupt([&] {
+    return ::copy_file_range(descriptor_, &from_offset, to.descriptor_, nullptr, length, 0);
+  });
+  if (moved >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(moved));
+  int error_number = errno;
+  if (KernelCopyUnavailable(error_number)) return std::optional<std::size_t>();
+  return OperationError(to.path(), FileOp::kWrite, error_number);
 }
 
 Result<std::uint64_t> File::Length() {
@@ -317,82 +338,6 @@ Status File::Close() {
   }
   if (::close(descriptor) != 0 && errno != EINTR) return SystemErrorOf(path(), FileOp::kClose);
   return {};
-}
-
-Result<std::size_t> Copier::MoveFromWindow(File& from, std::uint64_t from_offset, File& to,
-                                           std::size_t block) {
-  bool in_window = window_.length > 0 && window_.handle == from.descriptor_ &&
-                   window_.identity == from.identity_ && from_offset >= window_.offset &&
-                   from_offset - window_.offset + block <= window_.length;
-  if (!in_window) {
-    window_.length = 0;
-    ssize_t read;
-    do {
-      read =
-          ::pread(from.descriptor_, buffer_.get(), kCopyBlockSize, static_cast<off_t>(from_offset));
-    } while (read < 0 && errno == EINTR);
-    if (read < 0) return SystemErrorOf(from.path(), FileOp::kRead);
-    window_ = Window{from.descriptor_, from.identity_, from_offset, static_cast<std::size_t>(read)};
-  }
-  std::uint64_t skipped = from_offset - window_.offset;
-  std::size_t moved = skipped >= window_.length
-                          ? 0
-                          : std::min(block, window_.length - static_cast<std::size_t>(skipped));
-  TARVIK_TRY(WriteAllTo(to.descriptor_, buffer_.get() + skipped, moved, to.path_));
-  return moved;
-}
-
-Result<std::size_t> Copier::GatherSmallBlock(File& from, std::uint64_t from_offset, File& to,
-                                             std::size_t block) {
-  if (gathered_ + block > kCopyBlockSize) TARVIK_TRY(Flush());
-  ssize_t read;
-  do {
-    read = ::pread(from.descriptor_, buffer_.get() + gathered_, block,
-                   static_cast<off_t>(from_offset));
-  } while (read < 0 && errno == EINTR);
-  if (read < 0) return SystemErrorOf(from.path(), FileOp::kRead);
-  gathered_for_ = &to;
-  gathered_ += static_cast<std::size_t>(read);
-  return static_cast<std::size_t>(read);
-}
-
-Status Copier::Flush() {
-  if (gathered_ == 0) return {};
-  std::size_t count = std::exchange(gathered_, 0);
-  return WriteAllTo(gathered_for_->descriptor_, buffer_.get(), count, gathered_for_->path_);
-}
-
-Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
-                                      std::size_t block) {
-  auto offset = static_cast<off_t>(from_offset);
-  bool small = small_blocks_ != SmallBlocks::kByTheKernel && block < kSmallBlock;
-  // Bytes gathered earlier come first, and only bytes for one file are gathered at a time.
-  if (!small || gathered_for_ != &to) TARVIK_TRY(Flush());
-  while (kernel_copy_ && !small) {
-    ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
-    if (moved >= 0) return static_cast<std::size_t>(moved);
-    if (KernelCopyUnavailable(errno)) {
-      kernel_copy_ = false;
-    } else if (errno != EINTR) {
-      return SystemErrorOf(to.path(), FileOp::kWrite);
-    }
-  }
-  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
-  // Where the kernel's copy does not serve, every block of one large file is written from the
-  // part of it that one read brought in.
-  if (small_blocks_ == SmallBlocks::kFromOneRead)
-    return MoveFromWindow(from, from_offset, to, block);
-  if (small) return GatherSmallBlock(from, from_offset, to, block);
-  window_.length = 0;  // the buffer takes other bytes now
-  for (;;) {
-    ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
-    if (read >= 0) {
-      TARVIK_TRY(
-          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path_));
-      return static_cast<std::size_t>(read);
-    }
-    if (errno != EINTR) return SystemErrorOf(from.path(), FileOp::kRead);
-  }
 }
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return StatEntryText(TextOfPath(path)); }

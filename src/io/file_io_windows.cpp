@@ -153,39 +153,26 @@ Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
   return entry;
 }
 
-// `path` is the file's path as text, for the cause of a failure.
-Status WriteAllTo(HANDLE handle, const std::uint8_t* bytes, std::size_t count,
-                  const std::string& path) {
-  while (count > 0) {
-    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, kCopyBlockSize));
-    DWORD written = 0;
-    if (!::WriteFile(handle, bytes, piece, &written, nullptr)) {
-      return SystemErrorOf(PathFromText(path), FileOp::kWrite);
-    }
-    bytes += written;
-    count -= written;
-  }
-  return {};
-}
-
-// Reads at an explicit offset. On a handle opened for plain (not overlapped) use this moves
-// the file pointer, which the caller puts back.
-bool ReadAt(HANDLE handle, std::uint64_t offset, std::uint8_t* buffer, DWORD count, DWORD& read) {
+// Reads at an explicit offset into `read` bytes, 0 at the end of the file; answers the system's
+// error code, ERROR_SUCCESS when the read went well. On a handle opened for plain (not
+// overlapped) use this moves the file pointer, which the caller puts back.
+DWORD ReadAt(HANDLE handle, std::uint64_t offset, std::uint8_t* buffer, DWORD count, DWORD& read) {
   OVERLAPPED position{};
   position.Offset = static_cast<DWORD>(offset);
   position.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  if (::ReadFile(handle, buffer, count, &read, &position)) return true;
-  if (::GetLastError() == ERROR_HANDLE_EOF) {
-    read = 0;
-    return true;
-  }
-  return false;
+  if (::ReadFile(handle, buffer, count, &read, &position)) return ERROR_SUCCESS;
+  DWORD code = ::GetLastError();
+  if (code != ERROR_HANDLE_EOF) return code;
+  read = 0;
+  return ERROR_SUCCESS;
 }
 
-std::optional<LARGE_INTEGER> FilePointer(HANDLE handle) {
-  LARGE_INTEGER zero{}, position{};
-  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return std::nullopt;
-  return position;
+// Puts the file pointer of `handle` into `position`; answers the system's error code,
+// ERROR_SUCCESS when it has it.
+DWORD GetFilePointer(HANDLE handle, LARGE_INTEGER& position) {
+  LARGE_INTEGER zero{};
+  if (::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return ERROR_SUCCESS;
+  return ::GetLastError();
 }
 
 // Hidden and system files are no ordinary files for a listing of ordinary files.
@@ -363,16 +350,18 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
 
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   HANDLE handle = AsHandle(descriptor_);
-  std::optional<LARGE_INTEGER> position = FilePointer(handle);
-  if (!position) return SystemErrorOf(path(), FileOp::kRead);
+  LARGE_INTEGER position{};
+  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
+    return OperationError(path(), FileOp::kRead, code);
+  }
   Status status;
   while (status.ok() && !buffer.empty()) {
     status = PassFaultPoint(FileOp::kRead, path_);
     if (!status) break;
     DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
     DWORD read = 0;
-    if (!ReadAt(handle, offset, buffer.data(), count, read)) {
-      status = SystemErrorOf(path(), FileOp::kRead);
+    if (DWORD code = ReadAt(handle, offset, buffer.data(), count, read); code != ERROR_SUCCESS) {
+      status = OperationError(path(), FileOp::kRead, code);
     } else if (read == 0) {
       status = EndOfFileError(path());
     } else {
@@ -380,13 +369,45 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
       buffer = buffer.subspan(read);
     }
   }
-  ::SetFilePointerEx(handle, *position, nullptr, FILE_BEGIN);
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
   return status;
 }
 
-Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  TARVIK_TRY(PassFaultPoint(FileOp::kWrite, path_));
-  return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path_);
+// A read at an offset moves the file's position here, so the position is put back after it.
+Result<std::size_t> File::ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  HANDLE handle = AsHandle(descriptor_);
+  LARGE_INTEGER position{};
+  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
+    return OperationError(path(), FileOp::kRead, code);
+  }
+  DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
+  DWORD read = 0;
+  DWORD code = ReadAt(handle, offset, buffer.data(), count, read);
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  if (code != ERROR_SUCCESS) return OperationError(path(), FileOp::kRead, code);
+  return static_cast<std::size_t>(read);
+}
+
+// Written in pieces of up to kCopyBlockSize bytes, the most one call takes here.
+Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
+  HANDLE handle = AsHandle(descriptor_);
+  while (!bytes.empty()) {
+    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kCopyBlockSize));
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes.data(), piece, &written, nullptr)) {
+      DWORD code = ::GetLastError();
+      return OperationError(path(), FileOp::kWrite, code);
+    }
+    bytes = bytes.subspan(written);
+  }
+  return {};
+}
+
+// The kernel copies nothing for this program here: every block goes through the copier's
+// buffer.
+Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t /*offset*/, File& /*to*/,
+                                                      std::size_t /*length*/) {
+  return std::optional<std::size_t>();
 }
 
 Result<std::uint64_t> File::Length() {
@@ -400,9 +421,11 @@ Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
   TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
   HANDLE handle = AsHandle(descriptor_);
-  std::optional<LARGE_INTEGER> position = FilePointer(handle);
-  if (!position) return SystemErrorOf(path(), FileOp::kTruncate);
-  if (static_cast<std::uint64_t>(position->QuadPart) >= length_when_opened_) return {};
+  LARGE_INTEGER position{};
+  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
+    return OperationError(path(), FileOp::kTruncate, code);
+  }
+  if (static_cast<std::uint64_t>(position.QuadPart) >= length_when_opened_) return {};
   // The file ends where its position stands.
   if (!::SetEndOfFile(handle)) return SystemErrorOf(path(), FileOp::kTruncate);
   return {};
@@ -431,26 +454,6 @@ Status File::Close() {
   if (!::CloseHandle(handle)) return SystemErrorOf(path(), FileOp::kClose);
   return {};
 }
-
-// The kernel copies nothing for this program here: every block goes through the buffer. A read
-// at an offset moves the file's position on Windows, so the position is put back after each.
-Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
-                                      std::size_t block) {
-  HANDLE source = AsHandle(from.descriptor_);
-  std::optional<LARGE_INTEGER> read_position = FilePointer(source);
-  if (!read_position) return SystemErrorOf(from.path(), FileOp::kRead);
-  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
-  DWORD moved = 0;
-  bool read = ReadAt(source, from_offset, buffer_.get(), static_cast<DWORD>(block), moved);
-  Error read_error = read ? Error{} : SystemErrorOf(from.path(), FileOp::kRead);
-  ::SetFilePointerEx(source, *read_position, nullptr, FILE_BEGIN);
-  if (!read) return read_error;
-  TARVIK_TRY(WriteAllTo(AsHandle(to.descriptor_), buffer_.get(), moved, to.path_));
-  return static_cast<std::size_t>(moved);
-}
-
-// Every block goes through the buffer here and is written at once: nothing is gathered.
-Status Copier::Flush() { return {}; }
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
 
