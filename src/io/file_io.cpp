@@ -34,9 +34,6 @@ Error OperationError(const fs::path& path, FileOp op, const std::error_code& err
   return OperationError(path, op, error.value());
 }
 
-// The failure that an injected fault stands for: an input/output error of the disk.
-Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
-
 Error NotARegularFile(const fs::path& path) { return Error{path.string(), "not a regular file"}; }
 
 FileIdentity IdentityOf(const struct stat& info) {
@@ -60,11 +57,9 @@ EntryInfo InfoOfStat(const struct stat& info) {
   return entry;
 }
 
-Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
-  if (result == 0) return InfoOfStat(info);
-  if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
-  return SystemErrorOf(path, FileOp::kStat);
-}
+// Whether a call failed only because nothing stands at the path: no entry of that name, or a
+// part of the path that is no folder.
+bool NothingThere(int error_number) { return error_number == ENOENT || error_number == ENOTDIR; }
 
 // Where a call finds `path`: by its last name from the held folder `within` when the path
 // lies right in it, else by the whole path.
@@ -90,11 +85,9 @@ auto RetryOnInterrupt(Call call) {
 }
 
 int OpenDescriptor(Place place, int flags, std::uint32_t mode) {
-  int descriptor;
-  do {
-    descriptor = ::openat(place.folder, place.name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return RetryOnInterrupt([&] {
+    return ::openat(place.folder, place.name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  });
 }
 
 int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
@@ -123,9 +116,10 @@ Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const F
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor = OpenDescriptor(PlaceOf(path, within), flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
-    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) return Error{path, kLinkInTheWay};
-    if (errno == ENXIO || errno == EISDIR) return NotARegularFile(PathFromText(path));
-    return SystemErrorOf(PathFromText(path), FileOp::kOpen);
+    int error_number = errno;
+    if (error_number == ELOOP && (flags & O_NOFOLLOW) != 0) return Error{path, kLinkInTheWay};
+    if (error_number == ENXIO || error_number == EISDIR) return NotARegularFile(PathFromText(path));
+    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
   }
   File file(descriptor, std::move(path));
   TARVIK_TRY(file.Describe());
@@ -134,7 +128,10 @@ Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const F
 
 Status File::Describe() {
   struct stat info {};
-  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path(), FileOp::kStat);
+  if (::fstat(descriptor_, &info) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kStat, error_number);
+  }
   if (!S_ISREG(info.st_mode)) return NotARegularFile(path());
   length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
   link_count_ = static_cast<std::uint64_t>(info.st_nlink);
@@ -155,7 +152,10 @@ Result<File> File::OpenToReplace(std::string path, const Folder* within) {
 }
 
 Status File::Truncate() {
-  if (::ftruncate(descriptor_, 0) != 0) return SystemErrorOf(path(), FileOp::kWrite);
+  if (::ftruncate(descriptor_, 0) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kWrite, error_number);
+  }
   return {};
 }
 
@@ -173,7 +173,9 @@ Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, con
       OpenDescriptor(PlaceOf(path, within),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (descriptor >= 0) return File(descriptor, std::move(path));
-  if (errno != EEXIST) return SystemErrorOf(PathFromText(path), FileOp::kOpen);
+  int error_number = errno;
+  if (error_number != EEXIST)
+    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
   return OpenForWriting(std::move(path), kept, within);
 }
 
@@ -189,8 +191,9 @@ Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* w
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor = OpenDescriptor(PlaceOf(path, within), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (descriptor < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Opened{};
-    return SystemErrorOf(PathFromText(path), FileOp::kOpen);
+    int error_number = errno;
+    if (NothingThere(error_number)) return Opened{};
+    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
   }
   File file(descriptor, std::move(path));
   if (file.Describe()) {
@@ -199,17 +202,19 @@ Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* w
   }
   // No regular file, or no look at it: what stands there, once more.
   struct stat info {};
-  auto entry = InfoFromStat(::fstat(file.descriptor_, &info), info, file.path());
-  if (!entry) return entry.error();
-  return Opened{*entry, std::nullopt};
+  if (::fstat(file.descriptor_, &info) == 0) return Opened{InfoOfStat(info), std::nullopt};
+  int error_number = errno;
+  if (NothingThere(error_number)) return Opened{EntryInfo{}, std::nullopt};
+  return OperationError(file.path(), FileOp::kStat, error_number);
 }
 
 Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor =
       OpenDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY | (refuse_link ? O_NOFOLLOW : 0), 0);
+  int error_number = descriptor < 0 ? errno : 0;
   // Refused without following, a link looks like no folder at all.
-  if (descriptor < 0 && refuse_link && errno == ENOTDIR) {
+  if (refuse_link && error_number == ENOTDIR) {
     TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
     if (entry.kind == EntryKind::kLink) return Error{std::move(path), kFolderIsALink};
   }
@@ -218,22 +223,23 @@ Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
 
 Result<bool> File::TryLockExclusive() {
   TARVIK_TRY(PassFaultPoint(FileOp::kLock, path_));
-  for (;;) {
-    if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kLock);
-  }
+  if (RetryOnInterrupt([&] { return ::flock(descriptor_, LOCK_EX | LOCK_NB); }) == 0) return true;
+  int error_number = errno;
+  if (error_number == EWOULDBLOCK) return false;
+  return OperationError(path(), FileOp::kLock, error_number);
 }
 
 Status File::TakeOwnership(const FileOwnership& ownership) {
   TARVIK_TRY(PassFaultPoint(FileOp::kOwnership, path_));
   // Setting the owner is the superuser's right, and a group only the owner's own ones; where
   // the process may not, the file stays the process's.
-  if (::fchown(descriptor_, ownership.owner, ownership.group) != 0 && errno != EPERM) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+  if (::fchown(descriptor_, ownership.owner, ownership.group) != 0) {
+    int error_number = errno;
+    if (error_number != EPERM) return OperationError(path(), FileOp::kOwnership, error_number);
   }
   if (::fchmod(descriptor_, static_cast<mode_t>(ownership.mode)) != 0) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+    int error_number = errno;
+    return OperationError(path(), FileOp::kOwnership, error_number);
   }
   ownership_ = ownership;
   return {};
@@ -241,11 +247,11 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
   TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
-  for (;;) {
-    ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kRead);
-  }
+  ssize_t count =
+      RetryOnInterrupt([&] { return ::read(descriptor_, buffer.data(), buffer.size()); });
+  if (count >= 0) return static_cast<std::size_t>(count);
+  int error_number = errno;
+  return OperationError(path(), FileOp::kRead, error_number);
 }
 
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
@@ -296,7 +302,10 @@ Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File
 Result<std::uint64_t> File::Length() {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path_));
   struct stat info {};
-  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path(), FileOp::kStat);
+  if (::fstat(descriptor_, &info) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kStat, error_number);
+  }
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -304,10 +313,14 @@ Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
   TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
   off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (position < 0) return SystemErrorOf(path(), FileOp::kTruncate);
+  if (position < 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kTruncate, error_number);
+  }
   if (static_cast<std::uint64_t>(position) >= length_when_opened_) return {};
-  while (::ftruncate(descriptor_, position) != 0) {
-    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kTruncate);
+  if (RetryOnInterrupt([&] { return ::ftruncate(descriptor_, position); }) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kTruncate, error_number);
   }
   return {};
 }
@@ -318,14 +331,21 @@ Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
                         SYNC_FILE_RANGE_WRITE) == 0) {
     return {};
   }
+  int error_number = errno;
   // Only a hint: a system or file that does not take it leaves the work to Sync.
-  if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return {};
-  return SystemErrorOf(path(), FileOp::kWriteBack);
+  if (error_number == ENOSYS || error_number == EINVAL || error_number == ESPIPE ||
+      error_number == EOPNOTSUPP) {
+    return {};
+  }
+  return OperationError(path(), FileOp::kWriteBack, error_number);
 }
 
 Status File::Sync() {
   TARVIK_TRY(PassFaultPoint(FileOp::kFlush, path_));
-  if (::fsync(descriptor_) != 0) return SystemErrorOf(path(), FileOp::kFlush);
+  if (::fsync(descriptor_) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kFlush, error_number);
+  }
   return {};
 }
 
@@ -336,7 +356,11 @@ Status File::Close() {
     ::close(descriptor);
     return fault;
   }
-  if (::close(descriptor) != 0 && errno != EINTR) return SystemErrorOf(path(), FileOp::kClose);
+  // A close interrupted by a signal has closed the file all the same.
+  if (::close(descriptor) != 0) {
+    int error_number = errno;
+    if (error_number != EINTR) return OperationError(path(), FileOp::kClose, error_number);
+  }
   return {};
 }
 
@@ -347,21 +371,27 @@ Result<EntryInfo> StatEntryText(const std::string& path, const Folder* within) {
   struct stat info {};
   Place place = PlaceOf(path, within);
   if (::fstatat(place.folder, place.name, &info, 0) == 0) return InfoOfStat(info);
-  if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
-  return SystemErrorOf(PathFromText(path), FileOp::kStat);
+  int error_number = errno;
+  if (NothingThere(error_number)) return EntryInfo{};
+  return OperationError(PathFromText(path), FileOp::kStat, error_number);
 }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
-  int result = ::lstat(path.c_str(), &info);
-  return InfoFromStat(result, info, path);
+  if (::lstat(path.c_str(), &info) == 0) return InfoOfStat(info);
+  int error_number = errno;
+  if (NothingThere(error_number)) return EntryInfo{};
+  return OperationError(path, FileOp::kStat, error_number);
 }
 
 Result<fs::path> ResolveLinks(const fs::path& path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return SystemErrorOf(path, FileOp::kStat);
+  if (::realpath(path.c_str(), resolved) == nullptr) {
+    int error_number = errno;
+    return OperationError(path, FileOp::kStat, error_number);
+  }
   return fs::path(resolved);
 }
 
@@ -382,10 +412,17 @@ bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
+  if (listing == nullptr) {
+    int error_number = errno;
+    return OperationError(directory, FileOp::kList, error_number);
+  }
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
+  // readdir answers no entry both at the end and when it fails; only errno, cleared before
+  // each call, tells them apart.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
@@ -420,7 +457,8 @@ Status RemoveFileText(const std::string& path, const Folder* within) {
   // standing in the file's place, and answer a file that is not there as removed.
   Place place = PlaceOf(path, within);
   if (::unlinkat(place.folder, place.name, 0) != 0) {
-    return SystemErrorOf(PathFromText(path), FileOp::kRemove);
+    int error_number = errno;
+    return OperationError(PathFromText(path), FileOp::kRemove, error_number);
   }
   return {};
 }
@@ -428,11 +466,15 @@ Status RemoveFileText(const std::string& path, const Folder* within) {
 Status CheckWritable(const fs::path& path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
+  if (::stat(path.c_str(), &info) != 0) {
+    int error_number = errno;
+    return OperationError(path, FileOp::kStat, error_number);
+  }
   if ((info.st_mode & 0222) == 0) return Error{path.string(), "the file is read-only"};
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    int error_number = errno;
     return Error{path.string(),
-                 std::string("the file may not be written: ") + std::strerror(errno)};
+                 std::string("the file may not be written: ") + std::strerror(error_number)};
   }
   return {};
 }
@@ -448,18 +490,28 @@ Status RenameFile(const fs::path& from, const fs::path& to) {
 Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
   TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return SystemErrorOf(from, FileOp::kRename);
+  int rename_error = errno;
+  if (rename_error != EINVAL && rename_error != ENOSYS) {
+    return OperationError(from, FileOp::kRename, rename_error);
+  }
   // A file system that cannot rename without replacing: a hard link gives the name only
   // when it is free, then the first name goes; without hard links either, the name is
   // looked at first.
   if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+    if (::unlink(from.c_str()) != 0) {
+      int unlink_error = errno;
+      return OperationError(from, FileOp::kRename, unlink_error);
+    }
     return {};
   }
-  if (errno == EEXIST) return SystemErrorOf(to, FileOp::kRename);
+  int link_error = errno;
+  if (link_error == EEXIST) return OperationError(to, FileOp::kRename, link_error);
   struct stat existing {};
   if (::lstat(to.c_str(), &existing) == 0) return OperationError(to, FileOp::kRename, EEXIST);
-  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int error_number = errno;
+    return OperationError(from, FileOp::kRename, error_number);
+  }
   return {};
 }
 
@@ -474,7 +526,10 @@ Status LinkFile(const fs::path& existing, const fs::path& link) {
 Status SyncDirectory(const fs::path& directory) {
   TARVIK_TRY(PassFaultPoint(FileOp::kFlush, directory));
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return SystemErrorOf(directory, FileOp::kFlush);
+  if (descriptor < 0) {
+    int error_number = errno;
+    return OperationError(directory, FileOp::kFlush, error_number);
+  }
   int result = ::fsync(descriptor);
   int error_number = errno;
   ::close(descriptor);
