@@ -79,11 +79,6 @@ Error OperationError(const fs::path& path, FileOp op, DWORD code) {
                                    " (system error " + std::to_string(code) + ")"};
 }
 
-// The failure that an injected fault stands for: an input/output error of the disk.
-Error SystemErrorOf(const fs::path& path, FileOp op) {
-  return OperationError(path, op, ::GetLastError());
-}
-
 Error NotARegularFile(const fs::path& path) { return Error{PathText(path), "not a regular file"}; }
 
 HANDLE AsHandle(File::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -133,7 +128,10 @@ Result<EntryInfo> InfoOf(HANDLE handle, const fs::path& path) {
   entry.kind = EntryKind::kOther;
   if (::GetFileType(handle) != FILE_TYPE_DISK) return entry;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path, FileOp::kStat);
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kStat, code);
+  }
   entry.kind = KindOf(info.dwFileAttributes);
   entry.length = LengthOf(info);
   entry.identity = IdentityOf(info);
@@ -214,11 +212,11 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
                              static_cast<DWORD>(flags & kDispositionBits),
                              attributes | (no_follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
   if (handle == INVALID_HANDLE_VALUE) {
-    Error error = SystemErrorOf(path, FileOp::kOpen);
+    DWORD code = ::GetLastError();
     // The system refuses to open a directory as a file with "access denied"; say what it is.
     auto info = LookAt(path, true);
     if (info.ok() && info->kind == EntryKind::kDirectory) return NotARegularFile(path);
-    return error;
+    return OperationError(path, FileOp::kOpen, code);
   }
   File file(FromHandle(handle), TextOfPath(path));
   if (no_follow) {
@@ -238,7 +236,10 @@ Status File::Describe() {
   HANDLE handle = AsHandle(descriptor_);
   if (::GetFileType(handle) != FILE_TYPE_DISK) return NotARegularFile(path());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path(), FileOp::kStat);
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kStat, code);
+  }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotARegularFile(path());
   length_when_opened_ = LengthOf(info);
   link_count_ = info.nNumberOfLinks;
@@ -262,7 +263,8 @@ Status File::Truncate() {
   LARGE_INTEGER start{};
   HANDLE handle = AsHandle(descriptor_);
   if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
-    return SystemErrorOf(path(), FileOp::kWrite);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kWrite, code);
   }
   return {};
 }
@@ -312,8 +314,9 @@ Result<bool> File::TryLockExclusive() {
                    0, &place)) {
     return true;
   }
-  if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
-  return SystemErrorOf(path(), FileOp::kLock);
+  DWORD code = ::GetLastError();
+  if (code == ERROR_LOCK_VIOLATION) return false;
+  return OperationError(path(), FileOp::kLock, code);
 }
 
 // Windows keeps owners in access lists that a copy inherits from its folder; what a file
@@ -323,7 +326,8 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
   FILE_BASIC_INFO basic{};
   HANDLE handle = AsHandle(descriptor_);
   if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kOwnership, code);
   }
   if ((ownership.mode & kWriteBits) == 0) {
     basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
@@ -332,7 +336,8 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
   }
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kOwnership, code);
   }
   ownership_ = ownership;
   return {};
@@ -343,7 +348,8 @@ Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
   DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
   DWORD read = 0;
   if (!::ReadFile(AsHandle(descriptor_), buffer.data(), count, &read, nullptr)) {
-    return SystemErrorOf(path(), FileOp::kRead);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kRead, code);
   }
   return static_cast<std::size_t>(read);
 }
@@ -413,7 +419,10 @@ Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t /*offset*/, 
 Result<std::uint64_t> File::Length() {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path_));
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) return SystemErrorOf(path(), FileOp::kStat);
+  if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kStat, code);
+  }
   return static_cast<std::uint64_t>(length.QuadPart);
 }
 
@@ -427,7 +436,10 @@ Status File::CutBehindPosition() {
   }
   if (static_cast<std::uint64_t>(position.QuadPart) >= length_when_opened_) return {};
   // The file ends where its position stands.
-  if (!::SetEndOfFile(handle)) return SystemErrorOf(path(), FileOp::kTruncate);
+  if (!::SetEndOfFile(handle)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kTruncate, code);
+  }
   return {};
 }
 
@@ -440,7 +452,10 @@ Status File::StartWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) 
 
 Status File::Sync() {
   TARVIK_TRY(PassFaultPoint(FileOp::kFlush, path_));
-  if (!::FlushFileBuffers(AsHandle(descriptor_))) return SystemErrorOf(path(), FileOp::kFlush);
+  if (!::FlushFileBuffers(AsHandle(descriptor_))) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kFlush, code);
+  }
   return {};
 }
 
@@ -451,7 +466,10 @@ Status File::Close() {
     ::CloseHandle(handle);
     return fault;
   }
-  if (!::CloseHandle(handle)) return SystemErrorOf(path(), FileOp::kClose);
+  if (!::CloseHandle(handle)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kClose, code);
+  }
   return {};
 }
 
@@ -477,18 +495,22 @@ Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, 
 Result<fs::path> ResolveLinks(const fs::path& path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   HANDLE handle = OpenForLooking(path, true);
-  if (handle == INVALID_HANDLE_VALUE) return SystemErrorOf(path, FileOp::kStat);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kStat, code);
+  }
   std::wstring resolved(MAX_PATH, L'\0');
   DWORD length = 0;
+  DWORD code = ERROR_SUCCESS;
   for (;;) {
     length = ::GetFinalPathNameByHandleW(handle, resolved.data(),
                                          static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) code = ::GetLastError();
     if (length < resolved.size()) break;
     resolved.resize(length + 1);
   }
-  Status failed = length == 0 ? Status(SystemErrorOf(path, FileOp::kStat)) : Status();
   ::CloseHandle(handle);
-  if (!failed) return failed.error();
+  if (length == 0) return OperationError(path, FileOp::kStat, code);
   resolved.resize(length);
   return fs::path(WithoutLongPathPrefix(std::move(resolved)));
 }
@@ -521,7 +543,10 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   fs::path pattern = directory / L"*";
   HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                       FindExSearchNameMatch, nullptr, 0);
-  if (listing == INVALID_HANDLE_VALUE) return SystemErrorOf(directory, FileOp::kList);
+  if (listing == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    return OperationError(directory, FileOp::kList, code);
+  }
   std::vector<std::string> names;
   do {
     if (!IsDotEntry(found.cFileName)) names.push_back(Utf8FromUtf16(found.cFileName));
@@ -535,7 +560,8 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
 Status MakeDirectory(const fs::path& path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kMakeDirectory, path));
   if (!::CreateDirectoryW(path.c_str(), nullptr)) {
-    return SystemErrorOf(path, FileOp::kMakeDirectory);
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kMakeDirectory, code);
   }
   return {};
 }
@@ -554,13 +580,17 @@ bool MayWriteInto(const fs::path& directory) {
 Status CheckWritable(const fs::path& path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemErrorOf(path, FileOp::kStat);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kStat, code);
+  }
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return Error{PathText(path), "the file is read-only"};
   }
   HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) {
-    return Error{PathText(path), "the file may not be written: " + SystemMessage(::GetLastError())};
+    DWORD code = ::GetLastError();
+    return Error{PathText(path), "the file may not be written: " + SystemMessage(code)};
   }
   ::CloseHandle(handle);
   return {};
@@ -568,7 +598,10 @@ Status CheckWritable(const fs::path& path) {
 
 Status RemoveFile(const fs::path& path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kRemove, path));
-  if (!::DeleteFileW(path.c_str())) return SystemErrorOf(path, FileOp::kRemove);
+  if (!::DeleteFileW(path.c_str())) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kRemove, code);
+  }
   return {};
 }
 
@@ -581,7 +614,8 @@ Status RenameFile(const fs::path& from, const fs::path& to) {
   TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (!::MoveFileExW(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return SystemErrorOf(from, FileOp::kRename);
+    DWORD code = ::GetLastError();
+    return OperationError(from, FileOp::kRename, code);
   }
   return {};
 }
@@ -600,7 +634,8 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 Status LinkFile(const fs::path& existing, const fs::path& link) {
   TARVIK_TRY(PassFaultPoint(FileOp::kLink, link));
   if (!::CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {
-    return SystemErrorOf(link, FileOp::kLink);
+    DWORD code = ::GetLastError();
+    return OperationError(link, FileOp::kLink, code);
   }
   return {};
 }
