@@ -195,8 +195,10 @@ class File {
   // Closes a handle of the system without asking how that went.
   static void Release(Handle handle);
 
-  // The platform's own calls that the copier (and ReadExactAt and WriteAll) are built on. None
-  // of them passes the fault-injection point: their callers pass it once for each block.
+  // The platform's own calls that the copier and WriteAll are built on (ReadExactAt too, on
+  // Linux). None of them passes the fault-injection point: their callers pass it once for each
+  // block.
+
   // Reads up to buffer.size() bytes at `offset` in one call, leaving the current position
   // alone; 0 means the end of the file.
   Result<std::size_t> ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
