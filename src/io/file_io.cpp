@@ -35,9 +35,6 @@ Error OperationError(const fs::path& path, FileOp op, const std::error_code& err
   return OperationError(path, op, error.value());
 }
 
-// The failure that an injected fault stands for: an input/output error of the disk.
-Error SystemErrorOf(const fs::path& path, FileOp op) { return OperationError(path, op, errno); }
-
 Error NotARegularFile(const fs::path& path) {
   return Error{path.string(), "not a regular file", ErrorKind::kNotARegularFile};
 }
@@ -63,11 +60,9 @@ EntryInfo InfoOfStat(const struct stat& info) {
   return entry;
 }
 
-Result<EntryInfo> InfoFromStat(int result, const struct stat& info, const fs::path& path) {
-  if (result == 0) return InfoOfStat(info);
-  if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
-  return SystemErrorOf(path, FileOp::kStat);
-}
+// Whether a call failed only because nothing stands at the path: no entry of that name, or a
+// part of the path that is no folder.
+bool NothingThere(int error_number) { return error_number == ENOENT || error_number == ENOTDIR; }
 
 // Where a call finds `path`: by its last name from the held folder `within` when the path
 // lies right in it, else by the whole path.
@@ -82,32 +77,24 @@ Place PlaceOf(const std::string& path, const Folder* within) {
   return {AT_FDCWD, path.c_str()};
 }
 
+// Makes the system call `call` again for as long as a signal interrupts it before it has done
+// anything (it fails with EINTR); answers what the last call answered, errno as it left it.
+template <class Call>
+auto RetryOnInterrupt(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
 int OpenDescriptor(Place place, int flags, std::uint32_t mode) {
-  int descriptor;
-  do {
-    descriptor = ::openat(place.folder, place.name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return RetryOnInterrupt([&] {
+    return ::openat(place.folder, place.name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  });
 }
 
 int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
   return OpenDescriptor(Place{AT_FDCWD, path}, flags, mode);
-}
-
-// Writes every byte, going on after a partial write.
-// `path` is the file's path as text, for the cause of a failure.
-Status WriteAllTo(int descriptor, const std::uint8_t* bytes, std::size_t count,
-                  const std::string& path) {
-  while (count > 0) {
-    ssize_t written = ::write(descriptor, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return SystemErrorOf(PathFromText(path), FileOp::kWrite);
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return {};
 }
 
 // Whether the kernel's copy call failed because it does not serve these two files (on two
@@ -129,13 +116,15 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
 }
 
 Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const Folder* within) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor = OpenDescriptor(PlaceOf(path, within), flags | O_NONBLOCK, mode);
   if (descriptor < 0) {
-    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0)
+    int error_number = errno;
+    if (error_number == ELOOP && (flags & O_NOFOLLOW) != 0) {
       return Error{path, kLinkInTheWay, ErrorKind::kLinkInTheWay};
-    if (errno == ENXIO || errno == EISDIR) return NotARegularFile(PathFromText(path));
-    return SystemErrorOf(PathFromText(path), FileOp::kOpen);
+    }
+    if (error_number == ENXIO || error_number == EISDIR) return NotARegularFile(PathFromText(path));
+    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
   }
   File file(descriptor, std::move(path));
   TARVIK_TRY(file.Describe());
@@ -144,7 +133,10 @@ Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const F
 
 Status File::Describe() {
   struct stat info {};
-  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path(), FileOp::kStat);
+  if (::fstat(descriptor_, &info) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kStat, error_number);
+  }
   if (!S_ISREG(info.st_mode)) return NotARegularFile(path());
   length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
   link_count_ = static_cast<std::uint64_t>(info.st_nlink);
@@ -165,7 +157,10 @@ Result<File> File::OpenToReplace(std::string path, const Folder* within) {
 }
 
 Status File::Truncate() {
-  if (::ftruncate(descriptor_, 0) != 0) return SystemErrorOf(path(), FileOp::kWrite);
+  if (::ftruncate(descriptor_, 0) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kWrite, error_number);
+  }
   return {};
 }
 
@@ -176,14 +171,16 @@ Result<File> File::OpenForOverwrite(const fs::path& path, const KeptFiles& kept)
 }
 
 Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, const Folder* within) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   // A file made here is new, empty and regular: one call, as for a fresh tree, and nothing
   // to look at. Only an entry that stood there is opened as Create opens it.
   int descriptor =
       OpenDescriptor(PlaceOf(path, within),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (descriptor >= 0) return File(descriptor, std::move(path));
-  if (errno != EEXIST) return SystemErrorOf(PathFromText(path), FileOp::kOpen);
+  int error_number = errno;
+  if (error_number != EEXIST)
+    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
   return OpenForWriting(std::move(path), kept, within);
 }
 
@@ -196,11 +193,12 @@ Result<File> File::CreateExclusiveText(std::string path, const Folder* within) {
 }
 
 Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* within) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor = OpenDescriptor(PlaceOf(path, within), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (descriptor < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Opened{};
-    return SystemErrorOf(PathFromText(path), FileOp::kOpen);
+    int error_number = errno;
+    if (NothingThere(error_number)) return Opened{};
+    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
   }
   File file(descriptor, std::move(path));
   if (file.Describe()) {
@@ -209,17 +207,19 @@ Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* w
   }
   // No regular file, or no look at it: what stands there, once more.
   struct stat info {};
-  auto entry = InfoFromStat(::fstat(file.descriptor_, &info), info, file.path());
-  if (!entry) return entry.error();
-  return Opened{*entry, std::nullopt};
+  if (::fstat(file.descriptor_, &info) == 0) return Opened{InfoOfStat(info), std::nullopt};
+  int error_number = errno;
+  if (NothingThere(error_number)) return Opened{EntryInfo{}, std::nullopt};
+  return OperationError(file.path(), FileOp::kStat, error_number);
 }
 
 Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor =
       OpenDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY | (refuse_link ? O_NOFOLLOW : 0), 0);
+  int error_number = descriptor < 0 ? errno : 0;
   // Refused without following, a link looks like no folder at all.
-  if (descriptor < 0 && refuse_link && errno == ENOTDIR) {
+  if (refuse_link && error_number == ENOTDIR) {
     TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
     if (entry.kind == EntryKind::kLink)
       return Error{std::move(path), kFolderIsALink, ErrorKind::kLinkInTheWay};
@@ -228,200 +228,176 @@ Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
 }
 
 Result<bool> File::TryLockExclusive() {
-  if (InjectedFault(FileOp::kLock)) return InjectedError(path(), FileOp::kLock);
-  for (;;) {
-    if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kLock);
-  }
+  TARVIK_TRY(PassFaultPoint(FileOp::kLock, path_));
+  if (RetryOnInterrupt([&] { return ::flock(descriptor_, LOCK_EX | LOCK_NB); }) == 0) return true;
+  int error_number = errno;
+  if (error_number == EWOULDBLOCK) return false;
+  return OperationError(path(), FileOp::kLock, error_number);
 }
 
 Status File::TakeOwnership(const FileOwnership& ownership) {
-  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path(), FileOp::kOwnership);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOwnership, path_));
   // Setting the owner is the superuser's right, and a group only the owner's own ones; where
   // the process may not, the file stays the process's.
-  if (::fchown(descriptor_, ownership.owner, ownership.group) != 0 && errno != EPERM) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+  if (::fchown(descriptor_, ownership.owner, ownership.group) != 0) {
+    int error_number = errno;
+    if (error_number != EPERM) return OperationError(path(), FileOp::kOwnership, error_number);
   }
   if (::fchmod(descriptor_, static_cast<mode_t>(ownership.mode)) != 0) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+    int error_number = errno;
+    return OperationError(path(), FileOp::kOwnership, error_number);
   }
   ownership_ = ownership;
   return {};
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
-  for (;;) {
-    ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kRead);
-  }
+  TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
+  ssize_t count =
+      RetryOnInterrupt([&] { return ::read(descriptor_, buffer.data(), buffer.size()); });
+  if (count >= 0) return static_cast<std::size_t>(count);
+  int error_number = errno;
+  return OperationError(path(), FileOp::kRead, error_number);
 }
 
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
-    if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
-    ssize_t count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return SystemErrorOf(path(), FileOp::kRead);
+    TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
+    TARVIK_ASSIGN(count, ReadOnceAt(offset, buffer));
     if (count == 0) return EndOfFileError(path());
-    offset += static_cast<std::uint64_t>(count);
-    buffer = buffer.subspan(static_cast<std::size_t>(count));
+    offset += count;
+    buffer = buffer.subspan(count);
   }
   return {};
 }
 
-Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
-  return WriteAllTo(descriptor_, bytes.data(), bytes.size(), path_);
+Result<std::size_t> File::ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  ssize_t count = RetryOnInterrupt([&] {
+    return ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+  });
+  if (count >= 0) return static_cast<std::size_t>(count);
+  int error_number = errno;
+  return OperationError(path(), FileOp::kRead, error_number);
+}
+
+Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t written =
+        RetryOnInterrupt([&] { return ::write(descriptor_, bytes.data(), bytes.size()); });
+    if (written < 0) {
+      int error_number = errno;
+      return OperationError(path(), FileOp::kWrite, error_number);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File& to,
+                                                      std::size_t length) {
+  auto from_offset = static_cast<off_t>(offset);
+  ssize_t moved = RetryOnInterrupt([&] {
+    return ::copy_file_range(descriptor_, &from_offset, to.descriptor_, nullptr, length, 0);
+  });
+  if (moved >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(moved));
+  int error_number = errno;
+  if (KernelCopyUnavailable(error_number)) return std::optional<std::size_t>();
+  return OperationError(to.path(), FileOp::kWrite, error_number);
 }
 
 Result<std::uint64_t> File::Length() {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path(), FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path_));
   struct stat info {};
-  if (::fstat(descriptor_, &info) != 0) return SystemErrorOf(path(), FileOp::kStat);
+  if (::fstat(descriptor_, &info) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kStat, error_number);
+  }
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
-  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path(), FileOp::kTruncate);
+  TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
   off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (position < 0) return SystemErrorOf(path(), FileOp::kTruncate);
+  if (position < 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kTruncate, error_number);
+  }
   if (static_cast<std::uint64_t>(position) >= length_when_opened_) return {};
-  while (::ftruncate(descriptor_, position) != 0) {
-    if (errno != EINTR) return SystemErrorOf(path(), FileOp::kTruncate);
+  if (RetryOnInterrupt([&] { return ::ftruncate(descriptor_, position); }) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kTruncate, error_number);
   }
   return {};
 }
 
 Status File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
-  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path(), FileOp::kWriteBack);
+  TARVIK_TRY(PassFaultPoint(FileOp::kWriteBack, path_));
   if (::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(length),
                         SYNC_FILE_RANGE_WRITE) == 0) {
     return {};
   }
+  int error_number = errno;
   // Only a hint: a system or file that does not take it leaves the work to Sync.
-  if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return {};
-  return SystemErrorOf(path(), FileOp::kWriteBack);
+  if (error_number == ENOSYS || error_number == EINVAL || error_number == ESPIPE ||
+      error_number == EOPNOTSUPP) {
+    return {};
+  }
+  return OperationError(path(), FileOp::kWriteBack, error_number);
 }
 
 Status File::Sync() {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(path(), FileOp::kFlush);
-  if (::fsync(descriptor_) != 0) return SystemErrorOf(path(), FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, path_));
+  if (::fsync(descriptor_) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kFlush, error_number);
+  }
   return {};
 }
 
 Status File::Close() {
   if (descriptor_ < 0) return {};
   int descriptor = std::exchange(descriptor_, -1);
-  if (InjectedFault(FileOp::kClose)) {
+  if (Status fault = PassFaultPoint(FileOp::kClose, path_); !fault) {
     ::close(descriptor);
-    return InjectedError(path(), FileOp::kClose);
+    return fault;
   }
-  if (::close(descriptor) != 0 && errno != EINTR) return SystemErrorOf(path(), FileOp::kClose);
+  // A close interrupted by a signal has closed the file all the same.
+  if (::close(descriptor) != 0) {
+    int error_number = errno;
+    if (error_number != EINTR) return OperationError(path(), FileOp::kClose, error_number);
+  }
   return {};
-}
-
-Result<std::size_t> Copier::MoveFromWindow(File& from, std::uint64_t from_offset, File& to,
-                                           std::size_t block) {
-  bool in_window = window_.length > 0 && window_.handle == from.descriptor_ &&
-                   window_.identity == from.identity_ && from_offset >= window_.offset &&
-                   from_offset - window_.offset + block <= window_.length;
-  if (!in_window) {
-    window_.length = 0;
-    ssize_t read;
-    do {
-      read =
-          ::pread(from.descriptor_, buffer_.get(), kCopyBlockSize, static_cast<off_t>(from_offset));
-    } while (read < 0 && errno == EINTR);
-    if (read < 0) return SystemErrorOf(from.path(), FileOp::kRead);
-    window_ = Window{from.descriptor_, from.identity_, from_offset, static_cast<std::size_t>(read)};
-  }
-  std::uint64_t skipped = from_offset - window_.offset;
-  std::size_t moved = skipped >= window_.length
-                          ? 0
-                          : std::min(block, window_.length - static_cast<std::size_t>(skipped));
-  TARVIK_TRY(WriteAllTo(to.descriptor_, buffer_.get() + skipped, moved, to.path_));
-  return moved;
-}
-
-Result<std::size_t> Copier::GatherSmallBlock(File& from, std::uint64_t from_offset, File& to,
-                                             std::size_t block) {
-  if (gathered_ + block > kCopyBlockSize) TARVIK_TRY(Flush());
-  ssize_t read;
-  do {
-    read = ::pread(from.descriptor_, buffer_.get() + gathered_, block,
-                   static_cast<off_t>(from_offset));
-  } while (read < 0 && errno == EINTR);
-  if (read < 0) return SystemErrorOf(from.path(), FileOp::kRead);
-  gathered_for_ = &to;
-  gathered_ += static_cast<std::size_t>(read);
-  return static_cast<std::size_t>(read);
-}
-
-Status Copier::Flush() {
-  if (gathered_ == 0) return {};
-  std::size_t count = std::exchange(gathered_, 0);
-  return WriteAllTo(gathered_for_->descriptor_, buffer_.get(), count, gathered_for_->path_);
-}
-
-Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
-                                      std::size_t block) {
-  auto offset = static_cast<off_t>(from_offset);
-  bool small = small_blocks_ != SmallBlocks::kByTheKernel && block < kSmallBlock;
-  // Bytes gathered earlier come first, and only bytes for one file are gathered at a time.
-  if (!small || gathered_for_ != &to) TARVIK_TRY(Flush());
-  while (kernel_copy_ && !small) {
-    ssize_t moved = ::copy_file_range(from.descriptor_, &offset, to.descriptor_, nullptr, block, 0);
-    if (moved >= 0) return static_cast<std::size_t>(moved);
-    if (KernelCopyUnavailable(errno)) {
-      kernel_copy_ = false;
-    } else if (errno != EINTR) {
-      return SystemErrorOf(to.path(), FileOp::kWrite);
-    }
-  }
-  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
-  // Where the kernel's copy does not serve, every block of one large file is written from the
-  // part of it that one read brought in.
-  if (small_blocks_ == SmallBlocks::kFromOneRead)
-    return MoveFromWindow(from, from_offset, to, block);
-  if (small) return GatherSmallBlock(from, from_offset, to, block);
-  window_.length = 0;  // the buffer takes other bytes now
-  for (;;) {
-    ssize_t read = ::pread(from.descriptor_, buffer_.get(), block, offset);
-    if (read >= 0) {
-      TARVIK_TRY(
-          WriteAllTo(to.descriptor_, buffer_.get(), static_cast<std::size_t>(read), to.path_));
-      return static_cast<std::size_t>(read);
-    }
-    if (errno != EINTR) return SystemErrorOf(from.path(), FileOp::kRead);
-  }
 }
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return StatEntryText(TextOfPath(path)); }
 
 Result<EntryInfo> StatEntryText(const std::string& path, const Folder* within) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(PathFromText(path), FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
   Place place = PlaceOf(path, within);
   if (::fstatat(place.folder, place.name, &info, 0) == 0) return InfoOfStat(info);
-  if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
-  return SystemErrorOf(PathFromText(path), FileOp::kStat);
+  int error_number = errno;
+  if (NothingThere(error_number)) return EntryInfo{};
+  return OperationError(PathFromText(path), FileOp::kStat, error_number);
 }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
-  int result = ::lstat(path.c_str(), &info);
-  return InfoFromStat(result, info, path);
+  if (::lstat(path.c_str(), &info) == 0) return InfoOfStat(info);
+  int error_number = errno;
+  if (NothingThere(error_number)) return EntryInfo{};
+  return OperationError(path, FileOp::kStat, error_number);
 }
 
 Result<fs::path> ResolveLinks(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return SystemErrorOf(path, FileOp::kStat);
+  if (::realpath(path.c_str(), resolved) == nullptr) {
+    int error_number = errno;
+    return OperationError(path, FileOp::kStat, error_number);
+  }
   return fs::path(resolved);
 }
 
@@ -440,12 +416,19 @@ bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 // object for every entry: for the thousands of files of a tree that is most of what a status
 // or a rebuild does besides reading the files.
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
+  TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return SystemErrorOf(directory, FileOp::kList);
+  if (listing == nullptr) {
+    int error_number = errno;
+    return OperationError(directory, FileOp::kList, error_number);
+  }
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
+  // readdir answers no entry both at the end and when it fails; only errno, cleared before
+  // each call, tells them apart.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
@@ -456,7 +439,7 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
 }
 
 Status MakeDirectory(const fs::path& path) {
-  if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
+  TARVIK_TRY(PassFaultPoint(FileOp::kMakeDirectory, path));
   std::error_code error;
   // A directory that is there already is not made: that is the failure "File exists", as it
   // is for any other entry of that name.
@@ -475,22 +458,27 @@ bool MayWriteInto(const fs::path& directory) {
 Status RemoveFile(const fs::path& path) { return RemoveFileText(TextOfPath(path)); }
 
 Status RemoveFileText(const std::string& path, const Folder* within) {
-  if (InjectedFault(FileOp::kRemove)) return InjectedError(PathFromText(path), FileOp::kRemove);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRemove, path));
   // unlink, not std::filesystem::remove: that one would also remove an empty directory
   // standing in the file's place, and answer a file that is not there as removed.
   Place place = PlaceOf(path, within);
   if (::unlinkat(place.folder, place.name, 0) != 0) {
-    return SystemErrorOf(PathFromText(path), FileOp::kRemove);
+    int error_number = errno;
+    return OperationError(PathFromText(path), FileOp::kRemove, error_number);
   }
   return {};
 }
 
 Status CheckWritable(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return SystemErrorOf(path, FileOp::kStat);
-  if ((info.st_mode & 0222) == 0)
+  if (::stat(path.c_str(), &info) != 0) {
+    int error_number = errno;
+    return OperationError(path, FileOp::kStat, error_number);
+  }
+  if ((info.st_mode & 0222) == 0) {
     return Error{path.string(), "the file is read-only", ErrorKind::kReadOnly};
+  }
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     int error_number = errno;
     return Error{path.string(),
@@ -501,7 +489,7 @@ Status CheckWritable(const fs::path& path) {
 }
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   std::error_code error;
   fs::rename(from, to, error);
   if (error) return OperationError(from, FileOp::kRename, error);
@@ -509,25 +497,35 @@ Status RenameFile(const fs::path& from, const fs::path& to) {
 }
 
 Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return SystemErrorOf(from, FileOp::kRename);
+  int rename_error = errno;
+  if (rename_error != EINVAL && rename_error != ENOSYS) {
+    return OperationError(from, FileOp::kRename, rename_error);
+  }
   // A file system that cannot rename without replacing: a hard link gives the name only
   // when it is free, then the first name goes; without hard links either, the name is
   // looked at first.
   if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+    if (::unlink(from.c_str()) != 0) {
+      int unlink_error = errno;
+      return OperationError(from, FileOp::kRename, unlink_error);
+    }
     return {};
   }
-  if (errno == EEXIST) return SystemErrorOf(to, FileOp::kRename);
+  int link_error = errno;
+  if (link_error == EEXIST) return OperationError(to, FileOp::kRename, link_error);
   struct stat existing {};
   if (::lstat(to.c_str(), &existing) == 0) return OperationError(to, FileOp::kRename, EEXIST);
-  if (::rename(from.c_str(), to.c_str()) != 0) return SystemErrorOf(from, FileOp::kRename);
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int error_number = errno;
+    return OperationError(from, FileOp::kRename, error_number);
+  }
   return {};
 }
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
-  if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLink, link));
   std::error_code error;
   fs::create_hard_link(existing, link, error);
   if (error) return OperationError(link, FileOp::kLink, error);
@@ -535,9 +533,12 @@ Status LinkFile(const fs::path& existing, const fs::path& link) {
 }
 
 Status SyncDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory, FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, directory));
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return SystemErrorOf(directory, FileOp::kFlush);
+  if (descriptor < 0) {
+    int error_number = errno;
+    return OperationError(directory, FileOp::kFlush, error_number);
+  }
   int result = ::fsync(descriptor);
   int error_number = errno;
   ::close(descriptor);

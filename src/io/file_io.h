@@ -195,6 +195,21 @@ class File {
   // Closes a handle of the system without asking how that went.
   static void Release(Handle handle);
 
+  // The platform's own calls that the copier and WriteAll are built on (ReadExactAt too, on
+  // Linux). None of them passes the fault-injection point: their callers pass it once for each
+  // block.
+
+  // Reads up to buffer.size() bytes at `offset` in one call, leaving the current position
+  // alone; 0 means the end of the file.
+  Result<std::size_t> ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
+  // Writes every byte at the current position, going on after a partial write.
+  Status WriteEveryByte(std::span<const std::uint8_t> bytes);
+  // Copies up to `length` bytes from `offset` to the current position of `to` by the kernel's
+  // copy call, in one call; none when that call does not serve these two files (on two file
+  // systems, on one it cannot copy within, or on a platform where there is none).
+  Result<std::optional<std::size_t>> CopyByKernel(std::uint64_t offset, File& to,
+                                                  std::size_t length);
+
   friend class Copier;
   friend class Folder;
 

@@ -10,6 +10,10 @@
 
 namespace tarvik {
 
+Error InjectedError(const std::string& path, FileOp op) {
+  return InjectedError(PathFromText(path), op);
+}
+
 Error EndOfFileError(const fs::path& path) {
   return Error{TextOfPath(path), "the file ends before the data it should hold"};
 }
@@ -114,6 +118,11 @@ const char* Folder::NameWithin(const std::string& path) const {
   return path.c_str() + prefix_.size();
 }
 
+Status File::WriteAll(std::span<const std::uint8_t> bytes) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kWrite, path_));
+  return WriteEveryByte(bytes);
+}
+
 Status File::ReadExact(std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
     TARVIK_ASSIGN(count, ReadSome(buffer));
@@ -121,35 +130,6 @@ Status File::ReadExact(std::span<std::uint8_t> buffer) {
     buffer = buffer.subspan(count);
   }
   return {};
-}
-
-Status Copier::Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                    const CopyObserver& observer) {
-  std::uint64_t copied = 0;
-  while (copied < length) {
-    if (InjectedFault(FileOp::kRead)) return InjectedError(from.path(), FileOp::kRead);
-    if (InjectedFault(FileOp::kWrite)) return InjectedError(to.path(), FileOp::kWrite);
-    auto block = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, kCopyBlockSize));
-    TARVIK_ASSIGN(moved, MoveBlock(from, from_offset + copied, to, block));
-    if (moved == 0) return EndOfFileError(from.path());
-    copied += moved;
-    if (observer) observer(copied);
-  }
-  return {};
-}
-
-Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
-                 const CopyObserver& observer) {
-  return Copier().Copy(from, from_offset, to, length, observer);
-}
-
-Status CopyWholeFile(const fs::path& from, const fs::path& to) {
-  TARVIK_ASSIGN(source, File::OpenForReading(from));
-  TARVIK_ASSIGN(length, source.Length());
-  TARVIK_ASSIGN(copy, File::CreateExclusive(to, source.ownership().mode));
-  TARVIK_TRY(CopyRange(source, 0, copy, length));
-  TARVIK_TRY(copy.Sync());
-  return copy.Close();
 }
 
 SequentialReader::SequentialReader(File& file, std::size_t buffer_size)

@@ -14,8 +14,20 @@ inline constexpr char kLinkInTheWay[] =
 inline constexpr char kFolderIsALink[] =
     "the folder is a link; extraction writes nothing through a link";
 
-// The failure that an injected fault gives: the platform's input/output error.
+// The failure that an injected fault gives: the platform's input/output error. `path` is a
+// path, or a path's text (see PathFromText).
 Error InjectedError(const fs::path& path, FileOp op);
+Error InjectedError(const std::string& path, FileOp op);
+
+// Passes the fault-injection point before the operation `op` on the file at `path` (a path, or
+// a path's text): the injected failure when the installed plan fails this call, else success.
+// A path's text is made a path only for the failure.
+template <class PathOrText>
+Status PassFaultPoint(FileOp op, const PathOrText& path) {
+  if (InjectedFault(op)) return InjectedError(path, op);
+  return {};
+}
+
 Error EndOfFileError(const fs::path& path);
 Error KeptFileError(const fs::path& path, const std::string& what);
 

@@ -74,17 +74,46 @@ std::string SystemMessage(DWORD code) {
   return message;
 }
 
+// The kind of failure that a Windows error code stands for.
+ErrorKind KindOfSystemError(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ErrorKind::kNotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return ErrorKind::kExists;
+    case ERROR_ACCESS_DENIED:
+      return ErrorKind::kNoPermission;
+    case ERROR_WRITE_PROTECT:
+      return ErrorKind::kReadOnly;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrorKind::kNoSpace;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return ErrorKind::kLocked;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ErrorKind::kOutOfMemory;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+      return ErrorKind::kInputOutput;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
 Error OperationError(const fs::path& path, FileOp op, DWORD code) {
-  return Error{PathText(path), std::string(FileOpName(op)) + " failed: " + SystemMessage(code) +
-                                   " (system error " + std::to_string(code) + ")"};
+  return Error{PathText(path),
+               std::string(FileOpName(op)) + " failed: " + SystemMessage(code) + " (system error " +
+                   std::to_string(code) + ")",
+               KindOfSystemError(code)};
 }
 
-// The failure that an injected fault stands for: an input/output error of the disk.
-Error SystemErrorOf(const fs::path& path, FileOp op) {
-  return OperationError(path, op, ::GetLastError());
+Error NotARegularFile(const fs::path& path) {
+  return Error{PathText(path), "not a regular file", ErrorKind::kNotARegularFile};
 }
-
-Error NotARegularFile(const fs::path& path) { return Error{PathText(path), "not a regular file"}; }
 
 HANDLE AsHandle(File::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 File::Handle FromHandle(HANDLE handle) {
@@ -133,7 +162,10 @@ Result<EntryInfo> InfoOf(HANDLE handle, const fs::path& path) {
   entry.kind = EntryKind::kOther;
   if (::GetFileType(handle) != FILE_TYPE_DISK) return entry;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path, FileOp::kStat);
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kStat, code);
+  }
   entry.kind = KindOf(info.dwFileAttributes);
   entry.length = LengthOf(info);
   entry.identity = IdentityOf(info);
@@ -141,7 +173,7 @@ Result<EntryInfo> InfoOf(HANDLE handle, const fs::path& path) {
 }
 
 Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   HANDLE handle = OpenForLooking(path, follow);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = ::GetLastError();
@@ -153,39 +185,26 @@ Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
   return entry;
 }
 
-// `path` is the file's path as text, for the cause of a failure.
-Status WriteAllTo(HANDLE handle, const std::uint8_t* bytes, std::size_t count,
-                  const std::string& path) {
-  while (count > 0) {
-    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count, kCopyBlockSize));
-    DWORD written = 0;
-    if (!::WriteFile(handle, bytes, piece, &written, nullptr)) {
-      return SystemErrorOf(PathFromText(path), FileOp::kWrite);
-    }
-    bytes += written;
-    count -= written;
-  }
-  return {};
-}
-
-// Reads at an explicit offset. On a handle opened for plain (not overlapped) use this moves
-// the file pointer, which the caller puts back.
-bool ReadAt(HANDLE handle, std::uint64_t offset, std::uint8_t* buffer, DWORD count, DWORD& read) {
+// Reads at an explicit offset into `read` bytes, 0 at the end of the file; answers the system's
+// error code, ERROR_SUCCESS when the read went well. On a handle opened for plain (not
+// overlapped) use this moves the file pointer, which the caller puts back.
+DWORD ReadAt(HANDLE handle, std::uint64_t offset, std::uint8_t* buffer, DWORD count, DWORD& read) {
   OVERLAPPED position{};
   position.Offset = static_cast<DWORD>(offset);
   position.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  if (::ReadFile(handle, buffer, count, &read, &position)) return true;
-  if (::GetLastError() == ERROR_HANDLE_EOF) {
-    read = 0;
-    return true;
-  }
-  return false;
+  if (::ReadFile(handle, buffer, count, &read, &position)) return ERROR_SUCCESS;
+  DWORD code = ::GetLastError();
+  if (code != ERROR_HANDLE_EOF) return code;
+  read = 0;
+  return ERROR_SUCCESS;
 }
 
-std::optional<LARGE_INTEGER> FilePointer(HANDLE handle) {
-  LARGE_INTEGER zero{}, position{};
-  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return std::nullopt;
-  return position;
+// Puts the file pointer of `handle` into `position`; answers the system's error code,
+// ERROR_SUCCESS when it has it.
+DWORD GetFilePointer(HANDLE handle, LARGE_INTEGER& position) {
+  LARGE_INTEGER zero{};
+  if (::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return ERROR_SUCCESS;
+  return ::GetLastError();
 }
 
 // Hidden and system files are no ordinary files for a listing of ordinary files.
@@ -219,7 +238,7 @@ std::string TextOfPath(const fs::path& path) { return PathText(path); }
 // Nothing blocks on opening here: a device or pipe opens at once or fails, and what is not a
 // regular file on a disk is closed again at once.
 Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   bool writing = (flags & kForWriting) != 0;
   bool no_follow = (flags & kNoFollow) != 0;
   DWORD attributes = (mode & kWriteBits) == 0 ? FILE_ATTRIBUTE_READONLY : 0;
@@ -227,16 +246,17 @@ Result<File> File::Open(const fs::path& path, int flags, std::uint32_t mode) {
                              static_cast<DWORD>(flags & kDispositionBits),
                              attributes | (no_follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
   if (handle == INVALID_HANDLE_VALUE) {
-    Error error = SystemErrorOf(path, FileOp::kOpen);
+    DWORD code = ::GetLastError();
     // The system refuses to open a directory as a file with "access denied"; say what it is.
     auto info = LookAt(path, true);
     if (info.ok() && info->kind == EntryKind::kDirectory) return NotARegularFile(path);
-    return error;
+    return OperationError(path, FileOp::kOpen, code);
   }
   File file(FromHandle(handle), TextOfPath(path));
   if (no_follow) {
     auto info = InfoOf(handle, path);
-    if (info.ok() && info->kind == EntryKind::kLink) return Error{PathText(path), kLinkInTheWay};
+    if (info.ok() && info->kind == EntryKind::kLink)
+      return Error{PathText(path), kLinkInTheWay, ErrorKind::kLinkInTheWay};
   }
   TARVIK_TRY(file.Describe());
   return file;
@@ -251,7 +271,10 @@ Status File::Describe() {
   HANDLE handle = AsHandle(descriptor_);
   if (::GetFileType(handle) != FILE_TYPE_DISK) return NotARegularFile(path());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return SystemErrorOf(path(), FileOp::kStat);
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kStat, code);
+  }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotARegularFile(path());
   length_when_opened_ = LengthOf(info);
   link_count_ = info.nNumberOfLinks;
@@ -275,7 +298,8 @@ Status File::Truncate() {
   LARGE_INTEGER start{};
   HANDLE handle = AsHandle(descriptor_);
   if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
-    return SystemErrorOf(path(), FileOp::kWrite);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kWrite, code);
   }
   return {};
 }
@@ -302,7 +326,7 @@ Result<File> File::CreateExclusiveText(std::string path, const Folder* /*within*
 
 Result<File::Opened> File::OpenEntryForReading(std::string path_text, const Folder* /*within*/) {
   fs::path path = PathFromText(path_text);
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(path, FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = ::GetLastError();
@@ -317,7 +341,7 @@ Result<File::Opened> File::OpenEntryForReading(std::string path_text, const Fold
 }
 
 Result<bool> File::TryLockExclusive() {
-  if (InjectedFault(FileOp::kLock)) return InjectedError(path(), FileOp::kLock);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLock, path_));
   OVERLAPPED place{};
   place.Offset = kLockOffsetLow;
   place.OffsetHigh = kLockOffsetHigh;
@@ -325,18 +349,20 @@ Result<bool> File::TryLockExclusive() {
                    0, &place)) {
     return true;
   }
-  if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
-  return SystemErrorOf(path(), FileOp::kLock);
+  DWORD code = ::GetLastError();
+  if (code == ERROR_LOCK_VIOLATION) return false;
+  return OperationError(path(), FileOp::kLock, code);
 }
 
 // Windows keeps owners in access lists that a copy inherits from its folder; what a file
 // takes from another here is whether it is read-only.
 Status File::TakeOwnership(const FileOwnership& ownership) {
-  if (InjectedFault(FileOp::kOwnership)) return InjectedError(path(), FileOp::kOwnership);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOwnership, path_));
   FILE_BASIC_INFO basic{};
   HANDLE handle = AsHandle(descriptor_);
   if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kOwnership, code);
   }
   if ((ownership.mode & kWriteBits) == 0) {
     basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
@@ -345,36 +371,38 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
   }
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
-    return SystemErrorOf(path(), FileOp::kOwnership);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kOwnership, code);
   }
   ownership_ = ownership;
   return {};
 }
 
 Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  if (InjectedFault(FileOp::kRead)) return InjectedError(path(), FileOp::kRead);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
   DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
   DWORD read = 0;
   if (!::ReadFile(AsHandle(descriptor_), buffer.data(), count, &read, nullptr)) {
-    return SystemErrorOf(path(), FileOp::kRead);
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kRead, code);
   }
   return static_cast<std::size_t>(read);
 }
 
 Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   HANDLE handle = AsHandle(descriptor_);
-  std::optional<LARGE_INTEGER> position = FilePointer(handle);
-  if (!position) return SystemErrorOf(path(), FileOp::kRead);
+  LARGE_INTEGER position{};
+  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
+    return OperationError(path(), FileOp::kRead, code);
+  }
   Status status;
   while (status.ok() && !buffer.empty()) {
-    if (InjectedFault(FileOp::kRead)) {
-      status = InjectedError(path(), FileOp::kRead);
-      break;
-    }
+    status = PassFaultPoint(FileOp::kRead, path_);
+    if (!status) break;
     DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
     DWORD read = 0;
-    if (!ReadAt(handle, offset, buffer.data(), count, read)) {
-      status = SystemErrorOf(path(), FileOp::kRead);
+    if (DWORD code = ReadAt(handle, offset, buffer.data(), count, read); code != ERROR_SUCCESS) {
+      status = OperationError(path(), FileOp::kRead, code);
     } else if (read == 0) {
       status = EndOfFileError(path());
     } else {
@@ -382,77 +410,103 @@ Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
       buffer = buffer.subspan(read);
     }
   }
-  ::SetFilePointerEx(handle, *position, nullptr, FILE_BEGIN);
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
   return status;
 }
 
-Status File::WriteAll(std::span<const std::uint8_t> bytes) {
-  if (InjectedFault(FileOp::kWrite)) return InjectedError(path(), FileOp::kWrite);
-  return WriteAllTo(AsHandle(descriptor_), bytes.data(), bytes.size(), path_);
+// A read at an offset moves the file's position here, so the position is put back after it.
+Result<std::size_t> File::ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  HANDLE handle = AsHandle(descriptor_);
+  LARGE_INTEGER position{};
+  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
+    return OperationError(path(), FileOp::kRead, code);
+  }
+  DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
+  DWORD read = 0;
+  DWORD code = ReadAt(handle, offset, buffer.data(), count, read);
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  if (code != ERROR_SUCCESS) return OperationError(path(), FileOp::kRead, code);
+  return static_cast<std::size_t>(read);
+}
+
+// Written in pieces of up to kCopyBlockSize bytes, the most one call takes here.
+Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
+  HANDLE handle = AsHandle(descriptor_);
+  while (!bytes.empty()) {
+    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kCopyBlockSize));
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes.data(), piece, &written, nullptr)) {
+      DWORD code = ::GetLastError();
+      return OperationError(path(), FileOp::kWrite, code);
+    }
+    bytes = bytes.subspan(written);
+  }
+  return {};
+}
+
+// The kernel copies nothing for this program here: every block goes through the copier's
+// buffer.
+Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t /*offset*/, File& /*to*/,
+                                                      std::size_t /*length*/) {
+  return std::optional<std::size_t>();
 }
 
 Result<std::uint64_t> File::Length() {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path(), FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path_));
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) return SystemErrorOf(path(), FileOp::kStat);
+  if (!::GetFileSizeEx(AsHandle(descriptor_), &length)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kStat, code);
+  }
   return static_cast<std::uint64_t>(length.QuadPart);
 }
 
 Status File::CutBehindPosition() {
   if (length_when_opened_ == 0) return {};
-  if (InjectedFault(FileOp::kTruncate)) return InjectedError(path(), FileOp::kTruncate);
+  TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
   HANDLE handle = AsHandle(descriptor_);
-  std::optional<LARGE_INTEGER> position = FilePointer(handle);
-  if (!position) return SystemErrorOf(path(), FileOp::kTruncate);
-  if (static_cast<std::uint64_t>(position->QuadPart) >= length_when_opened_) return {};
+  LARGE_INTEGER position{};
+  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
+    return OperationError(path(), FileOp::kTruncate, code);
+  }
+  if (static_cast<std::uint64_t>(position.QuadPart) >= length_when_opened_) return {};
   // The file ends where its position stands.
-  if (!::SetEndOfFile(handle)) return SystemErrorOf(path(), FileOp::kTruncate);
+  if (!::SetEndOfFile(handle)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kTruncate, code);
+  }
   return {};
 }
 
 // Windows offers no call that starts the write-back of a range without waiting for it: the
 // work is left to Sync.
 Status File::StartWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) {
-  if (InjectedFault(FileOp::kWriteBack)) return InjectedError(path(), FileOp::kWriteBack);
+  TARVIK_TRY(PassFaultPoint(FileOp::kWriteBack, path_));
   return {};
 }
 
 Status File::Sync() {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(path(), FileOp::kFlush);
-  if (!::FlushFileBuffers(AsHandle(descriptor_))) return SystemErrorOf(path(), FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, path_));
+  if (!::FlushFileBuffers(AsHandle(descriptor_))) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kFlush, code);
+  }
   return {};
 }
 
 Status File::Close() {
   if (descriptor_ == kNoHandle) return {};
   HANDLE handle = AsHandle(std::exchange(descriptor_, kNoHandle));
-  if (InjectedFault(FileOp::kClose)) {
+  if (Status fault = PassFaultPoint(FileOp::kClose, path_); !fault) {
     ::CloseHandle(handle);
-    return InjectedError(path(), FileOp::kClose);
+    return fault;
   }
-  if (!::CloseHandle(handle)) return SystemErrorOf(path(), FileOp::kClose);
+  if (!::CloseHandle(handle)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kClose, code);
+  }
   return {};
 }
-
-// The kernel copies nothing for this program here: every block goes through the buffer. A read
-// at an offset moves the file's position on Windows, so the position is put back after each.
-Result<std::size_t> Copier::MoveBlock(File& from, std::uint64_t from_offset, File& to,
-                                      std::size_t block) {
-  HANDLE source = AsHandle(from.descriptor_);
-  std::optional<LARGE_INTEGER> read_position = FilePointer(source);
-  if (!read_position) return SystemErrorOf(from.path(), FileOp::kRead);
-  if (!buffer_) buffer_.reset(new std::uint8_t[kCopyBlockSize]);  // not zero-filled
-  DWORD moved = 0;
-  bool read = ReadAt(source, from_offset, buffer_.get(), static_cast<DWORD>(block), moved);
-  Error read_error = read ? Error{} : SystemErrorOf(from.path(), FileOp::kRead);
-  ::SetFilePointerEx(source, *read_position, nullptr, FILE_BEGIN);
-  if (!read) return read_error;
-  TARVIK_TRY(WriteAllTo(AsHandle(to.descriptor_), buffer_.get(), moved, to.path_));
-  return static_cast<std::size_t>(moved);
-}
-
-// Every block goes through the buffer here and is written at once: nothing is gathered.
-Status Copier::Flush() { return {}; }
 
 Result<EntryInfo> StatEntry(const fs::path& path) { return LookAt(path, true); }
 
@@ -463,10 +517,11 @@ Result<EntryInfo> StatEntryText(const std::string& path, const Folder* /*within*
 // No folder is held here: its files are reached by their whole paths (see Folder). A link where
 // none may stand is refused all the same, by a look at the path.
 Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
-  if (InjectedFault(FileOp::kOpen)) return InjectedError(PathFromText(path), FileOp::kOpen);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   if (refuse_link) {
     TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
-    if (entry.kind == EntryKind::kLink) return Error{std::move(path), kFolderIsALink};
+    if (entry.kind == EntryKind::kLink)
+      return Error{std::move(path), kFolderIsALink, ErrorKind::kLinkInTheWay};
   }
   return Folder(File::kNoHandle, std::move(path));
 }
@@ -474,20 +529,24 @@ Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
 
 Result<fs::path> ResolveLinks(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   HANDLE handle = OpenForLooking(path, true);
-  if (handle == INVALID_HANDLE_VALUE) return SystemErrorOf(path, FileOp::kStat);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kStat, code);
+  }
   std::wstring resolved(MAX_PATH, L'\0');
   DWORD length = 0;
+  DWORD code = ERROR_SUCCESS;
   for (;;) {
     length = ::GetFinalPathNameByHandleW(handle, resolved.data(),
                                          static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) code = ::GetLastError();
     if (length < resolved.size()) break;
     resolved.resize(length + 1);
   }
-  Status failed = length == 0 ? Status(SystemErrorOf(path, FileOp::kStat)) : Status();
   ::CloseHandle(handle);
-  if (!failed) return failed.error();
+  if (length == 0) return OperationError(path, FileOp::kStat, code);
   resolved.resize(length);
   return fs::path(WithoutLongPathPrefix(std::move(resolved)));
 }
@@ -515,12 +574,15 @@ bool SameFileName(std::string_view a, std::string_view b) {
 }
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kList)) return InjectedError(directory, FileOp::kList);
+  TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
   WIN32_FIND_DATAW found{};
   fs::path pattern = directory / L"*";
   HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                       FindExSearchNameMatch, nullptr, 0);
-  if (listing == INVALID_HANDLE_VALUE) return SystemErrorOf(directory, FileOp::kList);
+  if (listing == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    return OperationError(directory, FileOp::kList, code);
+  }
   std::vector<std::string> names;
   do {
     if (!IsDotEntry(found.cFileName)) names.push_back(Utf8FromUtf16(found.cFileName));
@@ -532,9 +594,10 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
 }
 
 Status MakeDirectory(const fs::path& path) {
-  if (InjectedFault(FileOp::kMakeDirectory)) return InjectedError(path, FileOp::kMakeDirectory);
+  TARVIK_TRY(PassFaultPoint(FileOp::kMakeDirectory, path));
   if (!::CreateDirectoryW(path.c_str(), nullptr)) {
-    return SystemErrorOf(path, FileOp::kMakeDirectory);
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kMakeDirectory, code);
   }
   return {};
 }
@@ -551,23 +614,31 @@ bool MayWriteInto(const fs::path& directory) {
 }
 
 Status CheckWritable(const fs::path& path) {
-  if (InjectedFault(FileOp::kStat)) return InjectedError(path, FileOp::kStat);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemErrorOf(path, FileOp::kStat);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kStat, code);
+  }
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return Error{PathText(path), "the file is read-only"};
+    return Error{PathText(path), "the file is read-only", ErrorKind::kReadOnly};
   }
   HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) {
-    return Error{PathText(path), "the file may not be written: " + SystemMessage(::GetLastError())};
+    DWORD code = ::GetLastError();
+    return Error{PathText(path), "the file may not be written: " + SystemMessage(code),
+                 KindOfSystemError(code)};
   }
   ::CloseHandle(handle);
   return {};
 }
 
 Status RemoveFile(const fs::path& path) {
-  if (InjectedFault(FileOp::kRemove)) return InjectedError(path, FileOp::kRemove);
-  if (!::DeleteFileW(path.c_str())) return SystemErrorOf(path, FileOp::kRemove);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRemove, path));
+  if (!::DeleteFileW(path.c_str())) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kRemove, code);
+  }
   return {};
 }
 
@@ -577,17 +648,18 @@ Status RemoveFileText(const std::string& path, const Folder* /*within*/) {
 
 // Replaces `to` in one step; the new name is on the disk when this returns.
 Status RenameFile(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (!::MoveFileExW(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return SystemErrorOf(from, FileOp::kRename);
+    DWORD code = ::GetLastError();
+    return OperationError(from, FileOp::kRename, code);
   }
   return {};
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken.
 Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (InjectedFault(FileOp::kRename)) return InjectedError(from, FileOp::kRename);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
   if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
     DWORD code = ::GetLastError();
     return OperationError(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? to : from,
@@ -597,9 +669,10 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 }
 
 Status LinkFile(const fs::path& existing, const fs::path& link) {
-  if (InjectedFault(FileOp::kLink)) return InjectedError(link, FileOp::kLink);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLink, link));
   if (!::CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {
-    return SystemErrorOf(link, FileOp::kLink);
+    DWORD code = ::GetLastError();
+    return OperationError(link, FileOp::kLink, code);
   }
   return {};
 }
@@ -607,7 +680,7 @@ Status LinkFile(const fs::path& existing, const fs::path& link) {
 // A folder on Windows is not flushed by itself: the rename that changes a name in it writes
 // through to the disk (RenameFile). The fault-injection point stays, as on Linux.
 Status SyncDirectory(const fs::path& directory) {
-  if (InjectedFault(FileOp::kFlush)) return InjectedError(directory, FileOp::kFlush);
+  TARVIK_TRY(PassFaultPoint(FileOp::kFlush, directory));
   return {};
 }
 

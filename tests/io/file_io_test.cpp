@@ -227,6 +227,28 @@ TEST(Copier, GathersTheBytesOfOneFileAtATime) {
   EXPECT_EQ(ReadBytes(dir / "second"), Bytes(source.begin() + 50, source.begin() + 70));
 }
 
+// Small gathered copies are written in one piece: the file holds none of their bytes until
+// Flush, then every one of them, on every platform.
+TEST(Copier, HoldsGatheredCopiesBackUntilFlush) {
+  TempDir dir;
+  Bytes source = Counting(5000);
+  WriteBytes(dir / "in", source);
+  auto in = File::OpenForReading(dir / "in");
+  auto out = File::Create(dir / "out");
+  ASSERT_TRUE(in.ok() && out.ok());
+  Copier copier(Copier::SmallBlocks::kGathered);
+  ASSERT_TRUE(copier.Copy(*in, 100, *out, 900));
+  ASSERT_TRUE(copier.Copy(*in, 0, *out, 50));
+  auto held = out->Length();
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(*held, 0u);
+  ASSERT_TRUE(copier.Flush());
+  ASSERT_TRUE(out->Close());
+  Bytes expected(source.begin() + 100, source.begin() + 1000);
+  expected.insert(expected.end(), source.begin(), source.begin() + 50);
+  EXPECT_EQ(ReadBytes(dir / "out"), expected);
+}
+
 // Copies between two file systems, where the kernel's copy call refuses, go through the buffer:
 // every copy of the command, in several blocks and at any offset, comes out byte for byte, in
 // each way of copying small blocks.
