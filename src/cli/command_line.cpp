@@ -109,7 +109,6 @@ std::string TerminalLines(std::string text) {
 int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   std::filesystem::path tree = TreeOf(arguments, context);
   std::error_code ignored;
-  if (!tree.empty()) std::filesystem::create_directories(tree, ignored);
   TerminalUi ui = MakeUi(arguments, context);
   AttributesState attributes;
   ExtractOptions options;

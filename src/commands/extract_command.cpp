@@ -166,6 +166,10 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
     }
   }
   ui.ShowInfoPanel(InfoPanel::kLogo);
+  // The tree folder is made only now that the extraction writes into it.
+  if (Status made = MakeTreeFolder(options.tree); !made) {
+    return EndCommandWith(ui, kMessageFileCantBeRead, made.error());
+  }
   if (prepared->master) prepared->plan.master_file = &*prepared->master;
   TableState table;
   TARVIK_TRY(ExtractAll(ui, table, options, prepared->plan));

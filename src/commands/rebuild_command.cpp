@@ -34,7 +34,10 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
   ui.ShowInfoPanel(InfoPanel::kLogo);
   std::string master = ui.MasterPath();
   TARVIK_TRY(EndIfMasterMissing(ui, master));
-  if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
+  // A tree that is not there ends the command before any file is deleted or created.
+  if (Status tree = CheckTreeFolder(options.tree); !tree) {
+    return EndCommandWith(ui, kMessageFileCantBeRead, tree.error());
+  }
   ResetRunningValues(state);
   bool update = options.update;
   // Attributes that no file may hold are refused before any file is opened.

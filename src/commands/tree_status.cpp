@@ -110,7 +110,7 @@ std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
 }  // namespace
 
 Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::path& tree_root) {
-  if (tree_root.empty()) return NoTreeFolder();
+  TARVIK_TRY(CheckTreeFolder(tree_root));
   TARVIK_ASSIGN(master, File::OpenForReading(master_path));
   TARVIK_ASSIGN(available, ReadAvailableTable(master));
   if (!available.table) return available.refusal;

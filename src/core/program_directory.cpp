@@ -1,5 +1,7 @@
 #include "core/program_directory.h"
 
+#include "io/file_io.h"
+
 #include <algorithm>
 #include <array>
 
@@ -30,6 +32,26 @@ Error NoTreeFolder() {
                "neither XDG_DATA_HOME nor HOME names a data folder of the user's; name one with "
                "--tree",
                ErrorKind::kNotFound};
+}
+
+Status CheckTreeFolder(const std::filesystem::path& tree) {
+  if (tree.empty()) return NoTreeFolder();
+  TARVIK_ASSIGN(entry, StatEntry(tree));
+  if (entry.kind == EntryKind::kMissing) {
+    return Error{TextOfPath(tree), "no such folder", ErrorKind::kNotFound};
+  }
+  if (entry.kind != EntryKind::kDirectory) {
+    return Error{TextOfPath(tree), "not a folder", ErrorKind::kOther};
+  }
+  return {};
+}
+
+Status MakeTreeFolder(const std::filesystem::path& tree) {
+  if (tree.empty()) return NoTreeFolder();
+  std::error_code error;
+  std::filesystem::create_directories(tree, error);
+  if (error) return SystemError(TextOfPath(tree), error.value());
+  return {};
 }
 
 std::filesystem::path ChooseProgramDirectory(const std::filesystem::path& executable_folder,

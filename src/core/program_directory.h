@@ -30,4 +30,12 @@ std::filesystem::path ChooseProgramDirectory(const std::filesystem::path& execut
 // The failure of a command that has no tree folder (ChooseProgramDirectory gave none).
 Error NoTreeFolder();
 
+// Fails unless `tree` names a folder that exists (a link given as the tree is followed):
+// status and the rebuild read a tree, and check for it before they touch any file.
+Status CheckTreeFolder(const std::filesystem::path& tree);
+
+// Makes the tree folder, with the folders above it that are missing; an extraction does so
+// only once it is about to write.
+Status MakeTreeFolder(const std::filesystem::path& tree);
+
 }  // namespace tarvik

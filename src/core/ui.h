@@ -70,7 +70,8 @@ class Ui {
   virtual int AskOkCancel(const std::string& title, const std::string& text) = 0;
   // A modal question with Yes and No; answers kAnswerYes or kAnswerNo.
   virtual int AskYesNo(const std::string& title, const std::string& text) = 0;
-  // A file of the tree was written (extraction) or appended to the new master (rebuild).
+  // A file of the tree was written (extraction; not one left as it was) or appended to the new
+  // master (rebuild).
   virtual void EntryDone(const std::string& /*filetype*/, const std::string& /*filename*/) {}
 };
 

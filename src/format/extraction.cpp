@@ -77,7 +77,8 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
-  ui.EntryDone(state.Filetype, state.Filename);
+  // Only a file written is told: one left as it was is no news.
+  if (!unchanged) ui.EntryDone(state.Filetype, state.Filename);
   return {};
 }
 

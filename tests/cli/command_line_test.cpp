@@ -165,6 +165,17 @@ TEST_P(TalkTest, PrintsWhatTheOptionsAskFor) {
 
 const std::string kBothEntries = "JAS/QUEEN.JAS\nDATA/ROOMDATA\n";
 
+// -v names the files an extraction writes, and only those: into a fresh tree every file,
+// over a tree with one file edited only that one.
+TEST_F(CommandLineTest, VerboseExtractionNamesTheFilesWritten) {
+  std::string tree = (work / "tree").string();
+  ASSERT_EQ(Run({"extract", "-v", Master(), "--tree", tree}), kExitSuccess);
+  EXPECT_EQ(out.str(), kBothEntries + "Data files are extracted\n");
+  WriteBytes(work / "tree" / "DATA" / "ROOMDATA", testing::ToBytes("edited"));
+  ASSERT_EQ(Run({"extract", "-v", "--overwrite", Master(), "--tree", tree}), kExitSuccess);
+  EXPECT_EQ(out.str(), "DATA/ROOMDATA\nData files are extracted\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Options, TalkTest,
     ::testing::Values(TalkCase{"extract", {"extract"}, "Data files are extracted\n", true},
@@ -172,11 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TalkCase{"extract_quiet_long", {"extract", "--quiet"}, "", false},
                       TalkCase{"extract_verbose",
                                {"extract", "-v"},
-                               kBothEntries + "Data files are extracted\n",
+                               "Data files are extracted\n",  // both hold their bytes already
                                true},
                       TalkCase{"extract_verbose_long",
                                {"extract", "--verbose"},
-                               kBothEntries + "Data files are extracted\n",
+                               "Data files are extracted\n",  // both hold their bytes already
                                true},
                       TalkCase{
                           "create", {"create"}, "The new master data file is created\n", false},
