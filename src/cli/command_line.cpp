@@ -63,19 +63,20 @@ TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context)
                     talk.verbose ? &context.out : nullptr);
 }
 
-// The failure message and, on the next line, its cause, shown as printable text.
-void PrintFailure(const CommandLineContext& context, std::string_view message, const Error& cause) {
-  context.err << message << "\n" << PrintableText(cause.Describe()) << "\n";
+// A failure as the tools around it tell one: "tarvik: CAUSE" on the error output, the cause
+// shown as printable text.
+void PrintFailure(const CommandLineContext& context, const Error& cause) {
+  context.err << "tarvik: " << PrintableText(cause.Describe()) << "\n";
 }
 
-// Prints the final status line, and on failure its cause on a second line.
+// Prints the final status line on success, or the cause of the failure.
 int Report(const CommandLineContext& context, const Arguments& arguments, const TerminalUi& ui,
            const Status& outcome) {
   if (outcome) {
     if (!TalkOf(arguments).quiet) context.out << ui.status() << "\n";
     return kExitSuccess;
   }
-  PrintFailure(context, ui.status(), outcome.error());
+  PrintFailure(context, outcome.error());
   return kExitFailure;
 }
 
@@ -92,10 +93,11 @@ std::vector<std::string> PatternsOf(const Arguments& arguments) {
   return {arguments.operands.begin() + 1, arguments.operands.end()};
 }
 
-// A failure before any command's status line: the message and the cause.
-int ReportUnreadable(const CommandLineContext& context, const Error& cause) {
-  PrintFailure(context, kMessageFileCantBeRead, cause);
-  return kExitFailure;
+// A failure before any command's status line.
+int ReportUnreadable(const CommandLineContext& context, const Error& cause,
+                     int status = kExitFailure) {
+  PrintFailure(context, cause);
+  return status;
 }
 
 // A text of the window's line breaks (carriage return and line feed) with the terminal's.
@@ -120,8 +122,7 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
     // The names in the list are escaped where the list is made; its line breaks are its own.
     const Error& kept = outcome.error();
-    context.err << ui.status() << "\n"
-                << PrintableText(kept.path) << ": " << kept.reason << "\n"
+    context.err << "tarvik: " << PrintableText(kept.path) << ": " << kept.reason << "\n"
                 << kOverwriteHint << "\n";
     return kExitFailure;
   }
@@ -172,12 +173,14 @@ int RunList(const Arguments& arguments, const CommandLineContext& context) {
 int RunStatus(const Arguments& arguments, const CommandLineContext& context) {
   auto status =
       CompareTreeWithMaster(PathFromText(arguments.operands.front()), TreeOf(arguments, context));
-  if (!status) return ReportUnreadable(context, status.error());
+  if (!status) return ReportUnreadable(context, status.error(), kExitTrouble);
   for (const TreeDifference& difference : status->differences) {
     context.out << DescribeDifference(difference) << "\n";
   }
   context.out << DescribeTreeStatus(*status) << "\n";
-  return kExitSuccess;
+  // As diff answers: 0 when the tree holds the master's files unchanged, 1 when anything
+  // differs.
+  return status->differences.empty() ? kExitSuccess : kExitDiffers;
 }
 
 int RunVerify(const Arguments& arguments, const CommandLineContext& context) {
@@ -205,6 +208,15 @@ int RunHelp(const Arguments& arguments, const CommandLineContext& context) {
   }
   context.out << CommandHelp(*command);
   return kExitSuccess;
+}
+
+// A master data file that is not there, told in one way wherever it was looked for; none when
+// something stands at its path (what stands there is the command's to judge).
+std::optional<Error> MissingMaster(const std::string& master) {
+  auto entry = StatEntry(PathFromText(master));
+  if (entry.ok() && entry->kind != EntryKind::kMissing) return std::nullopt;
+  if (!entry.ok() && entry.error().kind != ErrorKind::kNotFound) return std::nullopt;
+  return Error{master, "no such file", ErrorKind::kNotFound};
 }
 
 // "none", "2": how many operands there were.
@@ -244,6 +256,11 @@ int RunCommand(const CommandRow& command, const std::vector<std::string>& args,
   }
   if (auto problem = ProblemWith(command, arguments)) {
     return UsageError(context, command.name, *problem);
+  }
+  if (command.operands.starts_with("MASTER")) {
+    if (auto missing = MissingMaster(arguments.operands.front())) {
+      return ReportUnreadable(context, *missing, command.failure_status);
+    }
   }
   return command.run(arguments, context);
 }
@@ -334,7 +351,8 @@ const std::vector<CommandRow>& Commands() {
        "for each difference, kind and TYPE/NAME separated by a tab: changed, missing, or\n"
        "extra (a file in a type folder that no record names), then the counts.\n",
        {kTreeOption, kHelpOption},
-       RunStatus},
+       RunStatus,
+       kExitTrouble},
       {"verify",
        "MASTER",
        "one master data file",
@@ -410,8 +428,7 @@ int RunCommandLine(const std::vector<std::string>& args, const CommandLineContex
   } catch (const std::bad_alloc&) {
     // Extraction and rebuild end in their own failure path when memory runs out; the rest
     // (the listing of a table, the reading of the arguments) ends here the same way.
-    PrintFailure(context, kMessageFileCantBeRead,
-                 Error{"", "out of memory", ErrorKind::kOutOfMemory});
+    PrintFailure(context, Error{"", "out of memory", ErrorKind::kOutOfMemory});
     exit_status = kExitFailure;
   }
   return CheckOutputWritten(context, exit_status);

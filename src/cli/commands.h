@@ -23,6 +23,8 @@ struct CommandRow {
   std::string_view description;
   std::vector<OptionRow> options;
   int (*run)(const Arguments& arguments, const CommandLineContext& context) = nullptr;
+  // The exit status when the command cannot do its work.
+  int failure_status = kExitFailure;
 };
 
 const std::vector<CommandRow>& Commands();

@@ -7,5 +7,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 // The words of the command line are wrong: unknown command or option, missing operand.
 inline constexpr int kExitUsage = 2;
+// status: the tree differs from the master data file (1), or they could not be compared (2).
+inline constexpr int kExitDiffers = 1;
+inline constexpr int kExitTrouble = 2;
 
 }  // namespace tarvik

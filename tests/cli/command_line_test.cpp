@@ -29,11 +29,11 @@ TEST_F(CommandLineTest, ExtractReportsTheMessageAndTheCauseOnFailure) {
   WriteBytes(work / "BAD.1C", testing::ToBytes("NOPE and more bytes"));
   ASSERT_EQ(Run({"extract", (work / "BAD.1C").string()}), kExitFailure);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "The file can't be read\n" + (work / "BAD.1C").string() +
+  EXPECT_EQ(err.str(), "tarvik: " + (work / "BAD.1C").string() +
                            ": not a master data file: it does not begin with \"QTBL\"\n");
 
   ASSERT_EQ(Run({"extract", (work / "MISSING.1C").string()}), kExitFailure);
-  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file doesn't exist.");
+  EXPECT_EQ(err.str(), "tarvik: " + (work / "MISSING.1C").string() + ": no such file\n");
 }
 
 // A master data file the user gave is only read: a command that fails on it leaves it where it
@@ -104,13 +104,12 @@ TEST_F(CommandLineTest, CreateReportsTheMessageAndTheCauseOnFailure) {
   std::string master = ReadText(Master());
   ASSERT_EQ(Run({"create", Master(), "--tree", tree, "--update"}), kExitFailure);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "The file can't be read\n" +
-                           (fs::path(tree) / "JAS" / "QUEEN.JAS").string() +
+  EXPECT_EQ(err.str(), "tarvik: " + (fs::path(tree) / "JAS" / "QUEEN.JAS").string() +
                            ": the extracted file is missing\n");
   EXPECT_EQ(ReadText(Master()), master);
 
   ASSERT_EQ(Run({"create", (work / "MISSING.1C").string()}), kExitFailure);
-  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file doesn't exist.");
+  EXPECT_EQ(err.str(), "tarvik: " + (work / "MISSING.1C").string() + ": no such file\n");
 }
 
 TEST_F(CommandLineTest, ListPrintsOneLinePerRecord) {
@@ -138,7 +137,8 @@ TEST_F(CommandLineTest, ListReportsAFileThatIsNoMaster) {
     if (std::string(option) == "--long") args.push_back(option);
     ASSERT_EQ(Run(args), kExitFailure) << option;
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file can't be read");
+    EXPECT_EQ(err.str(), "tarvik: " + (work / "BAD.1C").string() +
+                             ": not a master data file: it does not begin with \"QTBL\"\n");
   }
 }
 
@@ -205,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandLineTest, QuietStillReportsAFailure) {
   ASSERT_EQ(Run({"extract", "-q", (work / "MISSING.1C").string()}), kExitFailure);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file doesn't exist.");
+  EXPECT_EQ(err.str(), "tarvik: " + (work / "MISSING.1C").string() + ": no such file\n");
   ASSERT_EQ(Run({"create", "-q", Master(), "--tree", (work / "empty").string()}), kExitFailure);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "The file can't be read");
+  EXPECT_EQ(err.str(), "tarvik: " + (work / "empty").string() + ": no such folder\n");
 }
 
 // The modder's commands on the fixture's two records: QUEEN.JAS (3 bytes), ROOMDATA (9).
@@ -227,7 +227,7 @@ TEST_F(CommandLineTest, StatusNamesTheChangesAndEndsWithTheCounts) {
   const std::string extra_name = "NEW\tFILE", extra_shown = "NEW\\x09FILE";
 #endif
   WriteBytes(work / "tree" / "DATA" / extra_name, testing::ToBytes("x"));
-  ASSERT_EQ(Run({"status", Master(), "--tree", tree}), kExitSuccess);
+  ASSERT_EQ(Run({"status", Master(), "--tree", tree}), kExitDiffers);
   EXPECT_EQ(out.str(),
             "changed\tJAS/QUEEN.JAS\t3 -> 4 bytes\n"
             "missing\tDATA/ROOMDATA\n"
@@ -238,9 +238,9 @@ TEST_F(CommandLineTest, StatusNamesTheChangesAndEndsWithTheCounts) {
   EXPECT_EQ(err.str(), "");
 
   WriteBytes(work / "BAD.1C", testing::ToBytes("NOPE and more bytes"));
-  ASSERT_EQ(Run({"status", (work / "BAD.1C").string(), "--tree", tree}), kExitFailure);
+  ASSERT_EQ(Run({"status", (work / "BAD.1C").string(), "--tree", tree}), kExitTrouble);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "The file can't be read\n" + (work / "BAD.1C").string() +
+  EXPECT_EQ(err.str(), "tarvik: " + (work / "BAD.1C").string() +
                            ": not a master data file: it does not begin with \"QTBL\"\n");
 }
 
@@ -253,7 +253,7 @@ TEST_F(CommandLineTest, ExtractKeepsAChangedFileUnlessToldAndTakesPatterns) {
   ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitFailure);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(),
-            "Nothing is extracted: files of the tree were changed\n" + tree +
+            "tarvik: " + tree +
                 ": 1 file differs from the master data file and would be overwritten:\n"
                 "JAS/QUEEN.JAS\n"
                 "Nothing was written. Add --overwrite to replace them with the packed files.\n");
@@ -268,8 +268,7 @@ TEST_F(CommandLineTest, ExtractKeepsAChangedFileUnlessToldAndTakesPatterns) {
   EXPECT_EQ(ReadText(work / "tree" / "JAS" / "QUEEN.JAS"), "jas");
 
   ASSERT_EQ(Run({"extract", Master(), "*.SB", "--tree", tree}), kExitFailure);
-  EXPECT_EQ(err.str(),
-            "The file can't be read\n" + Master() + ": no packed file matches \"*.SB\"\n");
+  EXPECT_EQ(err.str(), "tarvik: " + Master() + ": no packed file matches \"*.SB\"\n");
 }
 
 TEST_F(CommandLineTest, ListTakesPatterns) {
@@ -279,7 +278,7 @@ TEST_F(CommandLineTest, ListTakesPatterns) {
   EXPECT_EQ(out.str(), "QUEEN.JAS\tJAS\t57\t3\nROOMDATA\tDATA\t60\t9\n");
   ASSERT_EQ(Run({"list", Master(), "NOTHING", "ALSO?"}), kExitFailure);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "The file can't be read\n" + Master() +
+  EXPECT_EQ(err.str(), "tarvik: " + Master() +
                            ": no packed file matches the patterns \"NOTHING\", \"ALSO?\"\n");
 }
 

@@ -53,7 +53,12 @@ std::string CheckListCommand(const fs::path& file, const std::optional<MasterTab
   if (exit_status != (decoded ? kExitSuccess : kExitFailure)) {
     return "list ended with " + std::to_string(exit_status) + ": " + err.str();
   }
-  if (!decoded && !err.str().starts_with(kMessageFileCantBeRead)) return "list said " + err.str();
+  // A failure is one line on the error output, "tarvik: CAUSE".
+  std::string said = err.str();
+  if (!decoded &&
+      (!said.starts_with("tarvik: ") || std::count(said.begin(), said.end(), '\n') != 1)) {
+    return "list said " + said;
+  }
   return {};
 }
 
