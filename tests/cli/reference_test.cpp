@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 
 #include "cli/commands.h"
@@ -68,6 +71,83 @@ TEST(ManualPage, NamesEveryCommandAndEveryOption) {
   for (const std::string& form : FormsOf(ProgramOptions())) {
     EXPECT_NE(manual.find(form), std::string::npos) << form;
   }
+}
+
+// Which options a reference gives each command: its sections or rows each name some commands
+// ("extract, create and status", "every command", "the program") and some option forms.
+using OptionsByCommand = std::map<std::string, std::set<std::string>>;
+
+// The commands a section or row names, by their names in the table; "" for the program.
+std::vector<std::string> CommandsNamedIn(const std::string& text) {
+  std::vector<std::string> named;
+  if (text.find("the program") != std::string::npos) return {""};
+  for (const CommandRow& command : Commands()) {
+    std::string name(command.name);
+    if (text.find("every command") != std::string::npos ||
+        std::regex_search(text, std::regex("\\b" + name + "\\b"))) {
+      named.push_back(name);
+    }
+  }
+  return named;
+}
+
+std::set<std::string> OptionFormsIn(std::string text) {
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  std::set<std::string> forms;
+  std::regex form(R"((^|[^-\w])(--[a-z][a-z-]*|-[a-zA-Z])(?![\w-]))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), form); it != std::sregex_iterator();
+       ++it) {
+    forms.insert((*it)[2]);
+  }
+  return forms;
+}
+
+// What the parser's table gives each command, and the program its own options.
+OptionsByCommand OptionsOfTheTable() {
+  OptionsByCommand table{{"", FormsOf(ProgramOptions())}};
+  for (const CommandRow& command : Commands()) {
+    table[std::string(command.name)] = FormsOf(command.options);
+  }
+  return table;
+}
+
+// The manual page's OPTIONS: each ".SS "Of ..."" section, and the tag line after each ".TP".
+OptionsByCommand OptionsOfTheManualPage() {
+  OptionsByCommand found;
+  std::ifstream page(TARVIK_MANUAL_PAGE);
+  std::vector<std::string> section;
+  bool in_options = false, tag_next = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(".SH")) in_options = line == ".SH OPTIONS";
+    if (!in_options) continue;
+    if (line.starts_with(".SS")) section = CommandsNamedIn(line);
+    if (tag_next) {
+      for (const std::string& command : section) found[command].merge(OptionFormsIn(line));
+    }
+    tag_next = line == ".TP";
+  }
+  return found;
+}
+
+// The README's table of options: `forms` | commands | what it does.
+OptionsByCommand OptionsOfTheReadme() {
+  OptionsByCommand found{{"", {}}};
+  std::ifstream readme(TARVIK_README);
+  std::regex row(R"(^\| (`-[^|]*) \| ([^|]*) \|)");
+  for (std::string line; std::getline(readme, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, row)) continue;
+    for (const std::string& command : CommandsNamedIn(match[2])) {
+      found[command].merge(OptionFormsIn(match[1]));
+    }
+  }
+  found[""] = FormsOf(ProgramOptions());  // the README shows them in the synopsis
+  return found;
+}
+
+TEST(References, GiveEachCommandTheOptionsOfTheParser) {
+  EXPECT_EQ(OptionsOfTheManualPage(), OptionsOfTheTable());
+  EXPECT_EQ(OptionsOfTheReadme(), OptionsOfTheTable());
 }
 
 TEST(ManualPage, NamesTheFilesTheVersionAndWhereTheSettingsLive) {
