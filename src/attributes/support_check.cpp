@@ -57,13 +57,14 @@ std::string EntryNamed(const std::array<std::string_view, N>& entries,
 
 }  // namespace
 
-std::string SupportWarningTextFor(std::string_view attributes) {
+std::string SupportWarningLineFor(std::string_view attributes) {
   std::string_view platform = attributes.substr(0, 1);
   std::string_view language = attributes.substr(std::min<std::size_t>(1, attributes.size()), 1);
   std::string_view version = attributes.substr(std::min<std::size_t>(2, attributes.size()));
-  return SupportWarningText(EntryNamed(kPlatformEntries, kPlatformLetters, platform),
-                            LanguageName(language).value_or(language),
-                            EntryNamed(kVersionEntries, kVersionSuffixes, version));
+  return "ScummVM does not support " + std::string(attributes) + " (platform " +
+         EntryNamed(kPlatformEntries, kPlatformLetters, platform) + ", language " +
+         std::string(LanguageName(language).value_or(language)) + ", version " +
+         EntryNamed(kVersionEntries, kVersionSuffixes, version) + ")";
 }
 
 void CheckAttributesSupported(Ui& ui, AttributesState& state) {

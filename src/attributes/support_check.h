@@ -20,9 +20,10 @@ bool IsKnownCombination(std::string_view attributes);
 std::string SupportWarningText(std::string_view platform, std::string_view language,
                                std::string_view version);
 
-// The warning for an attributes string given as text: each part named by the list entry that
-// composes it (platform, language, version), or shown as it stands where no entry does.
-std::string SupportWarningTextFor(std::string_view attributes);
+// The one-line warning of the command line for an attributes string given as text, "ScummVM does
+// not support CXM10 (platform PC CD-Rom, language X, version Full game)": each part named by
+// the list entry that composes it, or shown as it stands where no entry does.
+std::string SupportWarningLineFor(std::string_view attributes);
 
 // Sets SupportedByScummVM to 0, then, when the attributes string's label shows no known
 // combination, asks OK/Cancel with the warning and keeps the answer there (1 OK, 2 Cancel).

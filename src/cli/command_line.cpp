@@ -100,14 +100,6 @@ int ReportUnreadable(const CommandLineContext& context, const Error& cause,
   return status;
 }
 
-// A text of the window's line breaks (carriage return and line feed) with the terminal's.
-std::string TerminalLines(std::string text) {
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-  return text;
-}
-
 int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   std::filesystem::path tree = TreeOf(arguments, context);
   std::error_code ignored;
@@ -143,7 +135,7 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
     options.attributes = *attributes;
     // A new translation has no known combination: the warning is shown, the rebuild goes on.
     if (!IsKnownCombination(options.attributes)) {
-      context.err << TerminalLines(SupportWarningTextFor(options.attributes)) << "\n";
+      context.err << "tarvik: warning: " << SupportWarningLineFor(options.attributes) << "\n";
     }
   }
   TerminalUi ui = MakeUi(arguments, context);

@@ -316,12 +316,8 @@ TEST_F(CommandLineTest, CreateWritesTheAttributesGivenAndWarnsAboutAnUnknownOne)
 
   ASSERT_EQ(Run({"create", Master(), "--tree", tree, "--attributes", "CXM10"}), kExitSuccess);
   EXPECT_EQ(err.str(),
-            "This combination of attributes is not officially supported by ScummVM.\n"
-            "Are you sure you want to update the attributes with these values?\n"
-            "\n"
-            "Platform:\t  PC CD-Rom\n"
-            "Language: X\n"
-            "Version: \t  Full game\n");
+            "tarvik: warning: ScummVM does not support CXM10 (platform PC CD-Rom, language X, "
+            "version Full game)\n");
   EXPECT_EQ(out.str(), "The new master data file is created\n");
   std::copy_n("CXM10", 5, expected.begin() + 4);
   EXPECT_EQ(testing::ReadBytes(Master() + ".NEW"), expected);
