@@ -3,11 +3,13 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -60,7 +62,7 @@ Talk TalkOf(const Arguments& arguments) {
 TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context) {
   Talk talk = TalkOf(arguments);
   return TerminalUi(arguments.operands.front(), context.err, context.err_is_terminal && !talk.quiet,
-                    talk.verbose ? &context.out : nullptr);
+                    talk.verbose ? &context.out : nullptr, context.terminal);
 }
 
 // A failure as the tools around it tell one: "tarvik: CAUSE" on the error output, the cause
@@ -407,10 +409,23 @@ bool ErrorStreamIsTerminal() {
 #endif
 }
 
+// The width of the terminal of the error output, and whether it takes escape sequences.
+TerminalShape ErrorTerminalShape() {
+  TerminalShape shape;
+#ifndef _WIN32
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) shape.columns = size.ws_col;
+#endif
+  const char* term = std::getenv("TERM");
+  shape.escapes = term == nullptr || std::string_view(term) != "dumb";
+  return shape;
+}
+
 }  // namespace
 
 CommandLineContext ProcessContext(std::filesystem::path program_directory) {
-  return {std::cout, std::cerr, std::move(program_directory), ErrorStreamIsTerminal()};
+  return {std::cout, std::cerr, std::move(program_directory), ErrorStreamIsTerminal(),
+          ErrorTerminalShape()};
 }
 
 int RunCommandLine(const std::vector<std::string>& args, const CommandLineContext& context) {

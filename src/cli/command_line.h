@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/terminal_ui.h"
 #include "core/exit_status.h"
 
 namespace tarvik {
@@ -17,6 +18,9 @@ struct CommandLineContext {
   std::filesystem::path program_directory;
   // Whether `err` is a terminal, on which the running status is shown.
   bool err_is_terminal = false;
+  // That terminal's shape: its width in columns (0 when it tells none) and whether it takes
+  // escape sequences (not with TERM=dumb).
+  TerminalShape terminal{};
 };
 
 // The context of this process: its standard output and error, the running status shown on the

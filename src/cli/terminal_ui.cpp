@@ -1,15 +1,43 @@
 #include "cli/terminal_ui.h"
 
+#include <algorithm>
+
 #include "core/printable_text.h"
 
 namespace tarvik {
+namespace {
+
+bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The characters of UTF-8 text (the printable text of the status line is well-formed).
+std::size_t CharacterCount(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char byte) { return !IsContinuationByte(byte); }));
+}
+
+// Cuts `text` behind its first `most` characters; answers how many it keeps.
+std::size_t CutToCharacters(std::string& text, std::size_t most) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (IsContinuationByte(text[at])) continue;
+    if (characters == most) {
+      text.resize(at);
+      return characters;
+    }
+    ++characters;
+  }
+  return characters;
+}
+
+}  // namespace
 
 TerminalUi::TerminalUi(std::string master_path, std::ostream& progress_stream, bool show_progress,
-                       std::ostream* entry_stream)
+                       std::ostream* entry_stream, TerminalShape shape)
     : master_path_(std::move(master_path)),
       progress_stream_(progress_stream),
       show_progress_(show_progress),
-      entry_stream_(entry_stream) {
+      entry_stream_(entry_stream),
+      shape_(shape) {
   all_.SetListener([this](const ProgressBar&, ProgressBar::Change) { Repaint(false); });
 }
 
@@ -33,8 +61,14 @@ void TerminalUi::EntryDone(const std::string& filetype, const std::string& filen
 
 void TerminalUi::ClearProgressLine() {
   if (!line_open_) return;
-  progress_stream_ << "\r\033[K" << std::flush;
+  if (shape_.escapes) {
+    progress_stream_ << "\r\033[K";
+  } else {
+    progress_stream_ << '\r' << std::string(drawn_, ' ') << '\r';
+  }
+  progress_stream_ << std::flush;
   line_open_ = false;
+  drawn_ = 0;
 }
 
 void TerminalUi::Repaint(bool force) {
@@ -42,12 +76,19 @@ void TerminalUi::Repaint(bool force) {
   auto now = std::chrono::steady_clock::now();
   if (!force && now - last_repaint_ < kRepaintInterval) return;
   last_repaint_ = now;
-  progress_stream_ << "\r\033[K" << PrintableText(status_);
+  std::string line = PrintableText(status_);
   if (all_.Max() >= 1 && all_.Value() >= 1) {
-    progress_stream_ << " (" << static_cast<long>(all_.Value()) << "/"
-                     << static_cast<long>(all_.Max()) << ")";
+    line += " (" + std::to_string(static_cast<long>(all_.Value())) + "/" +
+            std::to_string(static_cast<long>(all_.Max())) + ")";
   }
+  // One column stays free, so that the line never wraps onto the next row.
+  std::size_t shown =
+      shape_.columns > 0 ? CutToCharacters(line, shape_.columns - 1) : CharacterCount(line);
+  progress_stream_ << '\r' << (shape_.escapes ? "\033[K" : "") << line;
+  // Without escapes, what is left of a longer line before is written over with spaces.
+  if (!shape_.escapes && shown < drawn_) progress_stream_ << std::string(drawn_ - shown, ' ');
   progress_stream_ << std::flush;
+  drawn_ = shown;
   line_open_ = true;
 }
 

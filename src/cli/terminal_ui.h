@@ -13,6 +13,13 @@
 
 namespace tarvik {
 
+// What the terminal of the running status allows: lines of at most `columns` characters (no
+// limit when 0), and escape sequences to clear a line.
+struct TerminalShape {
+  std::size_t columns = 0;
+  bool escapes = true;
+};
+
 class TerminalUi : public Ui {
  public:
   // The terminal line is redrawn at most this often, so that showing progress costs nothing.
@@ -21,7 +28,7 @@ class TerminalUi : public Ui {
   // `progress_stream` shows the running status when `show_progress`; `entry_stream`, when
   // given, gets one line for every file written or inserted.
   TerminalUi(std::string master_path, std::ostream& progress_stream, bool show_progress,
-             std::ostream* entry_stream = nullptr);
+             std::ostream* entry_stream = nullptr, TerminalShape shape = {});
 
   const std::string& status() const { return status_; }
   const std::string& cause() const { return cause_; }
@@ -50,6 +57,9 @@ class TerminalUi : public Ui {
   std::ostream& progress_stream_;
   bool show_progress_;
   std::ostream* entry_stream_;
+  TerminalShape shape_;
+  // The characters of the line drawn last, which a terminal without escapes overwrites.
+  std::size_t drawn_ = 0;
   std::string status_;
   std::string cause_;
   ProgressBar all_;

@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -38,6 +39,10 @@ struct ErrorOutputCase {
   const char* name;
   bool terminal;
   std::vector<std::string> drawn;
+  unsigned short columns = 0;  // the terminal's width; 0 when it tells none
+  bool dumb = false;           // TERM=dumb: no escape sequences
+  // What clears the line at the end, before the tree's path.
+  std::string cleared = "\r\033[K";
   friend void PrintTo(const ErrorOutputCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -48,6 +53,7 @@ class TerminalProgress : public ::testing::TestWithParam<ErrorOutputCase> {
   std::string ExtractInChild(int error_output) {
     std::fflush(nullptr);
     return testing::RunInChild([&] {
+      if (GetParam().dumb) ::setenv("TERM", "dumb", 1);
       int out = ::open((work / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(error_output, STDERR_FILENO) < 0) {
         return std::string("the child's output cannot be set up");
@@ -84,7 +90,10 @@ TEST_P(TerminalProgress, ShowsTheRunningStatusOnlyOnATerminal) {
   if (GetParam().terminal) {
     int master = -1;
     int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = GetParam().columns;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
     EXPECT_EQ(ExtractInChild(slave), "0");
     ::close(slave);
     error_text = ReadUntilClosed(master);
@@ -112,8 +121,21 @@ TEST_P(TerminalProgress, ShowsTheRunningStatusOnlyOnATerminal) {
   }
   // (A terminal turns the line's end into "\r\n".)
   const std::string terminal_tree_line = tree_line.substr(0, tree_line.size() - 1) + "\r\n";
-  EXPECT_EQ(error_text.ends_with("\r\033[K" + terminal_tree_line), GetParam().terminal)
+  EXPECT_EQ(error_text.ends_with(GetParam().cleared + terminal_tree_line), GetParam().terminal)
       << "the line is cleared before the result is printed: " << error_text;
+  if (GetParam().dumb) {
+    EXPECT_EQ(error_text.find('\033'), std::string::npos) << "no escape sequence: " << error_text;
+  }
+  // On a terminal of a known width every drawn line leaves the last column free.
+  if (GetParam().columns > 0) {
+    std::string lines = error_text.substr(0, error_text.rfind("The tree is"));
+    for (std::size_t begin = 0, end; begin < lines.size(); begin = end + 1) {
+      end = std::min(lines.find('\r', begin), lines.size());
+      std::string line = lines.substr(begin, end - begin);
+      if (line.starts_with("\033[K")) line.erase(0, 3);
+      EXPECT_LT(line.size(), GetParam().columns) << line;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ErrorOutputs, TerminalProgress,
@@ -122,6 +144,23 @@ INSTANTIATE_TEST_SUITE_P(ErrorOutputs, TerminalProgress,
                                                            {"\r\033[KChecking file structure...",
                                                             "\r\033[KExtracting A.JAS... (1/2)",
                                                             "\r\033[KExtracting B.SB... (2/2)"}},
+                                           // Cut one column short of 24, never wrapping.
+                                           ErrorOutputCase{"OnANarrowTerminal",
+                                                           true,
+                                                           {"\r\033[KChecking file structure",
+                                                            "\r\033[KExtracting A.JAS... (1/",
+                                                            "\r\033[KExtracting B.SB... (2/2"},
+                                                           24},
+                                           // Each line written over with spaces where the one
+                                           // before was longer, and cleared with spaces.
+                                           ErrorOutputCase{"OnADumbTerminal",
+                                                           true,
+                                                           {"\rChecking file structure...",
+                                                            "\rExtracting A.JAS... (1/2) ",
+                                                            "\rExtracting B.SB... (2/2) "},
+                                                           0,
+                                                           true,
+                                                           "\r" + std::string(24, ' ') + "\r"},
                                            ErrorOutputCase{"OnAFile", false, {}}),
                          [](const auto& info) { return info.param.name; });
 
