@@ -7,7 +7,37 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Letters are compared in lower case, as the C library's pattern match without regard to case
+// folds them: a range is taken in lower case too ("[Z-a]" holds nothing), while a class is
+// asked about the character as it stands ("[[:upper:]]" holds Q but not q).
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The character classes of a bracket expression ("[[:alpha:]]"), over ASCII as in the C locale.
+struct CharacterClass {
+  std::string_view name;
+  bool (*holds)(unsigned char c);
+};
+
+bool IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(unsigned char c) { return IsUpper(c) || IsLower(c); }
+bool IsAlnum(unsigned char c) { return IsAlpha(c) || IsDigit(c); }
+bool IsXdigit(unsigned char c) {
+  return IsDigit(c) || (Fold(static_cast<char>(c)) >= 'a' && Fold(static_cast<char>(c)) <= 'f');
+}
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCntrl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsPrint(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+bool IsGraph(unsigned char c) { return c > 0x20 && c < 0x7F; }
+bool IsPunct(unsigned char c) { return IsGraph(c) && !IsAlnum(c); }
+
+constexpr CharacterClass kClasses[] = {
+    {"alnum", IsAlnum}, {"alpha", IsAlpha}, {"blank", IsBlank}, {"cntrl", IsCntrl},
+    {"digit", IsDigit}, {"graph", IsGraph}, {"lower", IsLower}, {"print", IsPrint},
+    {"punct", IsPunct}, {"space", IsSpace}, {"upper", IsUpper}, {"xdigit", IsXdigit},
+};
 
 // The next character of a pattern at `i`, a "\" taking the one behind it as it is.
 char TakeCharacter(std::string_view pattern, std::size_t& i) {
@@ -15,8 +45,21 @@ char TakeCharacter(std::string_view pattern, std::size_t& i) {
   return pattern[i++];
 }
 
-bool InRange(char c, char low, char high) {
-  return (c >= low && c <= high) || (Fold(c) >= Fold(low) && Fold(c) <= Fold(high));
+// A class "[:name:]" at pattern[i]: sets `holds` and moves `i` behind it. An unknown name makes
+// the whole bracket expression match nothing, as the C library has it.
+bool TakeClass(std::string_view pattern, std::size_t& i, bool& known, bool& holds, char c) {
+  if (pattern.substr(i, 2) != "[:") return false;
+  std::size_t end = pattern.find(":]", i + 2);
+  if (end == std::string_view::npos) return false;
+  std::string_view name = pattern.substr(i + 2, end - i - 2);
+  i = end + 2;
+  known = false;
+  for (const CharacterClass& character_class : kClasses) {
+    if (character_class.name != name) continue;
+    known = true;
+    holds = character_class.holds(static_cast<unsigned char>(c));
+  }
+  return true;
 }
 
 struct SetMatch {
@@ -25,21 +68,34 @@ struct SetMatch {
   std::size_t end;  // behind the closing "]"
 };
 
-// Matches the bracket expression that starts at pattern[start] ("[") against `c`.
+// Matches the bracket expression that starts at pattern[start] ("[") against `c`: its classes
+// against the character as it stands, its characters and ranges against it folded.
 SetMatch MatchSet(std::string_view pattern, std::size_t start, char c) {
+  char folded = Fold(c);
   std::size_t i = start + 1;
   bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
   if (negated) ++i;
   bool matched = false;
+  bool valid = true;
   for (bool first = true; i < pattern.size(); first = false) {
-    if (pattern[i] == ']' && !first) return {true, matched != negated && c != kSeparator, i + 1};
-    char low = TakeCharacter(pattern, i);
+    if (pattern[i] == ']' && !first) {
+      bool in_set = valid && matched != negated;
+      return {true, in_set && c != kSeparator, i + 1};
+    }
+    bool known = true;
+    bool holds = false;
+    if (TakeClass(pattern, i, known, holds, c)) {
+      valid = valid && known;
+      matched = matched || holds;
+      continue;
+    }
+    char low = Fold(TakeCharacter(pattern, i));
     char high = low;
     if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') {
       ++i;
-      high = TakeCharacter(pattern, i);
+      high = Fold(TakeCharacter(pattern, i));
     }
-    if (InRange(c, low, high)) matched = true;
+    if (folded >= low && folded <= high) matched = true;
   }
   return {false, false, start};
 }

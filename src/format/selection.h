@@ -1,8 +1,10 @@
 #pragma once
 // Choosing table records by shell-style patterns: "*" any run of characters but "/", "?"
 // one character but "/", "[...]" one of a set ("[!...]" or "[^...]" one not in it, "a-z" a
-// range), "\" takes the next character as it is. Matched without regard to case against a
-// record's NAME and against TYPE/NAME, so "JAS/*", "*.SB" and "queen.jas" all work.
+// range, "[:alpha:]" and the other classes of the C locale), "\" takes the next character as
+// it is. Matched without regard to case against a record's NAME and against TYPE/NAME, so
+// "JAS/*", "*.SB" and "queen.jas" all work: the same matches as the C library's fnmatch with
+// FNM_CASEFOLD and FNM_PATHNAME in the C locale, on every platform.
 
 #include <string>
 #include <string_view>

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fnmatch.h>
+#endif
+
 namespace tarvik {
 namespace {
 
@@ -75,6 +79,65 @@ TEST(SelectRecordsTest, ChoosesByNameOrTypeAndNamesEveryPatternThatMatchesNothin
   ASSERT_FALSE(two);
   EXPECT_EQ(two.error().reason, "no packed file matches the patterns \"A\", \"B\\x01\"");
 }
+
+#ifndef _WIN32
+// The matcher gives what the C library's fnmatch gives with FNM_CASEFOLD and FNM_PATHNAME in
+// the C locale, for every pattern of the list against every name: classes, ranges taken in
+// lower case, negation, "]" and "-" as members, escapes, an unclosed "[", the separator.
+TEST(MatchesPattern, MatchesWhatFnmatchMatches) {
+  const char* names[] = {"QUEEN.JAS", "queen.jas", "JAS/QUEEN.JAS", "020001P2.SB", "ROOM.", "_X.SB",
+                         "Z.JAS",     "a[b].SB",   "A-B.SB",        "x/y",         "\\x",   "].SB",
+                         "!.SB",      "1.SB",      " SPACE.SB",     "\xc3\xa4.SB", "^A",    "",
+                         "[",         "a/"};
+  const char* patterns[] = {"*",
+                            "*.JAS",
+                            "[[:alpha:]]*.JAS",
+                            "[Z-a]*",
+                            "[a-z]*",
+                            "[A-Z]*",
+                            "[!a-z]*",
+                            "[^Q]*",
+                            "[]]*",
+                            "[!]]*",
+                            "[a-]*",
+                            "*[[:digit:]]*",
+                            "[[:upper:]]*",
+                            "[[:lower:]]*",
+                            "[[:punct:]]*",
+                            "[[:space:]]*",
+                            "[[:xdigit:]]*",
+                            "[[:bogus:]]*",
+                            "JAS/*",
+                            "*/*",
+                            "?",
+                            "???.*",
+                            "QUEEN.JAS*",
+                            "\\Q*",
+                            "[\\]]*",
+                            "[",
+                            "[a",
+                            "*[",
+                            "JAS?QUEEN.JAS",
+                            "[/]*",
+                            "*[/]*",
+                            "[.]*",
+                            "[[:alnum:]_]*",
+                            "[!-]*",
+                            "[A-Za-z0-9]*.SB",
+                            "*.[Ss][Bb]",
+                            "[\\x]*",
+                            "a/*",
+                            "*/",
+                            "[[:alpha:][:digit:]]*"};
+  for (const char* pattern : patterns) {
+    for (const char* name : names) {
+      bool by_fnmatch = ::fnmatch(pattern, name, FNM_CASEFOLD | FNM_PATHNAME) == 0;
+      EXPECT_EQ(MatchesPattern(pattern, name), by_fnmatch)
+          << "pattern \"" << pattern << "\", name \"" << name << "\"";
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tarvik
