@@ -72,7 +72,8 @@ Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree
   TARVIK_ASSIGN(opened, File::OpenForReading(PathFromText(master_path)));
   File& master = preparation.master.emplace(std::move(opened));
   TARVIK_ASSIGN(available, ReadAvailableTable(master));
-  if (!available.table) return preparation;
+  // A file without a master's header fails here, before the tree folder is made for it.
+  if (!available.table) return available.refusal;
   const std::vector<TableRecord>& records = available.table->records;
   if (!patterns.empty()) {
     auto selected = SelectRecords(records, patterns);

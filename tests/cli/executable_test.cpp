@@ -1,0 +1,202 @@
+// The real program, run as a user runs it: for each case its exit status, what it printed on
+// stdout and stderr, and the files of its folder before and after.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/exit_status.h"
+#include "support/child_process.h"
+#include "support/fixtures.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MasterFixture;
+using testing::ReadText;
+using testing::TempDir;
+using testing::ToBytes;
+using testing::WriteBytes;
+
+// The files below a folder with their bytes, and its folders (as "NAME/").
+using Files = std::map<std::string, std::string>;
+
+Files FilesOf(const fs::path& folder) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = fs::relative(entry.path(), folder).string();
+    files[entry.is_directory() ? name + "/" : name] =
+        entry.is_regular_file() ? ReadText(entry.path()) : "";
+  }
+  return files;
+}
+
+// The case's folder holds QUEEN.1C, a master of two records, and what `prepare` adds.
+struct RunCase {
+  std::string name;
+  std::function<void(const fs::path& folder)> prepare;
+  std::vector<std::string> args;  // run in the case's folder
+  int exit_status;
+  std::string out;
+  std::string err;  // "$" stands for the case's folder
+  // How the files after differ from those before: added or changed with the bytes given ("?":
+  // any bytes), or gone ("").
+  Files changes;
+  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string Replace(std::string text, const std::string& folder) {
+  for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at)) {
+    text.replace(at, 1, folder);
+    at += folder.size();
+  }
+  return text;
+}
+
+class Executable : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Executable, SaysExactlyWhatHappened) {
+  const RunCase& c = GetParam();
+  TempDir work;
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}};
+  WriteBytes(work / "QUEEN.1C", fixture.Build());
+  if (c.prepare) c.prepare(work.path());
+  Files before = FilesOf(work.path());
+
+  testing::ProgramOptions options;
+  options.working_directory = work.path();
+  testing::ProgramRun run = testing::RunProgram(TARVIK_EXECUTABLE, c.args, options);
+
+  EXPECT_EQ(run.exit_code, c.exit_status);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, Replace(c.err, work.path().string()));
+  Files after = FilesOf(work.path());
+  Files expected = before;
+  for (const auto& [name, bytes] : c.changes) {
+    if (bytes.empty() && !name.ends_with("/") && expected.contains(name)) {
+      expected.erase(name);
+    } else {
+      expected[name] = bytes == "?" && after.contains(name) ? after.at(name) : bytes;
+    }
+  }
+  EXPECT_EQ(after, expected);
+}
+
+void Empty(const fs::path& folder) { WriteBytes(folder / "game.1c", {}); }
+
+void ReadOnlyEmpty(const fs::path& folder) {
+  Empty(folder);
+  fs::permissions(folder / "game.1c", fs::perms::owner_read);
+}
+
+// An extracted tree in "tree", with one file edited.
+void EditedTree(const fs::path& folder) {
+  fs::create_directories(folder / "tree" / "JAS");
+  fs::create_directories(folder / "tree" / "DATA");
+  WriteBytes(folder / "tree" / "JAS" / "QUEEN.JAS", ToBytes("my edit"));
+  WriteBytes(folder / "tree" / "DATA" / "ROOMDATA", ToBytes("room data"));
+}
+
+void GoodNew(const fs::path& folder) { WriteBytes(folder / "QUEEN.1C.NEW", ToBytes("kept")); }
+
+void NotAMaster(const fs::path& folder) {
+  WriteBytes(folder / "notqtbl.txt", ToBytes("just some text, no master"));
+}
+
+const RunCase kCases[] = {
+    {"AnEmptyMasterIsNotDeletedByExtract",
+     Empty,
+     {"extract", "game.1c", "-C", "t"},
+     kExitFailure,
+     "",
+     "tarvik: game.1c: the file is too short for a master data file's header\n",
+     {}},
+    {"AnEmptyMasterIsNotDeletedByCreate",
+     Empty,
+     {"create", "game.1c", "-C", "."},
+     kExitFailure,
+     "",
+     "tarvik: game.1c: the file ends before the data it should hold\n",
+     {}},
+    {"AReadOnlyEmptyMasterIsNotDeletedByAnUpdate",
+     ReadOnlyEmpty,
+     {"create", "-u", "game.1c", "-C", "."},
+     kExitFailure,
+     "",
+     "tarvik: game.1c: the file ends before the data it should hold\n",
+     {{"game.1c.TEMP", "?"}}},
+    {"StatusOfATreeThatIsNotThere",
+     {},
+     {"status", "QUEEN.1C", "-C", "nosuchtree"},
+     kExitTrouble,
+     "",
+     "tarvik: nosuchtree: no such folder\n",
+     {}},
+    {"StatusOfATreeThatDiffers",
+     EditedTree,
+     {"status", "QUEEN.1C", "-C", "tree"},
+     kExitDiffers,
+     "changed\tJAS/QUEEN.JAS\t3 -> 7 bytes\n1 changed, 0 missing, 0 extra, 1 unchanged\n",
+     "",
+     {}},
+    {"CreateFromATreeThatIsNotThereKeepsANewFile",
+     GoodNew,
+     {"create", "QUEEN.1C", "-C", "nosuchtree"},
+     kExitFailure,
+     "",
+     "tarvik: nosuchtree: no such folder\n",
+     {}},
+    {"AFailedExtractionMakesNoTreeFolder",
+     {},
+     {"extract", "nosuch.1c", "--tree", "t2"},
+     kExitFailure,
+     "",
+     "tarvik: nosuch.1c: no such file\n",
+     {}},
+    {"AMissingMasterInAMissingFolderIsToldTheSameWay",
+     {},
+     {"extract", "nodir/nosuch.1c", "--tree", "t2"},
+     kExitFailure,
+     "",
+     "tarvik: nodir/nosuch.1c: no such file\n",
+     {}},
+    {"NoMasterDataFileIsOneLine",
+     NotAMaster,
+     {"list", "notqtbl.txt"},
+     kExitFailure,
+     "",
+     "tarvik: notqtbl.txt: not a master data file: it does not begin with \"QTBL\"\n",
+     {}},
+    {"APatternThatMatchesNothingIsOneLine",
+     {},
+     {"extract", "QUEEN.1C", "-C", "t", "*.XYZ"},
+     kExitFailure,
+     "",
+     "tarvik: QUEEN.1C: no packed file matches \"*.XYZ\"\n",
+     {}},
+    {"VerboseNamesOnlyTheFilesWritten",
+     EditedTree,
+     {"extract", "-v", "--overwrite", "QUEEN.1C", "-C", "tree"},
+     kExitSuccess,
+     "JAS/QUEEN.JAS\nData files are extracted\n",
+     "The tree is $/tree\n",
+     {{"tree/JAS/QUEEN.JAS", "jas"}}},
+    {"AnUnknownCombinationIsOneWarningLine",
+     EditedTree,
+     {"create", "QUEEN.1C", "-C", "tree", "--attributes", "XYZ99", "-q"},
+     kExitSuccess,
+     "",
+     "tarvik: warning: ScummVM does not support XYZ99 (platform X, language Y, version Z99)\n",
+     {{"QUEEN.1C.NEW", "?"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Executable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tarvik
