@@ -168,10 +168,7 @@ int RunStatus(const Arguments& arguments, const CommandLineContext& context) {
   auto status =
       CompareTreeWithMaster(PathFromText(arguments.operands.front()), TreeOf(arguments, context));
   if (!status) return ReportUnreadable(context, status.error(), kExitTrouble);
-  for (const TreeDifference& difference : status->differences) {
-    context.out << DescribeDifference(difference) << "\n";
-  }
-  context.out << DescribeTreeStatus(*status) << "\n";
+  for (const std::string& line : StatusLines(*status)) context.out << line << "\n";
   // As diff answers: 0 when the tree holds the master's files unchanged, 1 when anything
   // differs.
   return status->differences.empty() ? kExitSuccess : kExitDiffers;

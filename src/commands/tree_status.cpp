@@ -190,4 +190,13 @@ std::string DescribeTreeStatus(const TreeStatus& status) {
          std::to_string(status.unchanged) + " unchanged";
 }
 
+std::vector<std::string> StatusLines(const TreeStatus& status) {
+  std::vector<std::string> lines;
+  for (const TreeDifference& difference : status.differences) {
+    lines.push_back(DescribeDifference(difference));
+  }
+  lines.push_back(DescribeTreeStatus(status));
+  return lines;
+}
+
 }  // namespace tarvik

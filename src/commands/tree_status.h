@@ -50,4 +50,7 @@ std::string DescribeDifference(const TreeDifference& difference);
 // "2 changed, 1 missing, 1 extra, 7668 unchanged".
 std::string DescribeTreeStatus(const TreeStatus& status);
 
+// The lines the status command prints: one for every difference, then the counts.
+std::vector<std::string> StatusLines(const TreeStatus& status);
+
 }  // namespace tarvik

@@ -81,12 +81,7 @@ Strings ExtractOverTwins(const TwinsSite& site) {
 Strings StatusOfTwins(const TwinsSite& site) {
   auto status = CompareTreeWithMaster(site.master(), site.tree());
   if (!status) return {"failed: " + status.error().Describe()};
-  Strings lines;
-  for (const TreeDifference& difference : status->differences) {
-    lines.push_back(DescribeDifference(difference));
-  }
-  lines.push_back(DescribeTreeStatus(*status));
-  return lines;
+  return StatusLines(*status);
 }
 
 // The rebuild packs the first twin's bytes.

@@ -41,12 +41,7 @@ class ExtractedSite {
   Strings Lines() const {
     auto status = CompareTreeWithMaster(master(), tree());
     if (!status) return {"failed: " + status.error().Describe()};
-    Strings lines;
-    for (const TreeDifference& difference : status->differences) {
-      lines.push_back(DescribeDifference(difference));
-    }
-    lines.push_back(DescribeTreeStatus(*status));
-    return lines;
+    return StatusLines(*status);
   }
 
   TempDir work;
