@@ -1,9 +1,9 @@
 #include "core/program_directory.h"
 
-#include "io/file_io.h"
-
 #include <algorithm>
 #include <array>
+
+#include "io/file_io.h"
 
 namespace tarvik {
 namespace {
