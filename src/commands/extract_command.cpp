@@ -105,6 +105,16 @@ Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree
   return preparation;
 }
 
+// Why the changed files of the tree were kept: how many differ, and their names.
+Error ChangedFilesKept(const fs::path& tree, const std::vector<std::string>& changed) {
+  return Error{tree.string(),
+               std::to_string(changed.size()) +
+                   (changed.size() == 1 ? " file differs" : " files differ") +
+                   " from the master data file and would be overwritten:\n" +
+                   ChangedFilesList(changed, "\n"),
+               ErrorKind::kTreeFilesChanged};
+}
+
 std::string OverwriteQuestion(const std::vector<std::string>& changed) {
   std::string text = "These files of the tree differ from the master data file:";
   text.append(kQuestionLineBreak).append(kQuestionLineBreak);
@@ -150,18 +160,14 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
       case ChangedTreeFiles::kAsk:
         if (ui.AskYesNo(std::string(kOverwriteQuestionTitle), OverwriteQuestion(changed)) !=
             kAnswerYes) {
-          EndBusy(ui);
+          // The user's No is no failure, but the status line says why nothing was extracted.
+          EndCommandWith(ui, kMessageChangedFilesKept, ChangedFilesKept(options.tree, changed));
           return ExtractEnd::kCancelled;
         }
         break;
       case ChangedTreeFiles::kKeep:
         return EndCommandWith(ui, kMessageChangedFilesKept,
-                              Error{options.tree.string(),
-                                    std::to_string(changed.size()) +
-                                        (changed.size() == 1 ? " file differs" : " files differ") +
-                                        " from the master data file and would be overwritten:\n" +
-                                        ChangedFilesList(changed, "\n"),
-                                    ErrorKind::kTreeFilesChanged});
+                              ChangedFilesKept(options.tree, changed));
       case ChangedTreeFiles::kOverwrite:
         break;
     }

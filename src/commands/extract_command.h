@@ -33,7 +33,8 @@ enum class ExtractEnd { kExtracted, kCancelled };
 // entry's bytes is left as it is. Then shows the logo and extracts. A pattern that matches
 // no record ends the command with "The file can't be read", naming it. Leaves the busy state
 // on every way out; the result keeps the cause of a failure (a Cancel or a No is none: it
-// ends as kCancelled).
+// ends as kCancelled). A No to the question about changed tree files says in the status line
+// that nothing is extracted, its cause naming the files, as when they are kept unasked.
 Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
                                   const ExtractOptions& options);
 

@@ -58,7 +58,8 @@ QString ColourName(Colour colour) { return QColor::fromRgb(colour).name(); }
 
 // The lists and the frames are drawn flat in their own colours, as laid out, instead of the
 // platform style's shaded faces: a list with a sunken edge, a frame with an edge that runs
-// through the middle of its caption, so that the controls inside stay clear of it.
+// through the middle of its caption, so that the controls inside stay clear of it. A list
+// with the focus shows its entry as a selected one, in white on navy.
 void ApplyFlatFace(QWidget& control, const ControlLook& look) {
   if (!look.background) return;
   QString face = ColourName(*look.background);
@@ -69,6 +70,7 @@ void ApplyFlatFace(QWidget& control, const ControlLook& look) {
     control.setStyleSheet(QString(R"(
       QComboBox { background-color: %1; color: %2; padding-left: 3px;
                   border: 1px solid; border-color: %3 %4 %4 %3; }
+      QComboBox:focus { border-color: %5; color: %4; background-color: %5; }
       QComboBox QAbstractItemView { background-color: %1; color: %2;
                                     selection-background-color: %5; selection-color: %4; })")
                               .arg(face, text, shadow, light, ColourName(kNavy)));
@@ -207,6 +209,9 @@ void SetUpButtons(Builder& make, Controls& c) {
   c.btnHelp = make.Make<ColourButton>("btnHelp");
   c.btnInsert = make.Make<ColourButton>("btnInsert");
   c.btnExtract = make.Make<ColourButton>("btnExtract");
+  for (ColourButton* button : {c.btnExit, c.btnAbout, c.btnHelp, c.btnInsert, c.btnExtract}) {
+    button->SetOneCommandPerDoubleClick();
+  }
 }
 
 void SetUpAttributesFrame(Builder& make, Controls& c) {

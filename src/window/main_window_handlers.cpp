@@ -1,6 +1,8 @@
 // The window's start-up and the handlers of its controls: the member functions of MainWindow
 // that the controls' signals run.
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -117,6 +119,11 @@ void MainWindow::BtnBrowseClick() {
   if (!dialog_file_name_.isEmpty()) c_.CD1->selectFile(QFileInfo(dialog_file_name_).fileName());
   if (c_.CD1->exec() == QDialog::Accepted && !c_.CD1->selectedFiles().isEmpty()) {
     dialog_file_name_ = QDir::toNativeSeparators(c_.CD1->selectedFiles().constFirst());
+  }
+  // The completion of a typed file name is a window of its own, which the dialog leaves
+  // open when Enter takes the name; nothing of the dialog stays once it has closed.
+  for (QCompleter* completer : c_.CD1->findChildren<QCompleter*>()) {
+    if (completer->popup()) completer->popup()->hide();
   }
   c_.TextFilename->setText(dialog_file_name_);
   c_.TextFilename->setFocus(Qt::OtherFocusReason);

@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -14,6 +15,18 @@
 #include "window/layout.h"
 
 namespace tarvik::window {
+namespace {
+
+// Whether `press` comes within the platform's double-click interval and distance of a press
+// at `time` and `place`.
+bool WithinDoubleClick(const QMouseEvent& press, quint64 time, QPointF place) {
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  QPointF moved = press.globalPosition() - place;
+  return press.timestamp() - time < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+         std::max(std::abs(moved.x()), std::abs(moved.y())) <= hints->mouseDoubleClickDistance();
+}
+
+}  // namespace
 
 void ColourButton::SetPicture(const QImage& picture) {
   picture_ = picture;
@@ -30,10 +43,6 @@ void ColourButton::paintEvent(QPaintEvent*) {
   edge.setColor(QPalette::Shadow, Qt::black);
   QBrush face = palette().brush(QPalette::Button);
   qDrawWinButton(&painter, rect(), edge, isDown(), &face);
-  if (hasFocus()) {
-    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(4, 4, -5, -5));
-  }
 
   // A pressed button shows its face one pixel down and to the right.
   QPoint shift = isDown() ? QPoint(1, 1) : QPoint(0, 0);
@@ -41,11 +50,67 @@ void ColourButton::paintEvent(QPaintEvent*) {
     QRect place(QPoint(0, 0), picture_.size());
     place.moveCenter(rect().center() + shift);
     painter.drawImage(place.topLeft(), picture_);
+  } else {
+    QRect text_area = rect().adjusted(3, 2, -3, -2).translated(shift);
+    style()->drawItemText(&painter, text_area, Qt::AlignCenter | Qt::TextWordWrap, palette(),
+                          isEnabled(), text(), QPalette::ButtonText);
+  }
+  // Drawn over the face, so that a picture that fills the button does not hide it; a small
+  // button has it just inside its edge.
+  if (hasFocus()) {
+    int inset = std::min(width(), height()) < 24 ? 2 : 4;
+    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+  }
+}
+
+void ColourButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    // One press of the key is one command: a key held down does not repeat it.
+    if (!event->isAutoRepeat()) click();
+    event->accept();
     return;
   }
-  QRect text_area = rect().adjusted(3, 2, -3, -2).translated(shift);
-  style()->drawItemText(&painter, text_area, Qt::AlignCenter | Qt::TextWordWrap, palette(),
-                        isEnabled(), text(), QPalette::ButtonText);
+  QPushButton::keyPressEvent(event);
+}
+
+// The second press of a double click whose first click ran the command, whether it comes
+// as a press or as a double click, is dropped, and so is the release that follows it.
+bool ColourButton::EndsDoubleClickOfCommand(const QMouseEvent& press) const {
+  return one_command_per_double_click_ && clicked_ && press.button() == Qt::LeftButton &&
+         WithinDoubleClick(press, click_press_time_, click_press_place_);
+}
+
+void ColourButton::mousePressEvent(QMouseEvent* event) {
+  if (EndsDoubleClickOfCommand(*event)) {
+    event->accept();
+    return;
+  }
+  clicked_ = false;
+  if (event->button() == Qt::LeftButton) {
+    press_time_ = event->timestamp();
+    press_place_ = event->globalPosition();
+  }
+  QPushButton::mousePressEvent(event);
+}
+
+void ColourButton::mouseReleaseEvent(QMouseEvent* event) {
+  // A release on the pressed button is its click, which runs the command right away.
+  if (event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint())) {
+    clicked_ = true;
+    click_press_time_ = press_time_;
+    click_press_place_ = press_place_;
+  }
+  QPushButton::mouseReleaseEvent(event);
+}
+
+void ColourButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (EndsDoubleClickOfCommand(*event)) {
+    event->accept();
+    return;
+  }
+  QPushButton::mouseDoubleClickEvent(event);
 }
 
 int CheckBoxControl::Value() const {
@@ -72,11 +137,7 @@ void CheckBoxControl::nextCheckState() {
 
 bool ClickableLabel::EndsDoubleClickOnLabel(const QMouseEvent& press) const {
   if (!pressed_ || press.button() != Qt::LeftButton) return false;
-  const QStyleHints* hints = QGuiApplication::styleHints();
-  QPointF moved = press.globalPosition() - press_place_;
-  return press.timestamp() - press_time_ <
-             static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
-         std::max(std::abs(moved.x()), std::abs(moved.y())) <= hints->mouseDoubleClickDistance();
+  return WithinDoubleClick(press, press_time_, press_place_);
 }
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {

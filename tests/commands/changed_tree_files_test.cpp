@@ -130,7 +130,7 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
                                   : (extracted.contains(file) ? extracted.at(file) : content))
         << file;
   }
-  if (!c.succeeds || c.status == "before") {
+  if (!c.succeeds || c.status == kMessageChangedFilesKept) {
     EXPECT_EQ(ReadTree(tree), edited) << "nothing may be written";
     EXPECT_EQ(ui.EventsStartingWith("panel "), Strings{});
   }
@@ -186,15 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       "Data files are extracted",
                       {"JAS/QUEEN.JAS"}},
-        OverwriteCase{"NoLeavesEverythingAsItWas",
+        OverwriteCase{"NoLeavesEverythingAsItWasAndSaysWhy",
                       EditQueen,
                       kAsk,
                       {kAnswerNo},
                       true,
                       true,
-                      "before",
+                      std::string(kMessageChangedFilesKept),
                       {},
-                      {{"JAS/QUEEN.JAS", kEdited}}},
+                      {{"JAS/QUEEN.JAS", kEdited}},
+                      "1 file differs from the master data file and would be overwritten:\n"
+                      "JAS/QUEEN.JAS"},
         OverwriteCase{"YesOverwrites",
                       EditQueen,
                       kAsk,

@@ -404,8 +404,12 @@ void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
     QVERIFY(busy_meanwhile);
     QVERIFY(run.Idle());
     if (answer == QMessageBox::No) {
-      QCOMPARE(run.Status().text(), QString("before"));
-      QCOMPARE(run.Status().toolTip(), QString());  // the tree's place is told after an extraction
+      // Nothing is extracted, and the status line says why, the tooltip naming the files; the
+      // tree's place is told after an extraction only.
+      QCOMPARE(run.Status().text(),
+               QString("Nothing is extracted: files of the tree were changed"));
+      QVERIFY(run.Status().toolTip().contains("JAS/QUEEN.JAS"));
+      QVERIFY(!run.Status().toolTip().contains("Tree folder: "));
       QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
       QVERIFY(run.ui.Find<QLabel>("About")->isVisible());
     } else {

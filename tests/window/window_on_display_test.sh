@@ -4,7 +4,17 @@
 #   double_click_update - a double click on "Update existing master data file" updates once,
 #               so the backup holds the master data file as it was;
 #   exit_during_extract - a click on Exit while Extract runs does not close the window,
-#               neither then nor when Extract has ended.
+#               neither then nor when Extract has ended;
+#   double_click_quick_update - the same double click, its clicks 0.25 s apart, on a master
+#               so small that the update has ended before the second click: still one update;
+#   focus_shows - the Browse button and the three lists look otherwise with the focus than
+#               without it, marked in the layout's colours;
+#   enter_and_space - Enter, Enter of the keypad and Space press the focused button;
+#   dialog_leaves_nothing - a file name typed into the file dialog and taken with Enter
+#               leaves no completion pop-up over the window: the next click on Help shows Help;
+#   changed_files_no - No in the overwrite question says in the status line that nothing was
+#               extracted because files of the tree were changed;
+#   exit_ends_promptly - the process ends within a second of a click on Exit.
 #
 #   window_on_display_test.sh TARVIK_EXECUTABLE CASE
 set -euo pipefail
@@ -21,6 +31,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL ($case_name): $*" >&2
+  # KEEP_PICTURES names a folder to keep the case's screenshots in, to see what failed.
+  [ -n "${KEEP_PICTURES:-}" ] && cp "$work"/*.png "$KEEP_PICTURES/" 2>/dev/null
   exit 1
 }
 
@@ -29,7 +41,13 @@ caption=" Tarvik data files extractor and inserter v.0.9.1 - Wendlemar"
 button_row_middle=318
 extract_middle=64
 insert_middle=184
+help_middle=280
 exit_middle=424
+# Regions of the window, WxH+X+Y: the top band where Help shows, the
+# buttons Extract and Update, the status line.
+top_band=305x92+144+12
+button_row=235x40+4+298
+status_line=425x13+8+338
 
 # The program directory: the executable and its window module, the tree beside them.
 program="$work/program"
@@ -84,6 +102,12 @@ start_window() {
   sleep 1  # the first paint
 }
 
+# The window takes the keyboard's focus, as after a click on its caption.
+focus_window() {
+  xdotool windowfocus --sync "$window"
+  sleep 0.3
+}
+
 click() {  # X Y [REPEAT]
   xdotool mousemove --window "$window" "$1" "$2" click --repeat "${3:-1}" --delay 40 1
 }
@@ -94,8 +118,34 @@ wait_for() {
   fail "waited in vain for: $1"
 }
 
-pixel() {  # X Y of the window's picture
-  convert "$work/window.png" -format "%[hex:p{$1,$2}]" info:
+pixel() {  # X Y [PICTURE] of the window's picture
+  convert "${3:-$work/window.png}" -format "%[hex:p{$1,$2}]" info:
+}
+
+shoot() {  # PICTURE: the window as it is on the screen
+  xwd -silent -id "$window" | convert xwd:- "$1"
+}
+
+# The pixels of a region, WxH+X+Y, of a picture, as a checksum.
+region() {  # PICTURE GEOMETRY
+  convert "$1" -crop "$2" +repage rgb:- | md5sum
+}
+
+# A master data file of two small records, which every command handles in a moment.
+make_small_master() {
+  python3 - "$1" <<'PY'
+import struct, sys
+records = [(b"QUEEN.JAS", b"jas data" * 4), (b"F00001.SB", b"sb" * 50)]
+offset = 15 + 21 * len(records)
+table = b""
+for name, data in records:
+    table += name.ljust(12, b"\0") + b"\x01" + struct.pack(">II", offset, len(data))
+    offset += len(data)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"QTBL" + bytes(9) + struct.pack(">H", len(records)) + table)
+    for _, data in records:
+        out.write(data)
+PY
 }
 
 case_colours() {
@@ -145,6 +195,142 @@ case_exit_during_extract() {
   # It takes clicks again: Exit closes it now.
   click "$exit_middle" "$button_row_middle"
   wait_for '! kill -0 "$tool_pid" 2>/dev/null'
+}
+
+case_double_click_quick_update() {
+  make_small_master "$master"
+  "$program/tarvik" extract "$master" --tree "$program" >/dev/null
+  cp "$master" "$work/original"
+  printf 'edited' >"$program/SB/F00001.SB"
+  settings "Last%20directory=$work/masters" "Last%20filename=QUEEN.1C" \
+    "Update%20existing%20master%20data%20file=1" "Backup=1"
+  start_window
+  # Inside the platform's double-click interval (400 ms), yet long after the update ends.
+  xdotool mousemove --window "$window" "$insert_middle" "$button_row_middle" \
+    click --repeat 2 --delay 250 1
+  wait_for '[ -e "$master.BAK" ] && [ ! -e "$master.TEMP" ]'
+  sleep 1
+  cmp -s "$master.BAK" "$work/original" || fail "the backup is not the master as it was"
+  cmp -s "$master" "$work/original" && fail "the master data file was not updated"
+  return 0
+}
+
+case_focus_shows() {
+  start_window
+  focus_window
+  # The focus starts on Browse; each Tab moves it on along the tab order.
+  local pictures=("$work/focus0.png")
+  shoot "${pictures[0]}"
+  for step in 1 2 3 4; do
+    xdotool key Tab
+    sleep 0.3
+    pictures+=("$work/focus$step.png")
+    shoot "${pictures[$step]}"
+  done
+  # Control : picture with its focus : picture without : its region : a pixel of the mark
+  # and its colour.
+  local rows=(
+    "Browse:0:1:23x20+4+257:7:259:000000"
+    "Platform list:2:1:128x21+89+126:120:127:000080"
+    "Language list:3:2:128x21+89+150:120:151:000080"
+    "Version list:4:3:128x21+89+173:120:174:000080"
+  )
+  for row in "${rows[@]}"; do
+    IFS=: read -r what with without geometry x y colour <<<"$row"
+    [ "$(region "${pictures[$with]}" "$geometry")" != "$(region "${pictures[$without]}" "$geometry")" ] ||
+      fail "$what looks the same with the focus as without it"
+    got="$(pixel "$x" "$y" "${pictures[$with]}")"
+    [ "$got" = "$colour" ] || fail "$what with the focus is #$got at $x,$y, not #$colour"
+  done
+}
+
+case_enter_and_space() {
+  make_small_master "$master"
+  settings "Last%20directory=$work/masters" "Last%20filename=QUEEN.1C"
+  # Key : Shift+Tabs from Browse to the button : what the press does.
+  local rows=(
+    "Return:1:exits"
+    "KP_Enter:1:exits"
+    "space:1:exits"
+    "Return:5:extracts"
+  )
+  for row in "${rows[@]}"; do
+    IFS=: read -r key back what <<<"$row"
+    rm -rf "${program:?}/JAS" "$program/SB"
+    start_window
+    focus_window
+    for _ in $(seq "$back"); do xdotool key shift+Tab; done
+    sleep 0.3
+    xdotool key "$key"
+    case "$what" in
+      exits) wait_for '! kill -0 "$tool_pid" 2>/dev/null' ;;
+      extracts)
+        wait_for '[ -e "$program/SB/F00001.SB" ]'
+        kill "$tool_pid"
+        wait "$tool_pid" 2>/dev/null || true
+        ;;
+    esac
+    tool_pid=
+  done
+}
+
+case_dialog_leaves_nothing() {
+  master="$work/masters/queen.1c"
+  make_small_master "$master"
+  settings "Last%20directory=$work/masters"
+  start_window
+  shoot "$work/before.png"
+  click 15 267  # Browse
+  sleep 1.5
+  xdotool type --delay 60 queen.1c
+  sleep 0.5
+  xdotool key Return
+  sleep 1
+  click "$help_middle" "$button_row_middle"
+  sleep 0.5
+  shoot "$work/after.png"
+  # The Help text stands where the logo stood; Extract and Update are as they were.
+  [ "$(region "$work/before.png" "$top_band")" != "$(region "$work/after.png" "$top_band")" ] ||
+    fail "Help does not show: the click went elsewhere"
+  [ "$(region "$work/before.png" "$button_row")" = "$(region "$work/after.png" "$button_row")" ] ||
+    fail "something covers the buttons"
+}
+
+case_changed_files_no() {
+  make_small_master "$master"
+  "$program/tarvik" extract "$master" --tree "$program" >/dev/null
+  printf 'edited' >"$program/SB/F00001.SB"
+  settings "Last%20directory=$work/masters" "Last%20filename=QUEEN.1C"
+  start_window
+  shoot "$work/started.png"
+  # A first extraction, told Yes, overwrites the change; the second, told No, keeps it.
+  click "$extract_middle" "$button_row_middle"
+  wait_for 'xdotool search --name "^Warning\$" >/dev/null 2>&1'
+  xdotool key Return
+  wait_for '[ "$(cat "$program/SB/F00001.SB")" != edited ]'
+  sleep 0.5
+  shoot "$work/extracted.png"
+  printf 'edited' >"$program/SB/F00001.SB"
+  click "$extract_middle" "$button_row_middle"
+  wait_for 'xdotool search --name "^Warning\$" >/dev/null 2>&1'
+  xdotool key Escape
+  wait_for '! xdotool search --name "^Warning\$" >/dev/null 2>&1'
+  sleep 0.5
+  shoot "$work/kept.png"
+  [ "$(cat "$program/SB/F00001.SB")" = edited ] || fail "the changed file was overwritten"
+  local kept
+  kept="$(region "$work/kept.png" "$status_line")"
+  [ "$kept" != "$(region "$work/extracted.png" "$status_line")" ] ||
+    fail "the status line still says that the files are extracted"
+  [ "$kept" != "$(region "$work/started.png" "$status_line")" ] || fail "the status line is empty"
+}
+
+case_exit_ends_promptly() {
+  start_window
+  click "$exit_middle" "$button_row_middle"
+  # Bounded: a second, in steps of a tenth.
+  for _ in $(seq 10); do kill -0 "$tool_pid" 2>/dev/null || return 0; sleep 0.1; done
+  fail "the process still runs a second after Exit"
 }
 
 start_display
