@@ -53,7 +53,8 @@ class TerminalProgress : public ::testing::TestWithParam<ErrorOutputCase> {
   std::string ExtractInChild(int error_output) {
     std::fflush(nullptr);
     return testing::RunInChild([&] {
-      if (GetParam().dumb) ::setenv("TERM", "dumb", 1);
+      // The row's terminal, whatever the test's own environment says.
+      ::setenv("TERM", GetParam().dumb ? "dumb" : "xterm-256color", 1);
       int out = ::open((work / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(error_output, STDERR_FILENO) < 0) {
         return std::string("the child's output cannot be set up");
