@@ -39,18 +39,17 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
     return EndCommandWith(ui, kMessageFileCantBeRead, tree.error());
   }
   ResetRunningValues(state);
-  bool update = options.update;
   // Attributes that no file may hold are refused before any file is opened.
   if (!options.attributes.empty()) {
     if (Status valid = CheckAttributesText(options.attributes); !valid) {
-      return EndRebuild(ui, std::move(valid), update, master, KeptFiles{});
+      return EndRebuild(ui, std::move(valid), options.update, master, KeptFiles{});
     }
   }
-  state.NewDatafile = master + std::string(update ? kTempSuffix : kNewSuffix);
+  state.NewDatafile = master + std::string(options.update ? kTempSuffix : kNewSuffix);
 
   KeptFiles kept;
   Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, options, kept); });
-  return EndRebuild(ui, std::move(outcome), update, master, kept);
+  return EndRebuild(ui, std::move(outcome), options.update, master, kept);
 }
 
 }  // namespace tarvik

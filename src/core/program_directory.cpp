@@ -47,7 +47,6 @@ Status CheckTreeFolder(const std::filesystem::path& tree) {
 }
 
 Status MakeTreeFolder(const std::filesystem::path& tree) {
-  if (tree.empty()) return NoTreeFolder();
   std::error_code error;
   std::filesystem::create_directories(tree, error);
   if (error) return SystemError(TextOfPath(tree), error.value());

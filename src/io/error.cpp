@@ -18,34 +18,23 @@ Error SystemError(std::string path, int error_number) {
   return Error{std::move(path), std::strerror(error_number), KindOfErrno(error_number)};
 }
 
-ErrorKind KindOfErrno(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorKind::kNotFound;
-    case ELOOP:
-      return ErrorKind::kLinkInTheWay;
-    case EEXIST:
-      return ErrorKind::kExists;
-    case EACCES:
-    case EPERM:
-      return ErrorKind::kNoPermission;
-    case EROFS:
-      return ErrorKind::kReadOnly;
-    case ENOSPC:
+namespace {
+
+// The kind each errno value stands for; any other is kOther.
+constexpr std::pair<int, ErrorKind> kErrnoKinds[] = {
+    {ENOENT, ErrorKind::kNotFound},        {ENOTDIR, ErrorKind::kNotFound},
+    {ELOOP, ErrorKind::kLinkInTheWay},     {EEXIST, ErrorKind::kExists},
+    {EACCES, ErrorKind::kNoPermission},    {EPERM, ErrorKind::kNoPermission},
+    {EROFS, ErrorKind::kReadOnly},         {ENOSPC, ErrorKind::kNoSpace},
 #ifdef EDQUOT
-    case EDQUOT:
+    {EDQUOT, ErrorKind::kNoSpace},
 #endif
-      return ErrorKind::kNoSpace;
-    case EIO:
-      return ErrorKind::kInputOutput;
-    case ENOMEM:
-      return ErrorKind::kOutOfMemory;
-    case EISDIR:
-      return ErrorKind::kNotARegularFile;
-    default:
-      return ErrorKind::kOther;
-  }
-}
+    {EIO, ErrorKind::kInputOutput},        {ENOMEM, ErrorKind::kOutOfMemory},
+    {EISDIR, ErrorKind::kNotARegularFile},
+};
+
+}  // namespace
+
+ErrorKind KindOfErrno(int error_number) { return KindOfCode(kErrnoKinds, error_number); }
 
 }  // namespace tarvik

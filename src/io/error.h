@@ -1,6 +1,7 @@
 #pragma once
 // One error model for every operation: success, or a failure that keeps its cause.
 
+#include <cstddef>
 #include <new>
 #include <optional>
 #include <string>
@@ -46,6 +47,15 @@ Error SystemError(std::string path);
 Error SystemError(std::string path, int error_number);
 // The kind of failure that a POSIX errno value stands for.
 ErrorKind KindOfErrno(int error_number);
+
+// The kind a table of codes gives `code`; kOther for a code it does not hold.
+template <class Code, std::size_t N>
+constexpr ErrorKind KindOfCode(const std::pair<Code, ErrorKind> (&kinds)[N], Code code) {
+  for (const auto& [known, kind] : kinds) {
+    if (known == code) return kind;
+  }
+  return ErrorKind::kOther;
+}
 
 class [[nodiscard]] Status {
  public:

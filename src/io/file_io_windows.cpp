@@ -74,35 +74,25 @@ std::string SystemMessage(DWORD code) {
   return message;
 }
 
-// The kind of failure that a Windows error code stands for.
-ErrorKind KindOfSystemError(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ErrorKind::kNotFound;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return ErrorKind::kExists;
-    case ERROR_ACCESS_DENIED:
-      return ErrorKind::kNoPermission;
-    case ERROR_WRITE_PROTECT:
-      return ErrorKind::kReadOnly;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ErrorKind::kNoSpace;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return ErrorKind::kLocked;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ErrorKind::kOutOfMemory;
-    case ERROR_IO_DEVICE:
-    case ERROR_CRC:
-      return ErrorKind::kInputOutput;
-    default:
-      return ErrorKind::kOther;
-  }
-}
+// The kind of failure each Windows error code stands for; any other is kOther.
+constexpr std::pair<DWORD, ErrorKind> kSystemErrorKinds[] = {
+    {ERROR_FILE_NOT_FOUND, ErrorKind::kNotFound},
+    {ERROR_PATH_NOT_FOUND, ErrorKind::kNotFound},
+    {ERROR_FILE_EXISTS, ErrorKind::kExists},
+    {ERROR_ALREADY_EXISTS, ErrorKind::kExists},
+    {ERROR_ACCESS_DENIED, ErrorKind::kNoPermission},
+    {ERROR_WRITE_PROTECT, ErrorKind::kReadOnly},
+    {ERROR_DISK_FULL, ErrorKind::kNoSpace},
+    {ERROR_HANDLE_DISK_FULL, ErrorKind::kNoSpace},
+    {ERROR_SHARING_VIOLATION, ErrorKind::kLocked},
+    {ERROR_LOCK_VIOLATION, ErrorKind::kLocked},
+    {ERROR_NOT_ENOUGH_MEMORY, ErrorKind::kOutOfMemory},
+    {ERROR_OUTOFMEMORY, ErrorKind::kOutOfMemory},
+    {ERROR_IO_DEVICE, ErrorKind::kInputOutput},
+    {ERROR_CRC, ErrorKind::kInputOutput},
+};
+
+ErrorKind KindOfSystemError(DWORD code) { return KindOfCode(kSystemErrorKinds, code); }
 
 Error OperationError(const fs::path& path, FileOp op, DWORD code) {
   return Error{PathText(path),
