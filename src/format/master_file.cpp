@@ -15,6 +15,12 @@ std::uint32_t ReadBigEndian32(std::span<const std::uint8_t, 4> bytes) {
   return value;
 }
 
+void WriteBigEndian32(std::uint32_t value, std::span<std::uint8_t, 4> bytes) {
+  for (std::size_t i = bytes.size(); i-- > 0; value >>= 8) {
+    bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
+  }
+}
+
 Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
   MasterHeader header;
   header.identifier.assign(bytes.begin(), bytes.begin() + kIdentifierSize);
@@ -51,13 +57,19 @@ TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes) {
 }
 
 std::optional<std::string> FiletypeOf(std::string_view filename) {
+  std::optional<std::string_view> filetype = FiletypePart(filename);
+  if (!filetype) return std::nullopt;
+  return std::string(*filetype);
+}
+
+std::optional<std::string_view> FiletypePart(std::string_view filename) {
   std::size_t taken = 0;
   while (taken < kMaxFiletypeLength) {
     if (taken == filename.size()) return std::nullopt;  // the walk passed the first character
     if (filename[filename.size() - 1 - taken] == '.') break;
     ++taken;
   }
-  return std::string(filename.substr(filename.size() - taken));
+  return filename.substr(filename.size() - taken);
 }
 
 #ifdef _WIN32
@@ -180,7 +192,7 @@ Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t
 }
 
 Status CheckFiletypeAndBundleByte(const TableRecord& record) {
-  if (!FiletypeOf(record.name)) {
+  if (!FiletypePart(record.name)) {
     return Error{"", "the name \"" + record.name + "\" has no file type", ErrorKind::kFormat};
   }
   if (record.bundle_byte != kBundleByte) {
