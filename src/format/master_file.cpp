@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/name_listing.h"
+
 namespace tarvik {
 namespace {
 
@@ -120,12 +122,8 @@ bool HasCharacterWindowsRefuses(std::string_view filename) {
 bool IsWindowsDeviceName(std::string_view filename) {
   std::string_view base = filename.substr(0, filename.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper(base);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return std::find(std::begin(kWindowsDeviceNames), std::end(kWindowsDeviceNames), upper) !=
-         std::end(kWindowsDeviceNames);
+  return std::any_of(std::begin(kWindowsDeviceNames), std::end(kWindowsDeviceNames),
+                     [&](std::string_view device) { return EqualIgnoringCase(device, base); });
 }
 
 // What Windows reads into a name besides the separators: a drive ("C:X") or a stream of
