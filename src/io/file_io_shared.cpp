@@ -34,6 +34,11 @@ std::optional<std::string> KeptFiles::Find(FileIdentity identity) const {
   return std::nullopt;
 }
 
+Status KeptFiles::Check(FileIdentity identity, const std::string& path) const {
+  if (auto what = Find(identity)) return KeptFileError(PathFromText(path), *what);
+  return {};
+}
+
 Result<File> File::OpenForWriting(std::string path, const KeptFiles& kept, const Folder* within) {
   auto opened = OpenToReplace(path, within);
   // A link of that name goes, and a new file takes its place.
@@ -97,10 +102,18 @@ Folder::Folder(File::Handle handle, std::string path)
 Folder::Folder(Folder&& other) noexcept
     : handle_(std::exchange(other.handle_, File::kNoHandle)),
       path_(std::move(other.path_)),
-      prefix_(std::move(other.prefix_)) {}
+      prefix_(std::move(other.prefix_)),
+      exists_(other.exists_) {}
 
 Folder::~Folder() {
   if (handle_ != File::kNoHandle) File::Release(handle_);
+}
+
+void Folder::ShowAs(std::string path) {
+  if (handle_ == File::kNoHandle) return;
+  Folder shown(File::kNoHandle, std::move(path));
+  path_ = std::move(shown.path_);
+  prefix_ = std::move(shown.prefix_);
 }
 
 std::string Folder::PathOf(std::string_view name) const {
