@@ -48,10 +48,10 @@ class TreeWriter {
   // Called once when the extraction ends, also after a failure.
   Status Finish();
 
+ private:
   // Whether `name` is the name of a work file of an extraction that has ended.
   static bool IsLeftOver(std::string_view name);
 
- private:
   // What the writer keeps for each folder it writes into.
   struct FolderState {
     bool made = false;  // made by this extraction, in its own folder

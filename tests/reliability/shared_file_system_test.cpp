@@ -516,7 +516,8 @@ std::string TreeRootSwappedForALinkDuringAnExtraction(const Site& site, bool ree
   fs::path outside_root = site.outside() / "root";
   fs::create_directories(outside_root / "DAT");
   if (reextraction) {
-    site.WriteTree(site.edited);
+    // Both files edited, so that both are written again.
+    site.WriteTree(Fixture("jas, edited", "room, edited"));
     WriteBytes(outside_root / "DAT" / "ROOM.DAT", ToBytes("victim bytes"));
   }
   fs::path moved = site.base() / "tree-moved";
