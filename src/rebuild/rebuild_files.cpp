@@ -34,8 +34,13 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 
 Result<RebuildFiles> PlanRebuildFiles(const std::string& master, bool update) {
   fs::path typed = PathFromText(master);
-  RebuildFiles files{typed, WithSuffix(typed, kNewSuffix), WithSuffix(typed, kBackupSuffix),
-                     WithSuffix(typed, kOriginalSuffix), WithSuffix(typed, kOriginalCopySuffix)};
+  RebuildFiles files{typed,
+                     WithSuffix(typed, kNewSuffix),
+                     WithSuffix(typed, kNewTempSuffix),
+                     WithSuffix(typed, kBackupSuffix),
+                     WithSuffix(typed, kBackupCopySuffix),
+                     WithSuffix(typed, kOriginalSuffix),
+                     WithSuffix(typed, kOriginalCopySuffix)};
   if (!update) return files;
   TARVIK_ASSIGN(entry, StatEntryNoFollow(typed));
   if (entry.kind == EntryKind::kLink) {
@@ -44,7 +49,9 @@ Result<RebuildFiles> PlanRebuildFiles(const std::string& master, bool update) {
   }
   TARVIK_ASSIGN(base, WorkFileBase(typed, files.target));
   files.new_datafile = WithSuffix(base, kTempSuffix);
+  files.written = files.new_datafile;
   files.backup = WithSuffix(base, kBackupSuffix);
+  files.backup_copy = WithSuffix(base, kBackupCopySuffix);
   files.original = WithSuffix(base, kOriginalSuffix);
   files.original_copy = WithSuffix(base, kOriginalCopySuffix);
   return files;

@@ -51,13 +51,13 @@ TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
     Prepare(site);
     std::string answer = RunInChild([&]() -> std::string {
       ExitAtCall plan(call);
-      ScopedFaultPlan installed(plan);
       RecordingUi ui;
-      (void)site.Rebuild(ui, row().mode);
+      (void)RunRebuild(row(), site, ui, &plan);
       return "the rebuild ran to its end";
     });
-    std::string problem = FirstProblem(
-        {answer, CheckOldKept(site, rebuilt_, row().mode.update, row().earlier_original)});
+    std::string problem =
+        FirstProblem({answer, CheckOldKept(site, rebuilt_, row().mode.update,
+                                           row().earlier_original, row().earlier_new)});
     if (problem.empty()) problem = CheckRerunFinishes(site);
     if (!problem.empty())
       problems.push_back("before call " + std::to_string(call) + ": " + problem);
