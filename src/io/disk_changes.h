@@ -2,7 +2,9 @@
 // The second point that the file layer passes: after every call that changed the disk, what it
 // changed. A test installs an observer here that keeps the changes of a command in order, and
 // works out from them every state a power cut could have left the disk in. Nothing is told
-// while no observer is installed, which is always so outside the tests.
+// while no observer is installed, which is always so outside the tests. The POSIX file layer
+// tells every change it makes; the Windows one tells none, as the power-cut tests run on
+// Linux.
 
 #include <cstdint>
 #include <span>

@@ -506,42 +506,36 @@ Status RemoveFileText(const std::string& path, const Folder* within) {
   return {};
 }
 
-Status CheckWritable(const fs::path& path) {
+namespace {
+
+// Whether this process may write the `what` ("file", "folder") at `path`: the system allows it
+// `access` for this user, and not every write permission bit is off (which the superuser would
+// pass over).
+Status CheckMayWrite(const fs::path& path, std::string_view what, int access) {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     int error_number = errno;
     return OperationError(path, FileOp::kStat, error_number);
   }
+  std::string the = "the " + std::string(what);
   if ((info.st_mode & 0222) == 0) {
-    return Error{path.string(), "the file is read-only", ErrorKind::kReadOnly};
+    return Error{path.string(), the + " is read-only", ErrorKind::kReadOnly};
   }
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) != 0) {
     int error_number = errno;
-    return Error{path.string(),
-                 std::string("the file may not be written: ") + std::strerror(error_number),
+    return Error{path.string(), the + " may not be written: " + std::strerror(error_number),
                  KindOfErrno(error_number)};
   }
   return {};
 }
 
+}  // namespace
+
+Status CheckWritable(const fs::path& path) { return CheckMayWrite(path, "file", W_OK); }
+
 Status CheckFolderWritable(const fs::path& folder) {
-  TARVIK_TRY(PassFaultPoint(FileOp::kStat, folder));
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    int error_number = errno;
-    return OperationError(folder, FileOp::kStat, error_number);
-  }
-  if ((info.st_mode & 0222) == 0) {
-    return Error{folder.string(), "the folder is read-only", ErrorKind::kReadOnly};
-  }
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    int error_number = errno;
-    return Error{folder.string(),
-                 std::string("the folder may not be written: ") + std::strerror(error_number),
-                 KindOfErrno(error_number)};
-  }
-  return {};
+  return CheckMayWrite(folder, "folder", W_OK | X_OK);
 }
 
 Status RenameFile(const fs::path& from, const fs::path& to) {

@@ -373,6 +373,8 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory);
 Status MakeDirectory(const fs::path& path);
 // Creates the directory; one that another process created meanwhile serves as well.
 Status MakeDirectoryUnlessThere(const fs::path& path);
+// Creates the directory and each folder above it that is not there yet, outermost first.
+Status MakeDirectoryAndParents(const fs::path& path);
 Status RemoveFile(const fs::path& path);
 // The same for a path given as text, removed from the held folder `within` when it lies right
 // in it (see File::OpenForReadingText).

@@ -172,6 +172,16 @@ Result<EntryInfo> EntryUnlessKept(const fs::path& path, const KeptFiles& kept) {
 
 }  // namespace
 
+Status MakeDirectoryAndParents(const fs::path& path) {
+  TARVIK_ASSIGN(entry, StatEntry(path));
+  if (entry.kind == EntryKind::kDirectory) return {};
+  fs::path parent = path.parent_path();
+  if (entry.kind == EntryKind::kMissing && !parent.empty() && parent != path) {
+    TARVIK_TRY(MakeDirectoryAndParents(parent));
+  }
+  return MakeDirectoryUnlessThere(path);
+}
+
 Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept) {
   TARVIK_ASSIGN(entry, EntryUnlessKept(path, kept));
   if (entry.kind != EntryKind::kMissing) (void)RemoveFile(path);
