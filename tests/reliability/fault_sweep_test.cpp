@@ -1,7 +1,8 @@
 // Every file-layer call of a command made to fail, once and from then on. The command either
-// reports its one failure message with the cause, the master data file keeping its bytes and
-// no .BAK other than the old master data file, nothing outside the tree, or (where a failure
-// may be passed over) succeeds with the right result. Either way the next run succeeds.
+// reports its one failure message with the cause, the master data file keeping its bytes, no
+// .BAK other than the old master data file and no .NEW but a whole one, nothing outside the
+// tree, or (where a failure may be passed over) succeeds with the right result. Either way the
+// next run succeeds.
 
 #include <gtest/gtest.h>
 

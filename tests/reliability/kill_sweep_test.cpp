@@ -1,6 +1,7 @@
 // A rebuild ended from outside at many points. Afterwards the master data file is whole,
-// either its old bytes or the new ones, no .BAK holds anything but the old master data file,
-// and a rerun finishes the job.
+// either its old bytes or the new ones, no .BAK holds anything but the old master data file or
+// the earlier backup, a .NEW is the earlier one or the whole new file, and a rerun finishes the
+// job.
 //
 // Two sweeps: the process ends right before each of its file-layer calls in turn (a child
 // process of the test, so every point between two calls is tried), and the real program
