@@ -163,8 +163,6 @@ const PowerCutRow kRows[] = {
      }},
 };
 
-std::string Expect(bool holds, const std::string& problem) { return holds ? "" : problem; }
-
 std::string Size(const std::optional<Bytes>& bytes) {
   return bytes ? std::to_string(bytes->size()) + " bytes" : "none";
 }

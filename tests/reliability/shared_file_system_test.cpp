@@ -136,8 +136,6 @@ Status WithPlan(FaultPlan& plan, const std::function<Status()>& command) {
   return command();
 }
 
-std::string Expect(bool holds, const std::string& problem) { return holds ? "" : problem; }
-
 std::string ExpectFailedWith(const Status& outcome, const std::string& reason) {
   if (outcome) return "the command succeeded";
   return Expect(outcome.error().Describe().find(reason) != std::string::npos,

@@ -16,6 +16,9 @@
 
 namespace tarvik::testing {
 
+// No problem when `holds`, else `problem`.
+inline std::string Expect(bool holds, const std::string& problem) { return holds ? "" : problem; }
+
 // The number of file-layer calls that `run` makes when nothing fails.
 std::uint64_t CountCalls(const std::function<void()>& run);
 
