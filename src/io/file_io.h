@@ -209,6 +209,10 @@ class File {
   // systems, on one it cannot copy within, or on a platform where there is none).
   Result<std::optional<std::size_t>> CopyByKernel(std::uint64_t offset, File& to,
                                                   std::size_t length);
+  // Tells the observer of disk changes the `length` bytes that the kernel copied from
+  // `from_offset` of this file to `to_offset` of `to`, read back from here (Linux only).
+  void TellCopied(std::uint64_t from_offset, const File& to, std::uint64_t to_offset,
+                  std::size_t length);
 
   friend class Copier;
   friend class Folder;
@@ -369,6 +373,8 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory);
 Status MakeDirectory(const fs::path& path);
 // Creates the directory; one that another process created meanwhile serves as well.
 Status MakeDirectoryUnlessThere(const fs::path& path);
+// Creates the directory and each folder above it that is not there yet, outermost first.
+Status MakeDirectoryAndParents(const fs::path& path);
 Status RemoveFile(const fs::path& path);
 // The same for a path given as text, removed from the held folder `within` when it lies right
 // in it (see File::OpenForReadingText).
@@ -377,12 +383,19 @@ Status RemoveFileText(const std::string& path, const Folder* within = nullptr);
 // in `kept` is refused and stays; a failure to remove is no failure of the caller's, who
 // finds the name still taken when it creates the file exclusively.
 Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept);
+// Fails when the entry `path` (a link itself, not what it points to) is a file in `kept`, which
+// a name given by a rename must not take; nothing there, or a look that fails, passes.
+Status CheckNotKept(const fs::path& path, const KeptFiles& kept);
 // Fails unless `path` is still the file `identity`: a work file is only renamed or replaced
 // by the run that created it.
 Status CheckStillTheFile(const fs::path& path, FileIdentity identity);
 // Whether this process may write the file: it allows it to this user, and it is not
 // read-only for everyone (which the superuser would pass over).
 Status CheckWritable(const fs::path& path);
+// The same for a folder, which files are created in, renamed in and removed from: this user may
+// write it, and it is not read-only for everyone. On Windows the read-only attribute of a folder
+// keeps nothing from being written into it, and only the look at it is made.
+Status CheckFolderWritable(const fs::path& folder);
 // Gives `from` the name `to` in one step, replacing a file named `to`.
 Status RenameFile(const fs::path& from, const fs::path& to);
 // Gives `from` the name `to` in one step; fails when a file named `to` exists already, and

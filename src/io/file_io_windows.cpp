@@ -658,6 +658,15 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+Status CheckFolderWritable(const fs::path& folder) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, folder));
+  if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = ::GetLastError();
+    return OperationError(folder, FileOp::kStat, code);
+  }
+  return {};
+}
+
 Status LinkFile(const fs::path& existing, const fs::path& link) {
   TARVIK_TRY(PassFaultPoint(FileOp::kLink, link));
   if (!::CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {

@@ -176,8 +176,10 @@ std::string MasterSite::CheckNothingElseWritten() const {
   const std::set<std::string> beside_tree = {"work",
                                              "work/" + master_path().filename().string(),
                                              "work/" + new_path().filename().string(),
+                                             "work/" + new_temp_path().filename().string(),
                                              "work/" + temp_path().filename().string(),
                                              "work/" + backup_path().filename().string(),
+                                             "work/" + backup_copy_path().filename().string(),
                                              "work/" + original_path().filename().string(),
                                              "work/" + original_copy_path().filename().string()};
   for (const auto& [name, type] : EntriesBelow(base_.path())) {

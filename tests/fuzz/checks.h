@@ -50,7 +50,9 @@ class MasterSite {
   fs::path master_path() const { return work_ / kMasterName; }
   fs::path new_path() const { return Beside(".NEW"); }
   fs::path temp_path() const { return Beside(".TEMP"); }
+  fs::path new_temp_path() const { return Beside(".NEW.TEMP"); }
   fs::path backup_path() const { return Beside(".BAK"); }
+  fs::path backup_copy_path() const { return Beside(".BAK.TEMP"); }
   fs::path original_path() const { return Beside(".ORIG"); }
   fs::path original_copy_path() const { return Beside(".ORIG.TEMP"); }
   fs::path tree() const { return work_ / "tree"; }

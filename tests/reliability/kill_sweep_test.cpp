@@ -1,6 +1,7 @@
 // A rebuild ended from outside at many points. Afterwards the master data file is whole,
-// either its old bytes or the new ones, no .BAK holds anything but the old master data file,
-// and a rerun finishes the job.
+// either its old bytes or the new ones, no .BAK holds anything but the old master data file or
+// the earlier backup, a .NEW is the earlier one or the whole new file, and a rerun finishes the
+// job.
 //
 // Two sweeps: the process ends right before each of its file-layer calls in turn (a child
 // process of the test, so every point between two calls is tried), and the real program
@@ -51,13 +52,13 @@ TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
     Prepare(site);
     std::string answer = RunInChild([&]() -> std::string {
       ExitAtCall plan(call);
-      ScopedFaultPlan installed(plan);
       RecordingUi ui;
-      (void)site.Rebuild(ui, row().mode);
+      (void)RunRebuild(row(), site, ui, &plan);
       return "the rebuild ran to its end";
     });
-    std::string problem = FirstProblem(
-        {answer, CheckOldKept(site, rebuilt_, row().mode.update, row().earlier_original)});
+    std::string problem =
+        FirstProblem({answer, CheckOldKept(site, rebuilt_, row().mode.update,
+                                           row().earlier_original, row().earlier_new)});
     if (problem.empty()) problem = CheckRerunFinishes(site);
     if (!problem.empty())
       problems.push_back("before call " + std::to_string(call) + ": " + problem);
