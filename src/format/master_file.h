@@ -72,6 +72,10 @@ TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes);
 // characters without a dot among them, or an empty name.
 std::optional<std::string> FiletypeOf(std::string_view filename);
 
+// The place of a record's file in the tree as it is shown: TYPE/NAME, the name as the table
+// has it, or the name alone for a name without a type behind its dot (and one without a type).
+std::string TreePathOf(const TableRecord& record);
+
 // A name that the tree can hold: not "." or "..", without "\" or "/"; on Windows also
 // without ":" and not a device's name (NUL, CON.JAS). Fails otherwise.
 Status CheckTreeName(std::string_view filename);
