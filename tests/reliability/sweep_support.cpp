@@ -41,7 +41,8 @@ std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool
   return {};
 }
 
-Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original) {
+Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original,
+                     bool partial) {
   RecordingUi ui;
   if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
   std::vector<std::string> files = FilesBelow(site.tree());
@@ -50,9 +51,12 @@ Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_o
     first.push_back('+');
     WriteBytes(site.tree() / PathFromText(files.front()), first);
   }
+  if (partial) {
+    for (std::size_t i = 1; i < files.size(); ++i) fs::remove(site.tree() / PathFromText(files[i]));
+  }
   if (earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
   if (earlier_original) WriteBytes(site.original_path(), kEarlierOriginal);
-  auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()));
+  auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()), partial);
   if (!rebuilt) throw std::runtime_error("the site's tree does not rebuild");
   return *rebuilt;
 }
@@ -107,7 +111,7 @@ std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_
 
 CountedRebuild CountRebuild(const RebuildRow& row) {
   MasterSite site(ValidMaster(row.master));
-  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup, row.earlier_original);
+  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup, row.earlier_original, row.mode.partial);
   RecordingUi ui;
   bool succeeded = false;
   std::uint64_t calls = CountCalls([&] { succeeded = site.Rebuild(ui, row.mode).ok(); });
@@ -122,7 +126,7 @@ void RebuildSweep::SetUp() {
 }
 
 void RebuildSweep::Prepare(const MasterSite& site) const {
-  PrepareRebuild(site, row().earlier_backup, row().earlier_original);
+  PrepareRebuild(site, row().earlier_backup, row().earlier_original, row().mode.partial);
 }
 
 std::string RebuildSweep::CheckRerunFinishes(const MasterSite& site) const {
@@ -147,6 +151,16 @@ std::vector<RebuildRow> RebuildRows() {
        "every-kind-of-name",
        {.update = true, .backup = true},
        true,
+       true},
+      // A partial tree of one changed file: every other record keeps its bytes of the master.
+      {"PartialCreate", "every-kind-of-name", {.partial = true}, false},
+      {"PartialUpdateWithBackup",
+       "names-alike-but-for-case",
+       {.update = true, .backup = true, .partial = true},
+       true},
+      {"PartialUpdateWithPerFileProgress",
+       "per-file-progress",
+       {.update = true, .backup = false, .show_progress = true, .partial = true},
        true},
   };
 }

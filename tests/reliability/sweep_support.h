@@ -38,8 +38,10 @@ std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool
 // Extracts the site's master data file and lengthens its first tree file, so that a rebuild
 // writes another file; with `earlier_backup` a .BAK from an earlier update lies beside it.
 // Answers what the rebuild must write.
-// With `earlier_original` a .ORIG from an earlier update lies there too.
-Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original = false);
+// With `earlier_original` a .ORIG from an earlier update lies there too. With `partial` every
+// other tree file goes, leaving the partial tree of one changed file.
+Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original = false,
+                     bool partial = false);
 
 inline const Bytes kEarlierBackup = ToBytes("an earlier backup");
 inline const Bytes kEarlierOriginal = ToBytes("the first original, from an earlier update");
