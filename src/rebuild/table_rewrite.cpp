@@ -37,6 +37,19 @@ Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   return found.info.length;
 }
 
+// The record's file in the tree, found as a rebuild finds it. A partial tree lacks most files:
+// where the file system tells case apart, the listing of the type's folder, read once, tells so
+// without a look at each.
+Result<TreeIndex::Found> FindTreeFile(TableRewrite& rewrite, const RebuildState& state) {
+  if (rewrite.partial_master_length && kNamesTellCaseApart) {
+    TARVIK_ASSIGN(listed, rewrite.tree.FindListed(state.Filetype, state.Filename));
+    if (listed.stored_name == nullptr) {
+      return TreeIndex::Found{listed.folder.PathOf(state.Filename), EntryInfo{}, &listed.folder};
+    }
+  }
+  return rewrite.tree.FindExisting(state.Filetype, state.Filename);
+}
+
 // Where a record's bytes come from: its tree file, or in a partial rebuild whose tree lacks
 // that file, the record's own bytes in the master data file.
 struct RecordSource {
@@ -140,7 +153,7 @@ Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state) {
   state.PreviousOffset = state.Offset;
 
   TARVIK_TRY(CheckTreeName(state.Filename));
-  TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
+  TARVIK_ASSIGN(found, FindTreeFile(rewrite, state));
   TARVIK_ASSIGN(source, SourceOfRecord(rewrite, found, old, state));
   rewrite.to_append.push_back({state.Filename,
                                state.Filetype,

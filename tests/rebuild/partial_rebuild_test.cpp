@@ -179,6 +179,18 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const auto& info) { return info.param.name; });
 
+// The tree files are found without regard to case, their folders too, as from a whole tree.
+TEST_F(RebuildTest, FindsPartialTreeFilesWhoseCaseDiffersFromTheTable) {
+  options.partial = true;
+  Prepare(FiveRecords(), {{"QUEEN.JAS", "jas, edited"}, {"020001P2.SB", "sb, edited"}});
+  fs::rename(Tree() / "JAS", Tree() / "jas");
+  fs::rename(Tree() / "jas" / "QUEEN.JAS", Tree() / "jas" / "Queen.jas");
+  fs::rename(Tree() / "SB" / "020001P2.SB", Tree() / "SB" / "020001p2.sb");
+  ASSERT_TRUE(Rebuild());
+  EXPECT_EQ(ReadBytes(New()),
+            Edited(Edited(FiveRecords(), 0, "jas, edited"), 4, "sb, edited").Build());
+}
+
 // The status line, the overall bar and the per-file bar follow the records as in a rebuild from
 // the whole tree, whether a record's bytes come from its file or from the master data file.
 TEST_F(RebuildTest, ShowsTheSameProgressAsFromTheWholeTree) {
