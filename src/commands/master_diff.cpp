@@ -121,13 +121,6 @@ void CompareHeaders(const MasterHeader& old_header, const MasterHeader& new_head
   }
 }
 
-// Whether two records hold the same bytes: another length says so without a read.
-Result<bool> SameEntry(DataWindow& old_bytes, const TableRecord& old_record, DataWindow& new_bytes,
-                       const TableRecord& new_record) {
-  if (old_record.size != new_record.size) return false;
-  return SameBytes(old_bytes, old_record.offset, new_bytes, new_record.offset, old_record.size);
-}
-
 Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master) {
   MasterDiff diff;
   CompareHeaders(old_master.header(), new_master.header(), diff);

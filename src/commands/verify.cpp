@@ -74,13 +74,6 @@ SharingGroups NoteSharedTreeFiles(const std::vector<TableRecord>& records,
   return groups;
 }
 
-// Whether two entries hold the same bytes, each read through a window of its own.
-Result<bool> SameBytes(DataWindow& first, const TableRecord& a, DataWindow& second,
-                       const TableRecord& b) {
-  if (a.size != b.size) return false;
-  return SameBytes(first, a.offset, second, b.offset, a.size);
-}
-
 // The first record that a rebuild from the extracted tree gives another record's bytes: one
 // that shares its tree file with a later record of other bytes.
 Result<std::optional<std::pair<std::size_t, std::size_t>>> FirstOverwrittenRecord(
@@ -92,7 +85,7 @@ Result<std::optional<std::pair<std::size_t, std::size_t>>> FirstOverwrittenRecor
     for (std::size_t index : group) {
       if (index == group.back() || (first && first->first < index)) continue;
       TARVIK_ASSIGN(same,
-                    SameBytes(loser_bytes, records[index], winner_bytes, records[group.back()]));
+                    SameEntry(loser_bytes, records[index], winner_bytes, records[group.back()]));
       if (!same) first = std::pair{index, group.back()};
     }
   }

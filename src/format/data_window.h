@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "format/master_file.h"
 #include "io/error.h"
 #include "io/file_io.h"
 
@@ -36,9 +37,9 @@ class DataWindow {
   bool read_before_ = false;
 };
 
-// Whether the `size` bytes at `offset_a` of one window's file equal those at `offset_b` of
-// another's, compared block by block.
-Result<bool> SameBytes(DataWindow& a, std::uint64_t offset_a, DataWindow& b, std::uint64_t offset_b,
-                       std::uint64_t size);
+// Whether two records hold the same bytes, each read through its window: another length says so
+// without a read.
+Result<bool> SameEntry(DataWindow& a, const TableRecord& record_a, DataWindow& b,
+                       const TableRecord& record_b);
 
 }  // namespace tarvik
