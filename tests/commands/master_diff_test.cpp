@@ -228,14 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
         ModCase{"OneChangedFile",
                 [](MasterFixture& game) { game.records[4].data = "sb data, translated"; },
                 {"SB/020001P2.SB"}},
-        ModCase{"FilesOfEveryKindChanged",
-                [](MasterFixture& game) {
-                  game.records[0].data.clear();
-                  game.records[1].data[kCopyBlockSize] = 'x';
-                  game.records[2].data = std::string(3 * kCopyBlockSize + 1, 'e');
-                  game.records[3].data = "toor";
-                },
-                {"DATA/ROOMDATA", "JAS/QUEEN.JAS", "ROOM.", "SB/EMPTY.SB"}},
+        ModCase{
+            "FilesOfEveryKindChanged",
+            [](MasterFixture& game) {
+              game.records[0].data.clear();
+              game.records[1].data[kCopyBlockSize] = 'x';
+              game.records[2].data = std::string(3 * kCopyBlockSize + 1, 'e');
+              game.records[3].data = "toor";
+            },
+            {"DATA/ROOMDATA", "JAS/QUEEN.JAS", testing::StoredFileName("ROOM."), "SB/EMPTY.SB"}},
         // Records whose names are alike but for case share a tree file; changed alike, one
         // file gives both their bytes.
         ModCase{"NamesAlikeChangedAlike",
