@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "rebuild/insertion.h"
 
@@ -16,10 +17,11 @@ class WriteBackSchedule {
   WriteBackSchedule(bool enabled, std::uint64_t data_offset)
       : enabled_(enabled), written_back_(data_offset), appended_(data_offset) {}
 
-  // How many bytes may be appended before the disk is to be told.
+  // How many bytes may be appended before the disk is to be told (always some: it is told as
+  // soon as it is due).
   std::uint64_t BytesUntilDue() const {
     if (!enabled_) return std::numeric_limits<std::uint64_t>::max();
-    return written_back_ + kWriteBackStep - std::min(appended_, written_back_ + kWriteBackStep);
+    return written_back_ + kWriteBackStep - appended_;
   }
 
   // `bytes` more have been appended; the disk is told once it is due, after the bytes that the
@@ -144,6 +146,23 @@ Status AppendRecord(Ui& ui, RebuildState& state, RecordToAppend& record, AppendC
              : InsertFile(ui, state, target);
 }
 
+// The records at the front of `records` that keep their bytes in the master data file and lie
+// there end to end, each right behind the one before (an empty one anywhere among them): the
+// run that one copy appends. Empty when the first record takes its tree file.
+std::span<RecordToAppend> KeptRunAtFront(std::span<RecordToAppend> records) {
+  std::size_t length = 0;
+  std::optional<std::uint64_t> end;  // where the bytes of the run end in the master data file
+  for (const RecordToAppend& record : records) {
+    if (!record.kept_at) break;
+    if (record.size > 0) {
+      if (end && *record.kept_at != *end) break;
+      end = *record.kept_at + record.size;
+    }
+    ++length;
+  }
+  return records.first(length);
+}
+
 // Appends every record through `copy`, in the order of the table just written. Records that
 // keep their bytes go by runs; with per-file progress each record goes by itself, so that its
 // bar follows its own bytes.
@@ -169,20 +188,6 @@ Status AppendEveryRecord(Ui& ui, RebuildState& state, std::vector<RecordToAppend
 }
 
 }  // namespace
-
-std::span<RecordToAppend> KeptRunAtFront(std::span<RecordToAppend> records) {
-  std::size_t length = 0;
-  std::optional<std::uint64_t> end;  // where the bytes of the run end in the master data file
-  for (const RecordToAppend& record : records) {
-    if (!record.kept_at) break;
-    if (record.size > 0) {
-      if (end && *record.kept_at != *end) break;
-      end = *record.kept_at + record.size;
-    }
-    ++length;
-  }
-  return records.first(length);
-}
 
 Status AppendTreeFiles(Ui& ui, RebuildState& state, std::uint64_t data_offset,
                        std::vector<RecordToAppend>& to_append, const AppendFiles& files,

@@ -5,7 +5,6 @@
 // and a run is copied by one copy, which the kernel's copy call makes where it serves.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -35,10 +34,5 @@ struct AppendFiles {
 Status AppendTreeFiles(Ui& ui, RebuildState& state, std::uint64_t data_offset,
                        std::vector<RecordToAppend>& to_append, const AppendFiles& files,
                        const RebuildOptions& options);
-
-// The records at the front of `records` that keep their bytes in the master data file and lie
-// there end to end, each right behind the one before (an empty one anywhere among them): the
-// run that one copy appends. Empty when the first record takes its tree file.
-std::span<RecordToAppend> KeptRunAtFront(std::span<RecordToAppend> records);
 
 }  // namespace tarvik
