@@ -4,18 +4,24 @@
 // check box "Show progress per file" ticked and not ticked, alternating within each round
 // (the order swaps every round). Works through a quiet seam: the status line and the bars
 // are kept in memory, and a listener counts the per-file bar's advances to show that the
-// progress really ran. Before every timed run the run's old output is removed and the disk
-// is synced, outside the timing.
+// progress really ran. Every extraction writes into a new folder of its own (a tree deleted
+// just before would have the file system step over the inodes it just freed); before every
+// rebuild its old output is removed. The disk is synced before every timed run, outside the
+// timing.
 //
-// Prints one line per run: "run <extract|create> <on|off> <seconds> <per-file bar advances>".
+// Prints one line per run: "run <extract|create> <on|off> <seconds> <processor seconds>
+// <per-file bar advances>", the processor time being user and system time of this process.
 // The last run of each kind leaves its output behind for checking: WORKDIR/extract-on and
-// WORKDIR/extract-off (trees), WORKDIR/create-on.NEW and WORKDIR/create-off.NEW.
+// WORKDIR/extract-off (trees), WORKDIR/create-on.NEW and WORKDIR/create-off.NEW. The trees of
+// the earlier extractions stay in WORKDIR too.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -84,10 +90,48 @@ struct Setup {
   std::exit(1);
 }
 
-// One timed extraction into a fresh tree.
-double ExtractOnce(const Setup& setup, bool show_progress, long& advances) {
-  fs::path tree = setup.workdir / (show_progress ? "extract-on" : "extract-off");
-  fs::remove_all(tree);
+// What one timed run took: wall time, processor time, and the per-file bar's advances.
+struct Timing {
+  double seconds = 0;
+  double processor_seconds = 0;
+  long advances = 0;
+};
+
+// User and system time of this process so far.
+double ProcessorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and processor time from its making to Stop.
+class Stopwatch {
+ public:
+  Timing Stop(long advances) const {
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    return {seconds, ProcessorSeconds() - processor_start_, advances};
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  double processor_start_ = ProcessorSeconds();
+};
+
+fs::path ExtractedTree(const Setup& setup, bool show_progress) {
+  return setup.workdir / (show_progress ? "extract-on" : "extract-off");
+}
+
+// The new folder of the extraction in round `round`.
+fs::path RoundTree(const Setup& setup, bool show_progress, int round) {
+  fs::path tree = ExtractedTree(setup, show_progress);
+  tree += "." + std::to_string(round);
+  return tree;
+}
+
+// One timed extraction into the new folder of its round.
+Timing ExtractOnce(const Setup& setup, bool show_progress, int round) {
+  fs::path tree = RoundTree(setup, show_progress, round);
   fs::create_directories(tree);
   ::sync();
   QuietUi ui(setup.master);
@@ -95,18 +139,17 @@ double ExtractOnce(const Setup& setup, bool show_progress, long& advances) {
   tarvik::ExtractOptions options;
   options.tree = tree;
   options.file_progress = FileProgressOf(show_progress);
-  auto start = std::chrono::steady_clock::now();
+  Stopwatch stopwatch;
   tarvik::BeginBusy(ui);
   tarvik::Status outcome = tarvik::ExtractAll(ui, state, options);
-  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Timing timing = stopwatch.Stop(ui.current_advances());
   if (!outcome) Fail("extraction failed: " + outcome.error().Describe());
-  advances = ui.current_advances();
-  return seconds;
+  return timing;
 }
 
 #ifdef TARVIK_BENCH_HAS_REBUILD
 // One timed rebuild in create mode; its ".NEW" is then kept under the work folder.
-double CreateOnce(const Setup& setup, bool show_progress, long& advances) {
+Timing CreateOnce(const Setup& setup, bool show_progress) {
   fs::path made = setup.master + ".NEW";
   fs::path kept = setup.workdir / (show_progress ? "create-on.NEW" : "create-off.NEW");
   fs::remove(made);
@@ -117,20 +160,19 @@ double CreateOnce(const Setup& setup, bool show_progress, long& advances) {
   tarvik::RebuildOptions options;
   options.tree = setup.tree;
   options.file_progress = FileProgressOf(show_progress);
-  auto start = std::chrono::steady_clock::now();
+  Stopwatch stopwatch;
   tarvik::Status outcome = tarvik::RebuildCommand(ui, state, options);
-  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Timing timing = stopwatch.Stop(ui.current_advances());
   if (!outcome) Fail("rebuild failed: " + outcome.error().Describe());
   fs::rename(made, kept);
-  advances = ui.current_advances();
-  return seconds;
+  return timing;
 }
 #endif
 
-double RunOnce(const Setup& setup, bool show_progress, long& advances) {
-  if (setup.kind == "extract") return ExtractOnce(setup, show_progress, advances);
+Timing RunOnce(const Setup& setup, bool show_progress, int round) {
+  if (setup.kind == "extract") return ExtractOnce(setup, show_progress, round);
 #ifdef TARVIK_BENCH_HAS_REBUILD
-  return CreateOnce(setup, show_progress, advances);
+  return CreateOnce(setup, show_progress);
 #else
   Fail("this build has no rebuild (commands/rebuild_command.h is missing)");
 #endif
@@ -150,11 +192,15 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (int i = 0; i < 2; ++i) {
       bool show_progress = (round + i) % 2 == 0;
-      long advances = 0;
-      double seconds = RunOnce(setup, show_progress, advances);
-      std::printf("run %s %s %.6f %ld\n", setup.kind.c_str(), show_progress ? "on" : "off", seconds,
-                  advances);
+      Timing timing = RunOnce(setup, show_progress, round);
+      std::printf("run %s %s %.6f %.6f %ld\n", setup.kind.c_str(), show_progress ? "on" : "off",
+                  timing.seconds, timing.processor_seconds, timing.advances);
       std::fflush(stdout);
+    }
+  }
+  if (setup.kind == "extract" && rounds > 0) {
+    for (bool show_progress : {true, false}) {
+      fs::rename(RoundTree(setup, show_progress, rounds - 1), ExtractedTree(setup, show_progress));
     }
   }
   return 0;

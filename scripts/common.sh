@@ -12,8 +12,9 @@ TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-libe
 # entry (desktop-file-utils) and of the package (lintian), groff for the manual page and
 # clang-format 14 for the layout of the code.
 TARVIK_TEST_PACKAGES=(dpkg-dev file desktop-file-utils lintian groff-base clang-format-14)
-# What the tests of the real window on a virtual display need.
-TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3)
+# What the tests of the real window on a virtual display need, libxcb's headers for their tool
+# that looks at and stands in for the owners of the X selections among them.
+TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3 libxcb1-dev)
 # What the fuzz harnesses need besides: clang 14 and its runtime libraries (libFuzzer and the
 # sanitizers' runtimes are in libclang-rt-14-dev).
 TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

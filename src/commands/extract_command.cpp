@@ -47,7 +47,7 @@ Result<bool> ListingsFindAnyRecordFile(const std::vector<TableRecord>& records,
                                        const std::vector<bool>& chosen, TreeIndex& tree) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!chosen.empty() && !chosen[i]) continue;
-    std::optional<std::string> filetype = FiletypeOf(records[i].name);
+    std::optional<std::string_view> filetype = FiletypePart(records[i].name);
     if (!filetype || !CheckTreeName(records[i].name)) return true;
     TARVIK_ASSIGN(entries, tree.CountListed(*filetype));
     if (entries == 0) continue;
@@ -89,11 +89,11 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,
                                         preparation.plan.selected, tree));
   preparation.plan.unchanged_tree_files.resize(records.size());
-  for (const TreeFileOfRecords& file : comparison.files) {
+  for (TreeFileOfRecords& file : comparison.files) {
     switch (file.comparison.state) {
       case TreeFileState::kEqual:
         if (file.records.size() == 1) {
-          preparation.plan.unchanged_tree_files[file.winner()] = file.path;
+          preparation.plan.unchanged_tree_files[file.winner()] = std::move(file.path);
         }
         break;
       case TreeFileState::kChanged:

@@ -22,51 +22,10 @@ std::string JoinNames(std::initializer_list<std::string_view> names) {
   return joined;
 }
 
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
-
-void TreeIndex::Listing::Add(const std::string& name) { Add(name, FoldCase(name)); }
-
-void TreeIndex::Listing::Add(const std::string& name, std::string folded) {
-  auto [first, inserted] = first_by_folded_name_.try_emplace(std::move(folded), name);
-  if (inserted || first->second == name) return;
-  if (name < first->second) {
-    others_.insert(std::exchange(first->second, name));
-  } else {
-    others_.insert(name);
-  }
-}
-
-const std::string* TreeIndex::Listing::Find(std::string_view name) const {
-  return Find(name, FoldCase(name));
-}
-
-const std::string* TreeIndex::Listing::Find(std::string_view name, std::string_view folded) const {
-  auto first = first_by_folded_name_.find(folded);
-  if (first == first_by_folded_name_.end()) return nullptr;
-  if (first->second != name && !others_.empty()) {
-    auto exact = others_.find(name);
-    if (exact != others_.end()) return &*exact;
-  }
-  return &first->second;
-}
-
-const std::string& TreeIndex::Listing::FindOrAdd(std::string_view name, std::string folded) {
-  auto [first, inserted] = first_by_folded_name_.try_emplace(std::move(folded), name);
-  if (inserted || first->second == name || others_.empty()) return first->second;
-  auto exact = others_.find(name);
-  return exact != others_.end() ? *exact : first->second;
-}
-
-Result<TreeIndex::Listing*> TreeIndex::ListingOf(const std::string& directory) {
+Result<NameListing*> TreeIndex::ListingOf(const std::string& directory) {
   auto found = listings_.find(directory);
   if (found != listings_.end()) return &found->second;
-  Listing listing;
+  NameListing listing;
   TARVIK_ASSIGN(info, StatEntry(PathFromText(directory)));
   if (info.kind == EntryKind::kDirectory) {
     TARVIK_ASSIGN(names, ListDirectory(PathFromText(directory)));
@@ -100,7 +59,7 @@ Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
   fs::path directory = root_ / PathFromText(filetype);
   TARVIK_TRY(MakeDirectoryUnlessThere(directory));
   NoteCreated(root_, filetype);
-  listings_.emplace(TextOfPath(directory), Listing{});
+  listings_.emplace(TextOfPath(directory), NameListing{});
   return directory;
 }
 
@@ -165,12 +124,12 @@ Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype
 
 void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
   auto found = listings_.find(TextOfPath(directory));
-  if (found != listings_.end()) found->second.Add(std::string(name));
+  if (found != listings_.end()) found->second.Add(name);
 }
 
 Result<TreeIndex::Place> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, true));
-  const std::string& stored = directory->listing->FindOrAdd(name, FoldCase(name));
+  const std::string& stored = directory->listing->FindOrAdd(name);
   return Place{directory->folder.PathOf(stored), &directory->folder};
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "core/name_listing.h"
 #include "io/error.h"
 #include "io/file_io.h"
 
@@ -23,9 +23,6 @@ namespace tarvik {
 std::string JoinNames(std::initializer_list<std::string_view> names);
 
 namespace fs = std::filesystem;
-
-// The name in upper case, for comparisons that ignore case (ASCII letters).
-std::string FoldCase(std::string_view name);
 
 class TreeIndex {
  public:
@@ -92,34 +89,13 @@ class TreeIndex {
   template <typename Value>
   using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
-  // The names in one directory.
-  class Listing {
-   public:
-    void Add(const std::string& name);
-    // The stored name that `name` finds, or nullptr when there is none.
-    const std::string* Find(std::string_view name) const;
-    // The same, with the name's folded form at hand.
-    void Add(const std::string& name, std::string folded);
-    const std::string* Find(std::string_view name, std::string_view folded) const;
-    // The stored name that `name` finds; where there is none, `name` is added and found.
-    const std::string& FindOrAdd(std::string_view name, std::string folded);
-    std::size_t size() const { return first_by_folded_name_.size() + others_.size(); }
-    void Reserve(std::size_t names) { first_by_folded_name_.reserve(names); }
-
-   private:
-    // Upper-case name to the first stored name, in byte order, that folds to it.
-    TextMap<std::string> first_by_folded_name_;
-    // Every other stored name, for an exact look-up of one that is not the first.
-    std::unordered_set<std::string, TextHash, std::equal_to<>> others_;
-  };
-
   // A type's directory as PlaceFile resolved it, held.
   struct TypeDirectory {
     Folder folder;
-    Listing* listing;
+    NameListing* listing;
   };
 
-  Result<Listing*> ListingOf(const std::string& directory);
+  Result<NameListing*> ListingOf(const std::string& directory);
   Result<std::string> StoredName(const fs::path& directory, std::string_view name);
   // The type's directory with its listing, resolved once per index: as MakeTypeDirectory
   // makes it, or with `make` false as FindTypeDirectory finds it (made nowhere).
@@ -129,7 +105,7 @@ class TreeIndex {
 
   fs::path root_;
   std::string root_text_ = TextOfPath(root_);
-  TextMap<Listing> listings_;
+  TextMap<NameListing> listings_;
   TextMap<TypeDirectory> made_types_;
   TextMap<TypeDirectory> looked_up_types_;
   TextMap<Folder> exact_type_folders_;

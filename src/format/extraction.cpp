@@ -40,8 +40,9 @@ Status WriteEntry(Ui& ui, const TableState& state, ExtractionSource& source, Fil
                   bool show_progress) {
   ProgressBar& current = ui.Progress(Bar::kCurrent);
   if (show_progress && !current.SetMax(static_cast<float>(state.Size))) {
-    return Error{output != nullptr ? TextOfPath(output->path()) : source.unchanged_tree_file,
-                 "the progress bar refused the entry's size"};
+    return Error{
+        output != nullptr ? TextOfPath(output->path()) : std::string(source.unchanged_tree_file),
+        "the progress bar refused the entry's size"};
   }
   if (output == nullptr) {
     if (show_progress) {
@@ -159,8 +160,9 @@ bool ExtractionPlan::Selects(std::size_t record) const {
   return selected.empty() || (record < selected.size() && selected[record]);
 }
 
-std::string ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
-  return record < unchanged_tree_files.size() ? unchanged_tree_files[record] : std::string();
+std::string_view ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
+  return record < unchanged_tree_files.size() ? std::string_view(unchanged_tree_files[record])
+                                              : std::string_view();
 }
 
 Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,

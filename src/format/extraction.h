@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/tree_index.h"
@@ -54,7 +55,7 @@ struct ExtractionPlan {
 
   std::size_t SelectedCount(std::size_t record_count) const;
   bool Selects(std::size_t record) const;
-  std::string UnchangedTreeFile(std::size_t record) const;
+  std::string_view UnchangedTreeFile(std::size_t record) const;
 };
 
 // Runs the whole extraction of the master data file named in the file-name box. Expects the
@@ -78,8 +79,8 @@ struct ExtractionSource {
   TreeIndex& tree;
   KeptFiles kept = {};
   // The tree file known to hold the current entry's bytes already, or empty text; the
-  // entry's copy leaves that file as it is.
-  std::string unchanged_tree_file{};
+  // entry's copy leaves that file as it is. A view of the plan's text.
+  std::string_view unchanged_tree_file{};
   // Shared by every entry of the command. The entries are many small pieces of one file.
   Copier copier = Copier(Copier::SmallBlocks::kFromOneRead);
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/name_listing.h"
+
 namespace tarvik {
 namespace {
 
@@ -13,6 +15,12 @@ std::uint32_t ReadBigEndian32(std::span<const std::uint8_t, 4> bytes) {
   std::uint32_t value = 0;
   for (std::uint8_t byte : bytes) value = (value << 8) | byte;
   return value;
+}
+
+void WriteBigEndian32(std::uint32_t value, std::span<std::uint8_t, 4> bytes) {
+  for (std::size_t i = bytes.size(); i-- > 0; value >>= 8) {
+    bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
+  }
 }
 
 Result<MasterHeader> DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
@@ -51,13 +59,19 @@ TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes) {
 }
 
 std::optional<std::string> FiletypeOf(std::string_view filename) {
+  std::optional<std::string_view> filetype = FiletypePart(filename);
+  if (!filetype) return std::nullopt;
+  return std::string(*filetype);
+}
+
+std::optional<std::string_view> FiletypePart(std::string_view filename) {
   std::size_t taken = 0;
   while (taken < kMaxFiletypeLength) {
     if (taken == filename.size()) return std::nullopt;  // the walk passed the first character
     if (filename[filename.size() - 1 - taken] == '.') break;
     ++taken;
   }
-  return std::string(filename.substr(filename.size() - taken));
+  return filename.substr(filename.size() - taken);
 }
 
 std::string TreePathOf(const TableRecord& record) {
@@ -113,12 +127,8 @@ bool HasCharacterWindowsRefuses(std::string_view filename) {
 bool IsWindowsDeviceName(std::string_view filename) {
   std::string_view base = filename.substr(0, filename.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper(base);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return std::find(std::begin(kWindowsDeviceNames), std::end(kWindowsDeviceNames), upper) !=
-         std::end(kWindowsDeviceNames);
+  return std::any_of(std::begin(kWindowsDeviceNames), std::end(kWindowsDeviceNames),
+                     [&](std::string_view device) { return EqualIgnoringCase(device, base); });
 }
 
 // What Windows reads into a name besides the separators: a drive ("C:X") or a stream of
@@ -185,7 +195,7 @@ Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t
 }
 
 Status CheckFiletypeAndBundleByte(const TableRecord& record) {
-  if (!FiletypeOf(record.name)) {
+  if (!FiletypePart(record.name)) {
     return Error{"", "the name \"" + record.name + "\" has no file type", ErrorKind::kFormat};
   }
   if (record.bundle_byte != kBundleByte) {

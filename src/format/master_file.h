@@ -45,6 +45,7 @@ constexpr std::uint64_t DataAreaOffset(std::uint64_t record_count) {
 }
 
 std::uint32_t ReadBigEndian32(std::span<const std::uint8_t, 4> bytes);
+void WriteBigEndian32(std::uint32_t value, std::span<std::uint8_t, 4> bytes);
 
 struct MasterHeader {
   std::string identifier;
@@ -71,6 +72,8 @@ TableRecord DecodeRecord(std::span<const std::uint8_t, kRecordSize> bytes);
 // five characters, else the last four characters. None for a name of fewer than four
 // characters without a dot among them, or an empty name.
 std::optional<std::string> FiletypeOf(std::string_view filename);
+// The same as the part of `filename` that it is, for a look that needs no text of its own.
+std::optional<std::string_view> FiletypePart(std::string_view filename);
 
 // The place of a record's file in the tree as it is shown: TYPE/NAME, the name as the table
 // has it, or the name alone for a name without a type behind its dot (and one without a type).

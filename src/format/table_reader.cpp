@@ -45,10 +45,10 @@ Result<TableRecord> TakeUpRecord(SequentialReader& reader, TableState& state,
 }
 
 Status TakeUpFiletype(TableState& state) {
-  auto filetype = FiletypeOf(state.Filename);
+  auto filetype = FiletypePart(state.Filename);
   if (!filetype)
     return Error{"", "the name \"" + state.Filename + "\" has no file type", ErrorKind::kFormat};
-  state.Filetype = *filetype;
+  state.Filetype.assign(*filetype);
   return {};
 }
 

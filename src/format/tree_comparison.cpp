@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace tarvik {
@@ -11,9 +12,13 @@ std::size_t BlockFor(std::uint64_t remaining) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kComparisonBlockSize));
 }
 
-// The name of a record in upper case: records alike in it share one tree file (its type
-// follows from the name, and the type's folder is found without regard to case too).
-std::string FoldedTreeName(const TableRecord& record) { return FoldCase(record.name); }
+// A record to compare, and how many of the compared records have a name alike with its own
+// but for case: only such records can share one tree file (the type follows from the name, and
+// the type's folder is found without regard to case too).
+struct RecordToCompare {
+  std::size_t index;
+  const int* alike;
+};
 
 }  // namespace
 
@@ -62,11 +67,13 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   TreeComparison comparison;
   comparison.file_of_record.resize(records.size());
   // The records to compare, up to the first that cannot be extracted, and how many of them
-  // fold to each name: only records whose names are alike but for case can share a file.
-  std::vector<std::size_t> compared;
-  std::vector<std::string> folded(records.size());
-  std::unordered_map<std::string_view, int> alike;
+  // have each name ignoring case, counted in one arena dropped whole.
+  std::vector<RecordToCompare> compared;
+  std::pmr::monotonic_buffer_resource alike_memory;
+  std::pmr::unordered_map<std::string_view, int, CaseBlindHash, CaseBlindEqual> alike(
+      &alike_memory);
   alike.reserve(records.size());
+  compared.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!chosen.empty() && !chosen[i]) continue;
     if (Status extractable = CheckExtractable(records[i], master_length); !extractable) {
@@ -74,9 +81,9 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
       comparison.stop_reason = extractable.error();
       break;
     }
-    compared.push_back(i);
-    folded[i] = FoldedTreeName(records[i]);
-    ++alike[folded[i]];
+    int& count = alike[records[i].name];
+    ++count;
+    compared.push_back({i, &count});
   }
 
   EntryComparer comparer(master);
@@ -84,14 +91,14 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   std::vector<bool> done;  // by file: compared already
   comparison.files.reserve(compared.size());
   done.reserve(compared.size());
-  for (std::size_t i : compared) {
+  for (auto [i, alike_count] : compared) {
     const TableRecord& record = records[i];
-    std::string filetype = *FiletypeOf(record.name);
+    std::string_view filetype = *FiletypePart(record.name);
     // A file of its own that the listing of its type's folder holds under its exact name is
     // opened and compared at once; one the listing does not hold is missing without a look.
     // Where the file system finds a name in other forms than the stored one, the listing's
     // stored name is the one path of the file, which the look-up below gives.
-    bool own_file = alike[folded[i]] == 1;
+    bool own_file = *alike_count == 1;
     if (own_file && kNamesTellCaseApart) {
       TARVIK_ASSIGN(listed, tree.FindListed(filetype, record.name));
       if (listed.stored_name == nullptr) {

@@ -15,12 +15,6 @@ namespace {
 constexpr std::size_t kLongestHexNumber = 8;
 constexpr std::uint32_t kLargest16BitPattern = 0xFFFF;
 
-// The value as eight upper-case hexadecimal digits, leading zeros included.
-void WriteHexDigits(std::uint32_t value, std::span<char, kLongestHexNumber> digits) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  for (std::size_t i = kLongestHexNumber; i-- > 0; value >>= 4) digits[i] = kDigits[value & 0xF];
-}
-
 void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
@@ -122,13 +116,8 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(std::uint64_t value) {
         "", std::to_string(value) + " is more than 2147483647, the largest value the table holds",
         ErrorKind::kFormat};
   }
-  char digits[kLongestHexNumber];
-  WriteHexDigits(static_cast<std::uint32_t>(value), digits);
   std::array<std::uint8_t, 4> bytes{};
-  for (std::size_t pair = 0; pair < bytes.size(); ++pair) {
-    TARVIK_ASSIGN(byte, HexToDec(std::string_view(digits + 2 * pair, 2), false));
-    bytes[pair] = static_cast<std::uint8_t>(byte);
-  }
+  WriteBigEndian32(static_cast<std::uint32_t>(value), bytes);
   return bytes;
 }
 

@@ -23,12 +23,9 @@ namespace tarvik {
 // than a hexadecimal digit is a failure.
 Result<std::int16_t> HexToDec(std::string_view hex_value, bool to_integer);
 
-// The four bytes of an offset or size as the table holds it, big-endian: the value written
-// as eight upper-case hexadecimal digits, each pair turned back into a byte by HexToDec. The
-// table has always been written through the values' hexadecimal text; the bytes are those of
-// the value in big-endian order, and a pair of digits that HexToDec did not take would end the
-// rebuild with its cause rather than write a wrong byte. A value beyond 2147483647
-// (kLastDataPosition), above it, is a failure.
+// The four bytes of an offset or size as the table holds it: the value as a big-endian
+// number, the bytes that its eight hexadecimal digits give pair by pair (HexToDec). A value
+// beyond 2147483647 (kLastDataPosition), the largest the table holds, is a failure.
 Result<std::array<std::uint8_t, 4>> EncodeTableValue(std::uint64_t value);
 
 // A record as the table pass laid it down, for the append pass: its name and type, the place

@@ -1,6 +1,7 @@
 #include "window/run_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +38,19 @@ void OnStartMessage(QtMsgType type, const QMessageLogContext&, const QString&) {
   std::_Exit(kExitFailure);
 }
 
+// Text selected with the mouse or the keys (X11's primary selection) goes away with the program
+// that holds it. Yet as the application ends, Qt asks the desktop's clipboard manager to take
+// it over and waits up to five seconds for the answer, which a busy manager (or one waiting on
+// the program that holds the clipboard) gives late and which never keeps it: a manager keeps
+// what was copied to the clipboard. Given up first, the selection holds up nothing; text
+// copied to the clipboard is still handed over.
+void GiveUpSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard->supportsSelection() && clipboard->ownsSelection()) {
+    clipboard->clear(QClipboard::Selection);
+  }
+}
+
 }  // namespace
 
 int RunWindow(int argc, char** argv, const std::filesystem::path& program_directory) {
@@ -51,7 +65,9 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& program_direct
   QtSettingsStore store;
   MainWindow window(store, program_directory);
   window.ShowCentred();
-  return QApplication::exec();
+  int status = QApplication::exec();
+  GiveUpSelection();
+  return status;
 }
 
 }  // namespace tarvik::window

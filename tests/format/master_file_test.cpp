@@ -70,6 +70,9 @@ TEST(BigEndian32, RoundTripsTheWholeRange) {
     Bytes bytes;
     testing::PutBigEndian32(bytes, value);
     EXPECT_EQ(ReadBigEndian32(std::span<const std::uint8_t, 4>(bytes.data(), 4)), value);
+    std::array<std::uint8_t, 4> written{};
+    WriteBigEndian32(value, written);
+    EXPECT_EQ(Bytes(written.begin(), written.end()), bytes) << value;
   }
   Bytes bytes;
   testing::PutBigEndian32(bytes, 4660);
@@ -86,7 +89,15 @@ struct FiletypeCase {
 class FiletypeTest : public ::testing::TestWithParam<FiletypeCase> {};
 
 TEST_P(FiletypeTest, TakesAtMostFourCharactersBehindTheLastDot) {
-  EXPECT_EQ(FiletypeOf(GetParam().filename), GetParam().filetype);
+  const std::string& filename = GetParam().filename;
+  EXPECT_EQ(FiletypeOf(filename), GetParam().filetype);
+  // The part is the name's own end.
+  std::optional<std::string_view> part = FiletypePart(filename);
+  ASSERT_EQ(part.has_value(), GetParam().filetype.has_value());
+  if (part) {
+    EXPECT_EQ(*part, *GetParam().filetype);
+    EXPECT_EQ(part->data() + part->size(), filename.data() + filename.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FiletypeTest,

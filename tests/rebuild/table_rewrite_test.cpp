@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "format/master_file.h"
 #include "rebuild/tree_fixture.h"
 #include "support/fixtures.h"
@@ -76,6 +78,33 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Value2147483648", 2147483648, std::nullopt},
         EncodeCase{"Value4294967295", 4294967295, std::nullopt}),
     [](const auto& info) { return info.param.name; });
+
+// The four bytes are those that the value's eight hexadecimal digits give pair by pair,
+// across the range the table holds.
+TEST(EncodeTableValue, GivesWhatTheHexadecimalDigitsGivePairByPair) {
+  std::vector<std::uint64_t> values = {
+      0, 0xFF, 0x100, 0xFFFF, 0x10000, 0xFFFFFF, kLastDataPosition};
+  for (int bit = 0; bit < 31; ++bit) {
+    values.push_back(std::uint64_t{1} << bit);
+    values.push_back((std::uint64_t{1} << bit) - 1);
+  }
+  for (std::uint64_t value = 0; value <= kLastDataPosition; value += kLastDataPosition / 997) {
+    values.push_back(value);
+  }
+  for (std::uint64_t value : values) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(value));
+    std::array<std::uint8_t, 4> expected{};
+    for (std::size_t pair = 0; pair < expected.size(); ++pair) {
+      auto byte = HexToDec(std::string_view(digits + 2 * pair, 2), false);
+      ASSERT_TRUE(byte.ok()) << digits;
+      expected[pair] = static_cast<std::uint8_t>(*byte);
+    }
+    auto bytes = EncodeTableValue(value);
+    ASSERT_TRUE(bytes.ok()) << value;
+    EXPECT_EQ(*bytes, expected) << value;
+  }
+}
 
 // Rewrites the whole table of `fixture` against the tree in `tree`, as the rebuild's table
 // pass does, and gives the new header-less table bytes.

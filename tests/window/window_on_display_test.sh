@@ -14,16 +14,22 @@
 #               leaves no completion pop-up over the window: the next click on Help shows Help;
 #   changed_files_no - No in the overwrite question says in the status line that nothing was
 #               extracted because files of the tree were changed;
-#   exit_ends_promptly - the process ends within a second of a click on Exit.
+#   exit_ends_promptly - the process ends within a second of a click on Exit: on a fresh start,
+#               and with text of the file name box selected while the desktop's clipboard
+#               manager is slow to answer;
+#   exit_hands_over_copy - text copied from the file name box is still offered to the
+#               clipboard manager when the window exits.
 #
-#   window_on_display_test.sh TARVIK_EXECUTABLE CASE
+#   window_on_display_test.sh TARVIK_EXECUTABLE SELECTION_TOOL CASE
 set -euo pipefail
 
 tarvik="$1"
-case_name="$2"
+selections="$2"
+case_name="$3"
 work="$(mktemp -d)"
 cleanup() {
   [ -n "${tool_pid:-}" ] && kill "$tool_pid" 2>/dev/null || true
+  [ -n "${manager_pid:-}" ] && kill "$manager_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -43,6 +49,9 @@ extract_middle=64
 insert_middle=184
 help_middle=280
 exit_middle=424
+# The file name box: a place on the beginning of its text.
+file_name_y=267
+file_name_text_x=50
 # Regions of the window, WxH+X+Y: the top band where Help shows, the
 # buttons Extract and Update, the status line.
 top_band=305x92+144+12
@@ -325,12 +334,65 @@ case_changed_files_no() {
   [ "$kept" != "$(region "$work/started.png" "$status_line")" ] || fail "the status line is empty"
 }
 
+# A stand-in for the desktop's clipboard manager, which answers a request to take over the
+# clipboard after MILLISECONDS, or never without them; it prints "handed over" for each.
+start_clipboard_manager() {  # [MILLISECONDS]
+  "$selections" manager "$@" >"$work/manager.log" 2>&1 &
+  manager_pid=$!
+  wait_for '"$selections" owned CLIPBOARD_MANAGER'
+}
+
+# Whether the process has ended within a second, looked at each tenth of it.
+ends_within_a_second() {
+  for _ in $(seq 10); do
+    kill -0 "$tool_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 case_exit_ends_promptly() {
+  # What is done before Exit : what it leaves.
+  local rows=(
+    "nothing:a fresh start"
+    "select:a word of the file name selected with a double click, a clipboard manager slow to answer"
+  )
+  for row in "${rows[@]}"; do
+    IFS=: read -r before what <<<"$row"
+    if [ "$before" = select ]; then
+      make_small_master "$master"
+      settings "Last%20directory=$work/masters" "Last%20filename=QUEEN.1C"
+      start_clipboard_manager
+    fi
+    start_window
+    if [ "$before" = select ]; then
+      click "$file_name_text_x" "$file_name_y" 2
+      wait_for '"$selections" owned PRIMARY'
+    fi
+    click "$exit_middle" "$button_row_middle"
+    ends_within_a_second || fail "the process still runs a second after Exit, after $what"
+    wait "$tool_pid" 2>/dev/null || true
+    tool_pid=
+    if [ -n "${manager_pid:-}" ]; then
+      kill "$manager_pid"
+      wait "$manager_pid" 2>/dev/null || true
+      manager_pid=
+    fi
+  done
+}
+
+case_exit_hands_over_copy() {
+  make_small_master "$master"
+  settings "Last%20directory=$work/masters" "Last%20filename=QUEEN.1C"
+  start_clipboard_manager 0
   start_window
+  click "$file_name_text_x" "$file_name_y"
+  xdotool key ctrl+a ctrl+c
+  wait_for '"$selections" owned CLIPBOARD'
   click "$exit_middle" "$button_row_middle"
-  # Bounded: a second, in steps of a tenth.
-  for _ in $(seq 10); do kill -0 "$tool_pid" 2>/dev/null || return 0; sleep 0.1; done
-  fail "the process still runs a second after Exit"
+  wait_for '! kill -0 "$tool_pid" 2>/dev/null'
+  grep -qx "handed over" "$work/manager.log" ||
+    fail "the copied text was not offered to the clipboard manager"
 }
 
 start_display
