@@ -41,6 +41,10 @@ struct RebuildOptions {
   // With update: the old master is kept as <master>.BAK (and <master>.ORIG the first time).
   bool backup = true;
   FileProgress file_progress = FileProgress::kNone;
+  // A partial tree: a record whose tree file is missing keeps its bytes from the master data
+  // file (its own offset and size, checked as an extraction checks them) instead of failing the
+  // rebuild.
+  bool partial = false;
   // Five printable characters for the new file's attributes string (the first five of the
   // nine header bytes), or empty text to copy them as they are.
   std::string attributes;

@@ -6,7 +6,8 @@
 // Two sweeps: the process ends right before each of its file-layer calls in turn (a child
 // process of the test, so every point between two calls is tried), and the real program
 // "tarvik create --update" is killed while it updates a large master data file, at points
-// spread over the time a run takes and at sizes of the growing .TEMP.
+// spread over the time a run takes and at sizes of the growing .TEMP, from a whole tree and
+// from a partial one.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -107,15 +108,26 @@ constexpr int kTimePoints = 40;
 constexpr int kSizePoints = 20;
 constexpr int kReplacedPoints = 5;
 
-class KilledUpdate : public ::testing::TestWithParam<bool> {
- protected:
-  KilledUpdate() : site_(LargeMaster()), rebuilt_(PrepareRebuild(site_, false)) {}
+// An update killed: with or without backup, from a whole tree or a partial one.
+struct KilledUpdateRow {
+  std::string name;
+  bool backup;
+  bool partial;
+  friend void PrintTo(const KilledUpdateRow& row, std::ostream* out) { *out << row.name; }
+};
 
-  // Starts "tarvik create MASTER --tree TREE --update", without backup when told.
+class KilledUpdate : public ::testing::TestWithParam<KilledUpdateRow> {
+ protected:
+  KilledUpdate()
+      : site_(LargeMaster()), rebuilt_(PrepareRebuild(site_, {.partial = GetParam().partial})) {}
+
+  // Starts "tarvik create MASTER --tree TREE --update", without backup and with a partial tree
+  // when told.
   pid_t StartUpdate() const {
     std::vector<std::string> args = {"create", site_.master_path().string(), "--tree",
                                      site_.tree().string(), "--update"};
-    if (!GetParam()) args.push_back("--no-backup");
+    if (!GetParam().backup) args.push_back("--no-backup");
+    if (GetParam().partial) args.push_back("--partial");
     return StartProgram(TARVIK_EXECUTABLE, args);
   }
 
@@ -126,8 +138,8 @@ class KilledUpdate : public ::testing::TestWithParam<bool> {
     int status = WaitForProgram(StartUpdate());
     auto taken = Clock::now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {taken, "the rerun failed"};
-    return {taken,
-            CheckRebuilt(site_, {.update = true, .backup = GetParam()}, rebuilt_, master_before)};
+    return {taken, CheckRebuilt(site_, {.update = true, .backup = GetParam().backup}, rebuilt_,
+                                master_before)};
   }
 
   // The length of the .TEMP, 0 while there is none.
@@ -208,9 +220,11 @@ TEST_P(KilledUpdate, LeavesTheMasterDataFileOldOrNewAndARerunFinishes) {
             << killed_with_new << " the new one, the rest came after the end\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rebuild, KilledUpdate, ::testing::Bool(), [](const auto& info) {
-  return info.param ? "WithBackup" : "WithoutBackup";
-});
+INSTANTIATE_TEST_SUITE_P(Rebuild, KilledUpdate,
+                         ::testing::Values(KilledUpdateRow{"WithBackup", true, false},
+                                           KilledUpdateRow{"WithoutBackup", false, false},
+                                           KilledUpdateRow{"PartialTreeWithBackup", true, true}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvik::testing

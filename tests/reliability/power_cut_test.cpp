@@ -66,6 +66,7 @@ struct PowerCutRow {
   // Lays down what stands in the site's folder before the run.
   std::function<void(const fs::path& root)> prepare;
   bool hard_links = true;
+  bool partial = false;  // a rebuild from a partial tree
   friend void PrintTo(const PowerCutRow& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -81,6 +82,7 @@ Status RunCommand(const PowerCutRow& row, const fs::path& root) {
     options.tree = root / kTree;
     options.update = row.command != Command::kCreate;
     options.backup = row.command == Command::kUpdate;
+    options.partial = row.partial;
     RebuildState state;
     return RebuildCommand(ui, state, options);
   }
@@ -145,6 +147,13 @@ const PowerCutRow kRows[] = {
      [](const fs::path& root) { MasterAndEditedTree(root); }, false},
     {"LaterUpdateWithoutHardLinks", Command::kUpdate,
      [](const fs::path& root) { AnEarlierUpdate(root, false); }, false},
+    // The second record keeps its bytes: the kernel copies them from the old master.
+    {"PartialUpdateWithBackup", Command::kUpdate,
+     [](const fs::path& root) {
+       MasterAndEditedTree(root);
+       fs::remove_all(root / kTree / "DAT");
+     },
+     true, true},
     {"CreateOverAnOlderNew", Command::kCreate,
      [](const fs::path& root) {
        MasterAndEditedTree(root);

@@ -41,8 +41,7 @@ std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool
   return {};
 }
 
-Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original,
-                     bool earlier_new) {
+Bytes PrepareRebuild(const MasterSite& site, const RebuildSetup& setup) {
   RecordingUi ui;
   if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
   std::vector<std::string> files = FilesBelow(site.tree());
@@ -51,10 +50,13 @@ Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_o
     first.push_back('+');
     WriteBytes(site.tree() / PathFromText(files.front()), first);
   }
-  if (earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
-  if (earlier_original) WriteBytes(site.original_path(), kEarlierOriginal);
-  if (earlier_new) WriteBytes(site.new_path(), kEarlierNew);
-  auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()));
+  if (setup.partial) {
+    for (std::size_t i = 1; i < files.size(); ++i) fs::remove(site.tree() / PathFromText(files[i]));
+  }
+  if (setup.earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
+  if (setup.earlier_original) WriteBytes(site.original_path(), kEarlierOriginal);
+  if (setup.earlier_new) WriteBytes(site.new_path(), kEarlierNew);
+  auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()), setup.partial);
   if (!rebuilt) throw std::runtime_error("the site's tree does not rebuild");
   return *rebuilt;
 }
@@ -124,7 +126,7 @@ Status RunRebuild(const RebuildRow& row, const MasterSite& site, RecordingUi& ui
 
 CountedRebuild CountRebuild(const RebuildRow& row) {
   MasterSite site(ValidMaster(row.master));
-  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup, row.earlier_original, row.earlier_new);
+  Bytes rebuilt = PrepareRebuild(site, row.Setup());
   RecordingUi ui;
   FailAtCall counter(0);
   bool succeeded = RunRebuild(row, site, ui, &counter).ok();
@@ -138,9 +140,7 @@ void RebuildSweep::SetUp() {
   calls_ = counted.calls;
 }
 
-void RebuildSweep::Prepare(const MasterSite& site) const {
-  PrepareRebuild(site, row().earlier_backup, row().earlier_original, row().earlier_new);
-}
+void RebuildSweep::Prepare(const MasterSite& site) const { PrepareRebuild(site, row().Setup()); }
 
 std::string RebuildSweep::CheckRerunFinishes(const MasterSite& site) const {
   Bytes master_before = ReadBytes(site.master_path());
@@ -180,6 +180,16 @@ std::vector<RebuildRow> RebuildRows() {
        false,
        false,
        false},
+      // A partial tree of one changed file: every other record keeps its bytes of the master.
+      {"PartialCreate", "every-kind-of-name", {.partial = true}, false},
+      {"PartialUpdateWithBackup",
+       "names-alike-but-for-case",
+       {.update = true, .backup = true, .partial = true},
+       true},
+      {"PartialUpdateWithPerFileProgress",
+       "per-file-progress",
+       {.update = true, .backup = false, .show_progress = true, .partial = true},
+       true},
   };
 }
 

@@ -39,13 +39,17 @@ std::vector<std::string> Sweep(std::uint64_t calls,
 // the command answer that the file does not exist.
 std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool in_path_check);
 
+// What lies beside the master data file and in its tree before a rebuild.
+struct RebuildSetup {
+  bool earlier_backup = false;    // a .BAK from an earlier update
+  bool earlier_original = false;  // a .ORIG from an earlier update
+  bool earlier_new = false;       // a .NEW from an earlier rebuild
+  bool partial = false;           // only the changed tree file is left: a partial tree
+};
+
 // Extracts the site's master data file and lengthens its first tree file, so that a rebuild
-// writes another file; with `earlier_backup` a .BAK from an earlier update lies beside it.
-// Answers what the rebuild must write.
-// With `earlier_original` a .ORIG from an earlier update lies there too, and with `earlier_new`
-// a .NEW from an earlier rebuild.
-Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original = false,
-                     bool earlier_new = false);
+// writes another file, and lays out the rest of `setup`. Answers what the rebuild must write.
+Bytes PrepareRebuild(const MasterSite& site, const RebuildSetup& setup = {});
 
 inline const Bytes kEarlierBackup = ToBytes("an earlier backup");
 inline const Bytes kEarlierOriginal = ToBytes("the first original, from an earlier update");
@@ -61,6 +65,9 @@ struct RebuildRow {
   bool earlier_new = false;
   // false: the master's file system makes no hard links, so the backups are copied.
   bool hard_links = true;
+  RebuildSetup Setup() const {
+    return {earlier_backup, earlier_original, earlier_new, mode.partial};
+  }
   friend void PrintTo(const RebuildRow& row, std::ostream* out) { *out << row.name; }
 };
 
