@@ -1,14 +1,17 @@
 // rebuild_reference MASTER TREE OUT: the least work that writes the rebuilt master data file
-// of MASTER from TREE. Reads the header and table, takes each tree file's length with one
-// stat, writes header and table with offsets laid end to end behind the table, then appends
-// every tree file with the kernel's copy call. No case-ignoring look-up (the tree is taken as
-// extracted, TREE/<type>/<name> exactly), no progress, no checks beyond what the calls report.
-// The yardstick for `tarvik create`; none of the project's code is used.
+// of MASTER from TREE so that it appears whole and survives a power cut. Reads the header and
+// table, takes each tree file's length with one stat, writes header and table with offsets
+// laid end to end behind the table into OUT.TEMP, then appends every tree file with the
+// kernel's copy call, flushes the file, renames it to OUT and flushes the folder. No
+// case-ignoring look-up (the tree is taken as extracted, TREE/<type>/<name> exactly), no
+// progress, no checks beyond what the calls report. The yardstick for `tarvik create`; none of
+// the project's code is used.
 //
 // rebuild_reference --update [--write-back] MASTER TREE: the same steps as an update that
 // keeps a backup: writes MASTER.TEMP, flushes it, gives the old master the second name
-// MASTER.BAK (removing an older one), renames MASTER.TEMP to MASTER and flushes the folder.
-// With --write-back the disk starts writing the appended data every 8 MiB
+// MASTER.BAK (removing an older one) and flushes the folder, so that the backup's name is on
+// the disk before the master's changes, renames MASTER.TEMP to MASTER and flushes the folder
+// again. With --write-back the disk starts writing the appended data every 8 MiB
 // (sync_file_range), so that the flush at the end has little left to wait for.
 
 #include <fcntl.h>
@@ -58,6 +61,12 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+void FlushFolderOf(const std::string& path) {
+  int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 || ::fsync(folder) != 0) Fail(FolderOf(path));
+  ::close(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +83,8 @@ int main(int argc, char** argv) {
   }
   const std::string& master_path = args[0];
   const std::string& tree = args[1];
-  const std::string out_path = update ? master_path + ".TEMP" : args[2];
+  const std::string final_path = update ? master_path : args[2];
+  const std::string out_path = final_path + ".TEMP";
   int master = ::open(master_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (master < 0) Fail(master_path);
   std::uint8_t header[15];
@@ -131,16 +141,15 @@ int main(int argc, char** argv) {
       written_back = appended;
     }
   }
-  if (update && ::fsync(out) != 0) Fail(out_path);
+  if (::fsync(out) != 0) Fail(out_path);
   if (::close(out) != 0) Fail(out_path);
   if (update) {
     const std::string backup = master_path + ".BAK";
     if (::unlink(backup.c_str()) != 0 && errno != ENOENT) Fail(backup);
     if (::link(master_path.c_str(), backup.c_str()) != 0) Fail(backup);
-    if (::rename(out_path.c_str(), master_path.c_str()) != 0) Fail(master_path);
-    int folder = ::open(FolderOf(master_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 || ::fsync(folder) != 0) Fail(FolderOf(master_path));
-    ::close(folder);
+    FlushFolderOf(master_path);
   }
+  if (::rename(out_path.c_str(), final_path.c_str()) != 0) Fail(final_path);
+  FlushFolderOf(final_path);
   return 0;
 }

@@ -3,7 +3,7 @@
 _tarvik() {
   local current="${COMP_WORDS[COMP_CWORD]}"
   local previous="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands="extract create status verify list help"
+  local commands="extract create status diff verify list help"
   local options
 
   if [ "$COMP_CWORD" -eq 1 ]; then
@@ -12,8 +12,9 @@ _tarvik() {
   fi
   case "${COMP_WORDS[1]}" in
     extract) options="--tree -C --overwrite --quiet -q --verbose -v --help -h" ;;
-    create) options="--tree -C --update -u --no-backup --attributes --quiet -q --verbose -v --help -h" ;;
-    status) options="--tree -C --help -h" ;;
+    create) options="--tree -C --update -u --partial --no-backup --attributes --quiet -q --verbose -v --help -h" ;;
+    status) options="--tree -C --partial --help -h" ;;
+    diff) options="--extract --help -h" ;;
     verify) options="--help -h" ;;
     list) options="--long -l --help -h" ;;
     help)
@@ -38,7 +39,7 @@ _tarvik() {
       COMPREPLY=()
       return
       ;;
-    --tree | -C)
+    --tree | -C | --extract)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$current")
       return
@@ -48,7 +49,7 @@ _tarvik() {
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
     return
   fi
-  # The master data file: any file by its name, and folders on the way to it.
+  # The master data file (diff: the two): any file by its name, and folders on the way to it.
   compopt -o filenames 2>/dev/null
   mapfile -t COMPREPLY < <(compgen -f -- "$current")
 }

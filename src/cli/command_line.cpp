@@ -22,6 +22,7 @@
 #include "cli/table_listing.h"
 #include "cli/terminal_ui.h"
 #include "commands/extract_command.h"
+#include "commands/master_diff.h"
 #include "commands/rebuild_command.h"
 #include "commands/tree_status.h"
 #include "commands/verify.h"
@@ -36,6 +37,10 @@ namespace {
 
 // No limit on the number of operands.
 constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+
+// The names of options that the commands read.
+constexpr std::string_view kPartialName = "partial";
+constexpr std::string_view kExtractName = "extract";
 
 // Options that more than one command takes.
 const OptionRow kHelpOption{"help", 'h', "", "show this help and stop"};
@@ -59,10 +64,13 @@ Talk TalkOf(const Arguments& arguments) {
   return {arguments.Has(kQuietOption.long_name), arguments.Has(kVerboseOption.long_name)};
 }
 
-TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context) {
+// The seam of a command over the master data file `master`: its first operand unless told.
+TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context,
+                  const std::string* master = nullptr) {
   Talk talk = TalkOf(arguments);
-  return TerminalUi(arguments.operands.front(), context.err, context.err_is_terminal && !talk.quiet,
-                    talk.verbose ? &context.out : nullptr, context.terminal);
+  return TerminalUi(master ? *master : arguments.operands.front(), context.err,
+                    context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr,
+                    context.terminal);
 }
 
 // A failure as the tools around it tell one: "tarvik: CAUSE" on the error output, the cause
@@ -89,6 +97,16 @@ std::filesystem::path TreeOf(const Arguments& arguments, const CommandLineContex
 
 constexpr std::string_view kOverwriteHint =
     "Nothing was written. Add --overwrite to replace them with the packed files.";
+constexpr std::string_view kOtherFolderHint =
+    "Nothing was written. Give --extract a folder without them, or remove them.";
+
+// The tree files that an extraction kept, named one to a line, and what to do about them. The
+// names in the list are escaped where the list is made; its line breaks are its own.
+void PrintChangedFilesKept(const CommandLineContext& context, const Error& kept,
+                           std::string_view hint) {
+  context.err << "tarvik: " << PrintableText(kept.path) << ": " << kept.reason << "\n"
+              << hint << "\n";
+}
 
 // The operands behind MASTER.
 std::vector<std::string> PatternsOf(const Arguments& arguments) {
@@ -102,9 +120,24 @@ int ReportUnreadable(const CommandLineContext& context, const Error& cause,
   return status;
 }
 
+// A master data file that is not there, told in one way wherever it was looked for; none when
+// something stands at its path (what stands there is the command's to judge).
+std::optional<Error> MissingMaster(const std::string& master) {
+  auto entry = StatEntry(PathFromText(master));
+  if (entry.ok() && entry->kind != EntryKind::kMissing) return std::nullopt;
+  if (!entry.ok() && entry.error().kind != ErrorKind::kNotFound) return std::nullopt;
+  return Error{master, "no such file", ErrorKind::kNotFound};
+}
+
+// The last line of an extraction, on the error output: where its tree is.
+void PrintTree(const CommandLineContext& context, const std::filesystem::path& tree) {
+  std::error_code ignored;
+  context.err << "The tree is " << PrintableText(std::filesystem::absolute(tree, ignored).string())
+              << "\n";
+}
+
 int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   std::filesystem::path tree = TreeOf(arguments, context);
-  std::error_code ignored;
   TerminalUi ui = MakeUi(arguments, context);
   AttributesState attributes;
   ExtractOptions options;
@@ -114,17 +147,11 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
       arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
   Status outcome = ExtractCommand(ui, attributes, options).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
-    // The names in the list are escaped where the list is made; its line breaks are its own.
-    const Error& kept = outcome.error();
-    context.err << "tarvik: " << PrintableText(kept.path) << ": " << kept.reason << "\n"
-                << kOverwriteHint << "\n";
+    PrintChangedFilesKept(context, outcome.error(), kOverwriteHint);
     return kExitFailure;
   }
   int status = Report(context, arguments, ui, outcome);
-  if (outcome && !TalkOf(arguments).quiet) {
-    context.err << "The tree is "
-                << PrintableText(std::filesystem::absolute(tree, ignored).string()) << "\n";
-  }
+  if (outcome && !TalkOf(arguments).quiet) PrintTree(context, tree);
   return status;
 }
 
@@ -133,6 +160,7 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   options.tree = TreeOf(arguments, context);
   options.update = arguments.Has("update");
   options.backup = !arguments.Has("no-backup");
+  options.partial = arguments.Has(kPartialName);
   if (auto attributes = arguments.Value("attributes")) {
     options.attributes = *attributes;
     // A new translation has no known combination: the warning is shown, the rebuild goes on.
@@ -165,13 +193,37 @@ int RunList(const Arguments& arguments, const CommandLineContext& context) {
 }
 
 int RunStatus(const Arguments& arguments, const CommandLineContext& context) {
-  auto status =
-      CompareTreeWithMaster(PathFromText(arguments.operands.front()), TreeOf(arguments, context));
+  auto status = CompareTreeWithMaster(PathFromText(arguments.operands.front()),
+                                      TreeOf(arguments, context), arguments.Has(kPartialName));
   if (!status) return ReportUnreadable(context, status.error(), kExitTrouble);
   for (const std::string& line : StatusLines(*status)) context.out << line << "\n";
   // As diff answers: 0 when the tree holds the master's files unchanged, 1 when anything
   // differs.
   return status->differences.empty() ? kExitSuccess : kExitDiffers;
+}
+
+int RunDiff(const Arguments& arguments, const CommandLineContext& context) {
+  for (const std::string& master : arguments.operands) {
+    if (auto missing = MissingMaster(master))
+      return ReportUnreadable(context, *missing, kExitTrouble);
+  }
+  DiffOptions options;
+  options.old_master = PathFromText(arguments.operands[0]);
+  options.new_master = PathFromText(arguments.operands[1]);
+  if (auto tree = arguments.Value(kExtractName)) options.extract_into = PathFromText(*tree);
+  // An extraction reads the new file: the seam is pointed at it.
+  TerminalUi ui = MakeUi(arguments, context, &arguments.operands[1]);
+  auto diff = DiffCommand(ui, options);
+  if (!diff) {
+    if (diff.error().kind == ErrorKind::kTreeFilesChanged) {
+      PrintChangedFilesKept(context, diff.error(), kOtherFolderHint);
+      return kExitTrouble;
+    }
+    return ReportUnreadable(context, diff.error(), kExitTrouble);
+  }
+  for (const std::string& line : DiffLines(*diff)) context.out << line << "\n";
+  if (!options.extract_into.empty()) PrintTree(context, options.extract_into);
+  return diff->equal() ? kExitSuccess : kExitDiffers;
 }
 
 int RunVerify(const Arguments& arguments, const CommandLineContext& context) {
@@ -201,15 +253,6 @@ int RunHelp(const Arguments& arguments, const CommandLineContext& context) {
   return kExitSuccess;
 }
 
-// A master data file that is not there, told in one way wherever it was looked for; none when
-// something stands at its path (what stands there is the command's to judge).
-std::optional<Error> MissingMaster(const std::string& master) {
-  auto entry = StatEntry(PathFromText(master));
-  if (entry.ok() && entry->kind != EntryKind::kMissing) return std::nullopt;
-  if (!entry.ok() && entry.error().kind != ErrorKind::kNotFound) return std::nullopt;
-  return Error{master, "no such file", ErrorKind::kNotFound};
-}
-
 // "none", "2": how many operands there were.
 std::string CountOf(std::size_t count) { return count == 0 ? "none" : std::to_string(count); }
 
@@ -220,8 +263,10 @@ std::optional<std::string> ProblemWith(const CommandRow& command, const Argument
     return std::string(command.name) + " takes " + std::string(command.operands_named) + ", got " +
            CountOf(count);
   }
-  if (arguments.Value(kTreeOption.long_name) == "") {
-    return "option --tree needs DIR, not an empty name";
+  for (std::string_view folder_option : {kTreeOption.long_name, kExtractName}) {
+    if (arguments.Value(folder_option) == "") {
+      return "option --" + std::string(folder_option) + " needs DIR, not an empty name";
+    }
   }
   if (arguments.Has(kQuietOption.long_name) && arguments.Has(kVerboseOption.long_name)) {
     return "--quiet and --verbose exclude each other";
@@ -323,9 +368,11 @@ const std::vector<CommandRow>& Commands() {
        "Writes a new master data file from the tree, with the header and the names of\n"
        "MASTER's table: MASTER.NEW beside MASTER, or with --update MASTER itself (through\n"
        "MASTER.TEMP), keeping the old one as MASTER.BAK and, at the first update, as\n"
-       "MASTER.ORIG, which no command replaces.\n",
+       "MASTER.ORIG, which no command replaces. With --partial the tree may hold only\n"
+       "the files you changed: every other record keeps its bytes of MASTER.\n",
        {kTreeOption,
         {"update", 'u', "", "replace MASTER itself instead of writing MASTER.NEW"},
+        {kPartialName, 0, "", "a record whose file is not in the tree keeps its bytes of MASTER"},
         {"no-backup", 0, "", "with --update: keep no MASTER.BAK (and make no MASTER.ORIG)"},
         {"attributes", 0, "XXXXX", "the new file's attributes string: five printable characters"},
         kQuietOption,
@@ -340,9 +387,28 @@ const std::vector<CommandRow>& Commands() {
        "show what changed in the tree",
        "Compares every record's tree file with its bytes in MASTER and prints one line\n"
        "for each difference, kind and TYPE/NAME separated by a tab: changed, missing, or\n"
-       "extra (a file in a type folder that no record names), then the counts.\n",
-       {kTreeOption, kHelpOption},
+       "extra (a file in a type folder that no record names), then the counts. With\n"
+       "--partial the files that are not in the tree are counted as kept instead.\n",
+       {kTreeOption,
+        {kPartialName, 0, "", "a partial tree: files not in it are kept, not missing"},
+        kHelpOption},
        RunStatus,
+       kExitTrouble},
+      {"diff",
+       "OLD NEW",
+       "two master data files",
+       2,
+       2,
+       "show which packed files differ between two master data files",
+       "Compares the records of OLD and NEW by name and prints one line for each that\n"
+       "differs: changed (with the old and new size), added or removed, then the\n"
+       "counts; also the attributes and header bytes when they differ. With --extract\n"
+       "DIR it writes NEW's changed and added files into DIR, a partial tree that\n"
+       "'tarvik create OLD --tree DIR --partial' turns OLD into NEW with. Exit status 0\n"
+       "when they are equal, 1 when they differ, 2 for trouble.\n",
+       {{kExtractName, 0, "DIR", "write NEW's changed and added files into the tree DIR"},
+        kHelpOption},
+       RunDiff,
        kExitTrouble},
       {"verify",
        "MASTER",

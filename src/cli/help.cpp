@@ -16,7 +16,8 @@ constexpr std::string_view kProgramIntroduction =
 constexpr std::string_view kProgramClosing =
     "The tree is the folder given with --tree, or else the program directory: the folder\n"
     "that holds tarvik, or $XDG_DATA_HOME/Tarvik when that folder is not yours to write.\n"
-    "Exit status: 0 done, 1 failed, 2 usage error.\n"
+    "Exit status: 0 done, 1 failed, 2 usage error; status and diff: 0 equal,\n"
+    "1 different, 2 trouble.\n"
     "'tarvik COMMAND --help' shows a command's options; 'man tarvik' is the reference.\n";
 
 // "-C, --tree DIR" or "    --update": the left column of an option's help line.

@@ -29,16 +29,11 @@ bool CancelledBySupportCheck(Ui& ui, AttributesState& attributes, const ExtractO
 
 // The place of a record's file as the tree shows it to the user: TYPE/NAME, the name as the
 // table has it.
-std::string TreeName(const TableRecord& record) {
-  std::string filetype = FiletypeOf(record.name).value_or("");
-  return PrintableText(filetype.empty() ? record.name : filetype + "/" + record.name);
-}
+std::string TreeName(const TableRecord& record) { return PrintableText(TreePathOf(record)); }
 
 // The plan of the extraction, and the tree files that hold other bytes than the entry that
 // the extraction would write there.
 struct Preparation {
-  // The master data file as the tree was held against it; the extraction reads it too.
-  std::optional<File> master;
   ExtractionPlan plan;
   std::vector<std::string> changed;
 };
@@ -63,20 +58,27 @@ Result<bool> ListingsFindAnyRecordFile(const std::vector<TableRecord>& records,
   return false;
 }
 
+// Which records an extraction writes: those the patterns match (every record without one), or
+// those chosen by number, from 0.
+struct RecordChoice {
+  const std::vector<std::string>& patterns;
+  const std::vector<bool>& chosen;
+};
+
 // Reads the table and holds the tree against it. A file that is no master data file, or
 // whose table ends early, is not judged here: the extraction finds it, in its place, and
 // says why. Only a failure to read a file is a failure here.
-Result<Preparation> Prepare(const std::string& master_path, const fs::path& tree_root,
-                            const std::vector<std::string>& patterns) {
+Result<Preparation> Prepare(File& master, const std::string& master_path, const fs::path& tree_root,
+                            const RecordChoice& choice) {
   Preparation preparation;
-  TARVIK_ASSIGN(opened, File::OpenForReading(PathFromText(master_path)));
-  File& master = preparation.master.emplace(std::move(opened));
   TARVIK_ASSIGN(available, ReadAvailableTable(master));
   // A file without a master's header fails here, before the tree folder is made for it.
   if (!available.table) return available.refusal;
   const std::vector<TableRecord>& records = available.table->records;
-  if (!patterns.empty()) {
-    auto selected = SelectRecords(records, patterns);
+  if (!choice.chosen.empty()) {
+    preparation.plan.selected = choice.chosen;
+  } else if (!choice.patterns.empty()) {
+    auto selected = SelectRecords(records, choice.patterns);
     if (!selected) return WithPath(selected.error(), master_path);
     preparation.plan.selected = std::move(*selected);
   }
@@ -142,17 +144,15 @@ std::string ChangedFilesList(const std::vector<std::string>& names, std::string_
   return list;
 }
 
-Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
-                                  const ExtractOptions& options) {
-  BeginBusy(ui);
+namespace {
+
+// The command from the point where the master data file is open: the tree held against the
+// records chosen, the changed tree files handled, the tree folder made and the records
+// extracted from `master`.
+Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOptions& options,
+                                         const RecordChoice& choice) {
   std::string master_path = ui.MasterPath();
-  TARVIK_TRY(EndIfMasterMissing(ui, master_path));
-  if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
-  if (CancelledBySupportCheck(ui, attributes, options)) {
-    EndBusy(ui);
-    return ExtractEnd::kCancelled;
-  }
-  auto prepared = Prepare(master_path, options.tree, options.patterns);
+  auto prepared = Prepare(master, master_path, options.tree, choice);
   if (!prepared) {
     // A failed outcome ends failed.
     return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted).error();
@@ -180,10 +180,34 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
   if (Status made = MakeTreeFolder(options.tree); !made) {
     return EndCommandWith(ui, kMessageFileCantBeRead, made.error());
   }
-  if (prepared->master) prepared->plan.master_file = &*prepared->master;
+  prepared->plan.master_file = &master;
   TableState table;
   TARVIK_TRY(ExtractAll(ui, table, options, prepared->plan));
   return ExtractEnd::kExtracted;
+}
+
+}  // namespace
+
+Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
+                                  const ExtractOptions& options) {
+  BeginBusy(ui);
+  std::string master_path = ui.MasterPath();
+  TARVIK_TRY(EndIfMasterMissing(ui, master_path));
+  if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
+  if (CancelledBySupportCheck(ui, attributes, options)) {
+    EndBusy(ui);
+    return ExtractEnd::kCancelled;
+  }
+  auto master = File::OpenForReading(PathFromText(master_path));
+  if (!master) return EndCommand(ui, master.status(), kMessageDataFilesExtracted).error();
+  return ExtractFromOpenMaster(ui, *master, options, {options.patterns, {}});
+}
+
+Result<ExtractEnd> ExtractChosenRecords(Ui& ui, File& master, const std::vector<bool>& chosen,
+                                        const ExtractOptions& options) {
+  BeginBusy(ui);
+  if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
+  return ExtractFromOpenMaster(ui, master, options, {{}, chosen});
 }
 
 }  // namespace tarvik

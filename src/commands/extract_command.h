@@ -9,6 +9,7 @@
 #include "core/ui.h"
 #include "format/extraction.h"
 #include "io/error.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 
@@ -37,5 +38,12 @@ enum class ExtractEnd { kExtracted, kCancelled };
 // that nothing is extracted, its cause naming the files, as when they are kept unasked.
 Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
                                   const ExtractOptions& options);
+
+// The command's work for the records `chosen` by number, from 0, of the master data file that
+// the seam's path names, already open as `master` and read from there alone: held against the
+// tree and extracted as ExtractCommand holds and extracts them once its checks have passed.
+// `chosen` has an entry for every record. Enters and leaves the busy state.
+Result<ExtractEnd> ExtractChosenRecords(Ui& ui, File& master, const std::vector<bool>& chosen,
+                                        const ExtractOptions& options);
 
 }  // namespace tarvik

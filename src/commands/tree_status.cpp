@@ -16,10 +16,7 @@
 namespace tarvik {
 namespace {
 
-std::string TreeNameOf(const TableRecord& record) {
-  std::string filetype = FiletypeOf(record.name).value_or("");
-  return PrintableText(filetype.empty() ? record.name : filetype + "/" + record.name);
-}
+std::string TreeNameOf(const TableRecord& record) { return PrintableText(TreePathOf(record)); }
 
 // The folder part of a path given as text: all before its last separator.
 std::string_view FolderOf(std::string_view path) {
@@ -108,32 +105,29 @@ std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
 
 }  // namespace
 
-Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::path& tree_root) {
+Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::path& tree_root,
+                                         bool partial) {
   TARVIK_TRY(CheckTreeFolder(tree_root));
   TARVIK_ASSIGN(master, File::OpenForReading(master_path));
-  TARVIK_ASSIGN(available, ReadAvailableTable(master));
-  if (!available.table) return available.refusal;
+  TARVIK_ASSIGN(available, ReadCompleteTable(master, master_path.string()));
   const std::vector<TableRecord>& records = available.table->records;
-  if (!available.complete()) {
-    return Error{master_path.string(),
-                 "the table ends early: the file holds " + std::to_string(records.size()) +
-                     " of its " + std::to_string(available.table->header.file_count) + " records",
-                 ErrorKind::kFormat};
-  }
   TreeIndex tree(tree_root);
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records, {}, tree));
   if (comparison.stopped_at) {
     std::size_t index = *comparison.stopped_at;
-    return Error{master_path.string(),
-                 "record " + std::to_string(index + 1) + " (" + PrintableText(records[index].name) +
-                     ") cannot be extracted: " + comparison.stop_reason.reason,
-                 comparison.stop_reason.kind};
+    return RecordNotExtractable(master_path.string(), index, records[index],
+                                comparison.stop_reason);
   }
 
   TreeStatus status;
+  status.partial = partial;
   for (const TreeFileOfRecords& file : comparison.files) {
     if (file.comparison.state == TreeFileState::kEqual) {
       ++status.unchanged;
+      continue;
+    }
+    if (partial && file.comparison.state == TreeFileState::kMissing) {
+      ++status.kept;
       continue;
     }
     const TableRecord& winner = records[file.winner()];
@@ -184,9 +178,11 @@ std::string DescribeDifference(const TreeDifference& difference) {
 }
 
 std::string DescribeTreeStatus(const TreeStatus& status) {
-  return std::to_string(status.changed) + " changed, " + std::to_string(status.missing) +
-         " missing, " + std::to_string(status.extra) + " extra, " +
-         std::to_string(status.unchanged) + " unchanged";
+  std::string missing_or_kept = status.partial ? std::to_string(status.kept) + " kept, "
+                                               : std::to_string(status.missing) + " missing, ";
+  return std::to_string(status.changed) + " changed, " + missing_or_kept +
+         std::to_string(status.extra) + " extra, " + std::to_string(status.unchanged) +
+         " unchanged";
 }
 
 std::vector<std::string> StatusLines(const TreeStatus& status) {

@@ -32,6 +32,10 @@ struct TreeStatus {
   std::size_t missing = 0;
   std::size_t extra = 0;
   std::size_t unchanged = 0;  // tree files that hold their entry's bytes
+  // A partial tree: a tree file that is missing is no difference but counted as kept (its
+  // records keep their bytes in a partial rebuild).
+  bool partial = false;
+  std::size_t kept = 0;
 };
 
 // Compares the tree at `tree` with the master data file at `master`. Tree files are found
@@ -39,15 +43,17 @@ struct TreeStatus {
 // share one tree file count once, against the last of them. The extra files are the regular
 // files of the records' type folders that no record's tree file is; the root of the tree is
 // not looked through (it holds the program). Fails when a file cannot be read, and when the
-// master data file has a record that cannot be extracted.
+// master data file has a record that cannot be extracted. With `partial` the tree is a
+// partial one: the missing tree files are counted as kept instead.
 Result<TreeStatus> CompareTreeWithMaster(const std::filesystem::path& master,
-                                         const std::filesystem::path& tree);
+                                         const std::filesystem::path& tree, bool partial = false);
 
 // One line for a difference: the kind, a tab, the path, and for a changed file a tab and
 // "OLD -> NEW bytes"; a tab and the records that share the file, when several do.
 std::string DescribeDifference(const TreeDifference& difference);
 
-// "2 changed, 1 missing, 1 extra, 7668 unchanged".
+// "2 changed, 1 missing, 1 extra, 7668 unchanged"; of a partial tree
+// "2 changed, 7668 kept, 1 extra, 1 unchanged".
 std::string DescribeTreeStatus(const TreeStatus& status);
 
 // The lines the status command prints: one for every difference, then the counts.

@@ -10,6 +10,7 @@
 #include "attributes/support_check.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
+#include "format/data_window.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
 #include "io/file_io.h"
@@ -64,33 +65,13 @@ SharingGroups NoteSharedTreeFiles(const std::vector<TableRecord>& records,
     for (std::size_t index : group)
       numbers += (numbers.empty() ? "" : ", ") + std::to_string(index + 1);
     const TableRecord& winner = records[group.back()];
-    std::string filetype = *FiletypeOf(winner.name);
     lines.push_back("note\trecords " + numbers + " share the tree file " +
-                    PrintableText(filetype.empty() ? winner.name : filetype + "/" + winner.name) +
-                    ": an extraction leaves record " + std::to_string(group.back() + 1) +
+                    PrintableText(TreePathOf(winner)) + ": an extraction leaves record " +
+                    std::to_string(group.back() + 1) +
                     " there, and a rebuild packs that file for each of them");
     groups.push_back(group);
   }
   return groups;
-}
-
-// Whether two entries hold the same bytes.
-Result<bool> SameBytes(File& file, const TableRecord& a, const TableRecord& b) {
-  if (a.size != b.size) return false;
-  constexpr std::size_t kBlock = 64 * 1024;
-  std::vector<std::uint8_t> first(kBlock);
-  std::vector<std::uint8_t> second(kBlock);
-  for (std::uint64_t done = 0; done < a.size;) {
-    auto block = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, a.size - done));
-    TARVIK_TRY(file.ReadExactAt(a.offset + done, std::span(first).first(block)));
-    TARVIK_TRY(file.ReadExactAt(b.offset + done, std::span(second).first(block)));
-    if (!std::equal(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(block),
-                    second.begin())) {
-      return false;
-    }
-    done += block;
-  }
-  return true;
 }
 
 // The first record that a rebuild from the extracted tree gives another record's bytes: one
@@ -98,10 +79,13 @@ Result<bool> SameBytes(File& file, const TableRecord& a, const TableRecord& b) {
 Result<std::optional<std::pair<std::size_t, std::size_t>>> FirstOverwrittenRecord(
     File& file, const std::vector<TableRecord>& records, const SharingGroups& groups) {
   std::optional<std::pair<std::size_t, std::size_t>> first;
+  DataWindow loser_bytes(file);
+  DataWindow winner_bytes(file);
   for (const std::vector<std::size_t>& group : groups) {
     for (std::size_t index : group) {
       if (index == group.back() || (first && first->first < index)) continue;
-      TARVIK_ASSIGN(same, SameBytes(file, records[index], records[group.back()]));
+      TARVIK_ASSIGN(same,
+                    SameEntry(loser_bytes, records[index], winner_bytes, records[group.back()]));
       if (!same) first = std::pair{index, group.back()};
     }
   }

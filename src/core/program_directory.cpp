@@ -46,12 +46,7 @@ Status CheckTreeFolder(const std::filesystem::path& tree) {
   return {};
 }
 
-Status MakeTreeFolder(const std::filesystem::path& tree) {
-  std::error_code error;
-  std::filesystem::create_directories(tree, error);
-  if (error) return SystemError(TextOfPath(tree), error.value());
-  return {};
-}
+Status MakeTreeFolder(const std::filesystem::path& tree) { return MakeDirectoryAndParents(tree); }
 
 std::filesystem::path ChooseProgramDirectory(const std::filesystem::path& executable_folder,
                                              bool in_system_folder, bool executable_folder_writable,

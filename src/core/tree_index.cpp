@@ -1,26 +1,8 @@
 #include "core/tree_index.h"
 
-#include <initializer_list>
-
 #include "io/file_io.h"
-#include "io/path_separator.h"
 
 namespace tarvik {
-
-std::string JoinNames(std::initializer_list<std::string_view> names) {
-  std::size_t length = 0;
-  for (std::string_view name : names) length += name.size() + 1;
-  std::string joined;
-  joined.reserve(length);
-  for (std::string_view name : names) {
-    if (name.empty()) continue;
-    if (!joined.empty() && kPathSeparators.find(joined.back()) == std::string_view::npos) {
-      joined += kPathSeparator;
-    }
-    joined += name;
-  }
-  return joined;
-}
 
 Result<NameListing*> TreeIndex::ListingOf(const Folder& folder) {
   auto found = listings_.find(folder.path());

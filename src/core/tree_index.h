@@ -7,7 +7,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +17,6 @@
 #include "io/file_io.h"
 
 namespace tarvik {
-
-// The names joined into one path, as text built in one piece, the platform's separator between
-// two names unless the first ends in a separator already (as a path's "/" does). An empty name
-// adds nothing.
-std::string JoinNames(std::initializer_list<std::string_view> names);
 
 namespace fs = std::filesystem;
 

@@ -74,6 +74,11 @@ std::optional<std::string_view> FiletypePart(std::string_view filename) {
   return filename.substr(filename.size() - taken);
 }
 
+std::string TreePathOf(const TableRecord& record) {
+  std::string filetype = FiletypeOf(record.name).value_or("");
+  return filetype.empty() ? record.name : filetype + "/" + record.name;
+}
+
 #ifdef _WIN32
 namespace {
 

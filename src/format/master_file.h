@@ -75,6 +75,10 @@ std::optional<std::string> FiletypeOf(std::string_view filename);
 // The same as the part of `filename` that it is, for a look that needs no text of its own.
 std::optional<std::string_view> FiletypePart(std::string_view filename);
 
+// The place of a record's file in the tree as it is shown: TYPE/NAME, the name as the table
+// has it, or the name alone for a name without a type behind its dot (and one without a type).
+std::string TreePathOf(const TableRecord& record);
+
 // A name that the tree can hold: not "." or "..", without "\" or "/"; on Windows also
 // without ":" and not a device's name (NUL, CON.JAS). Fails otherwise.
 Status CheckTreeName(std::string_view filename);

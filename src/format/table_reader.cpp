@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/printable_text.h"
+
 namespace tarvik {
 
 Result<MasterHeader> ReadHeader(SequentialReader& reader) {
@@ -95,6 +97,27 @@ Result<AvailableTable> ReadAvailableTable(File& file) {
         std::span<const std::uint8_t>(table_bytes).subspan(i * kRecordSize).first<kRecordSize>()));
   }
   return available;
+}
+
+Result<AvailableTable> ReadCompleteTable(File& file, const std::string& path) {
+  TARVIK_ASSIGN(available, ReadAvailableTable(file));
+  if (!available.table) return available.refusal;
+  if (!available.complete()) {
+    return Error{path,
+                 "the table ends early: the file holds " +
+                     std::to_string(available.table->records.size()) + " of its " +
+                     std::to_string(available.table->header.file_count) + " records",
+                 ErrorKind::kFormat};
+  }
+  return available;
+}
+
+Error RecordNotExtractable(const std::string& path, std::size_t index, const TableRecord& record,
+                           const Error& reason) {
+  return Error{path,
+               "record " + std::to_string(index + 1) + " (" + PrintableText(record.name) +
+                   ") cannot be extracted: " + reason.reason,
+               reason.kind};
 }
 
 }  // namespace tarvik

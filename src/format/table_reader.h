@@ -52,4 +52,13 @@ struct AvailableTable {
 // bytes hold is told in the answer.
 Result<AvailableTable> ReadAvailableTable(File& file);
 
+// The same for a command that needs the whole table: a file that is no master data file, and
+// one whose table ends early, is a failure, named `path`.
+Result<AvailableTable> ReadCompleteTable(File& file, const std::string& path);
+
+// Why record `index` (from 0) of the master data file `path` cannot be extracted: "record 3
+// (NAME) cannot be extracted: " and the reason, of its kind.
+Error RecordNotExtractable(const std::string& path, std::size_t index, const TableRecord& record,
+                           const Error& reason);
+
 }  // namespace tarvik

@@ -8,13 +8,6 @@
 namespace tarvik {
 namespace {
 
-// Entries are compared in blocks small enough that both stay in the processor's cache
-// between the read and the comparison; most entries take one block.
-constexpr std::size_t kComparisonBlockSize = 64 * 1024;
-
-// The master data file is read in parts of this size, each serving the entries inside it.
-constexpr std::size_t kMasterWindowSize = 1 << 20;
-
 std::size_t BlockFor(std::uint64_t remaining) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kComparisonBlockSize));
 }
@@ -43,22 +36,6 @@ Result<EntryComparison> EntryComparer::Compare(const TreeIndex::Found& tree_file
   return CompareOpened(file, offset, size);
 }
 
-Result<std::span<const std::uint8_t>> EntryComparer::MasterBytes(std::uint64_t offset,
-                                                                 std::size_t length) {
-  bool in_window = offset >= window_offset_ && offset - window_offset_ + length <= window_length_;
-  if (!in_window) {
-    std::uint64_t rest =
-        master_.LengthWhenOpened() > offset ? master_.LengthWhenOpened() - offset : 0;
-    std::size_t wanted = std::max(
-        length, static_cast<std::size_t>(std::min<std::uint64_t>(rest, kMasterWindowSize)));
-    window_.resize(std::max(window_.size(), wanted));
-    TARVIK_TRY(master_.ReadExactAt(offset, std::span(window_.data(), wanted)));
-    window_offset_ = offset;
-    window_length_ = wanted;
-  }
-  return std::span<const std::uint8_t>(window_.data() + (offset - window_offset_), length);
-}
-
 Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t offset,
                                                      std::uint64_t size) {
   std::uint64_t length = file.LengthWhenOpened();
@@ -70,7 +47,7 @@ Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t o
     std::size_t block = BlockFor(size - compared);
     tree_bytes_.resize(std::max(tree_bytes_.size(), block));
     std::span<std::uint8_t> tree(tree_bytes_.data(), block);
-    TARVIK_ASSIGN(entry, MasterBytes(offset + compared, block));
+    TARVIK_ASSIGN(entry, master_.Bytes(offset + compared, block));
     auto read = file.ReadExact(tree);
     if (!read) {
       // The file got shorter since it was opened: it is not the entry either way.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/tree_index.h"
+#include "format/data_window.h"
 #include "format/master_file.h"
 #include "io/error.h"
 #include "io/file_io.h"
@@ -43,15 +44,9 @@ class EntryComparer {
   Result<EntryComparison> CompareOpened(File& tree_file, std::uint64_t offset, std::uint64_t size);
 
  private:
-  // The `length` bytes of the master data file at `offset`: from the part of the file read
-  // last, or from a new part read at `offset`. Entries follow each other in the file, so one
-  // read serves many small entries.
-  Result<std::span<const std::uint8_t>> MasterBytes(std::uint64_t offset, std::size_t length);
-
-  File& master_;
-  std::vector<std::uint8_t> window_;
-  std::uint64_t window_offset_ = 0;
-  std::size_t window_length_ = 0;
+  // The master data file's entries, read through a window: they follow each other in the file,
+  // so one read serves many small entries.
+  DataWindow master_;
   std::vector<std::uint8_t> tree_bytes_;
 };
 

@@ -84,10 +84,6 @@ std::string_view LastName(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-bool SameOwnership(const FileOwnership& a, const FileOwnership& b) {
-  return a.mode == b.mode && a.owner == b.owner && a.group == b.group;
-}
-
 // Removes the folder `name` of `parent` with what it holds, down to `depth` folders below it;
 // nothing is followed through a link.
 Status RemoveWorkFolder(const Folder& parent, const std::string& name, int depth) {
@@ -193,7 +189,6 @@ Result<File*> TreeWriter::Spare(const Folder& folder, FolderState& state) {
     created = File::CreateExclusiveText(path, &folder);
   }
   if (!created) return created.error();
-  if (!state.fresh) state.fresh = created->ownership();
   state.spare.emplace(std::move(created.value()));
   state.spare_named = true;
   return &*state.spare;
@@ -201,7 +196,7 @@ Result<File*> TreeWriter::Spare(const Folder& folder, FolderState& state) {
 
 Result<File*> TreeWriter::Begin(const TreeIndex::Place& place, const KeptFiles& kept) {
   FolderState& state = StateOf(*place.folder);
-  Current& current = current_.emplace(Current{&place, &state, nullptr, std::nullopt});
+  Current& current = current_.emplace(Current{&place, &state, nullptr, std::nullopt, std::nullopt});
   if (state.made && place.new_name) {
     // Nobody sees a folder of this extraction's own: the file is written under its name.
     auto file = File::OpenForOverwrite(place.path, kept, place.folder);
@@ -209,9 +204,7 @@ Result<File*> TreeWriter::Begin(const TreeIndex::Place& place, const KeptFiles& 
       current_.reset();
       return file.error();
     }
-    current.old.emplace(std::move(file.value()));
-    current.direct = true;
-    current.output = &*current.old;
+    current.output = &current.direct.emplace(std::move(file.value()));
     return current.output;
   }
   if (!place.new_name) {
@@ -257,30 +250,13 @@ Status TreeWriter::End(Status written) {
 }
 
 Status TreeWriter::PutInPlace(Current& current) {
-  const Folder& folder = *current.place->folder;
-  FolderState& state = *current.state;
-  std::string_view name = LastName(current.place->path);
-  if (current.old) {
-    File old = std::move(*current.old);
-    current.old.reset();
-    TARVIK_ASSIGN(exchanged, ExchangeWithin(folder, spare_name_, name));
-    if (exchanged) {
-      // The old file holds the spare's name now.
-      if (old.LinkCountWhenOpened() == 1 && state.fresh &&
-          SameOwnership(old.ownership(), *state.fresh)) {
-        state.spare.emplace(std::move(old));
-        return {};
-      }
-      (void)old.Close();  // nothing was written to it
-      TARVIK_TRY(RemoveWithin(folder, spare_name_));
-      state.spare_named = false;
-      return {};
-    }
-    // Where a file that is open cannot be replaced, it is closed first.
-    (void)old.Close();
-  }
-  TARVIK_TRY(RenameWithin(folder, spare_name_, folder, name, true));
-  state.spare_named = false;
+  // Where a file that is open cannot be replaced, it is closed first (nothing was written to
+  // it, so there is nothing a close could report).
+  current.old.reset();
+  // The rename over the old file: ext4 writes the new file's data before the rename is kept.
+  TARVIK_TRY(RenameWithin(*current.place->folder, spare_name_, *current.place->folder,
+                          LastName(current.place->path), true));
+  current.state->spare_named = false;
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "io/disk_changes.h"
 #include "io/fault_injection.h"
 #include "io/file_io_shared.h"
 
@@ -109,6 +110,12 @@ int OpenDescriptor(const char* path, int flags, std::uint32_t mode) {
   return OpenDescriptor(Place{AT_FDCWD, path}, flags, mode);
 }
 
+// Where the next write to the open file lands; asked only for an observer of disk changes.
+std::uint64_t PositionOf(int descriptor) {
+  off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+  return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+}
+
 // Whether the kernel's copy call failed because it does not serve these two files (on two
 // file systems, or on one it cannot copy within) rather than because the disk failed: the
 // copy then goes through a buffer.
@@ -140,6 +147,8 @@ Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const F
   }
   File file(descriptor, std::move(path));
   TARVIK_TRY(file.Describe());
+  file.NoteDiskPath(within);
+  if ((flags & O_CREAT) != 0) TellDiskChange({DiskChangeKind::kCreate, file.DiskPath()});
   return file;
 }
 
@@ -173,6 +182,7 @@ Status File::Truncate() {
     int error_number = errno;
     return OperationError(path(), FileOp::kWrite, error_number);
   }
+  TellDiskChange({DiskChangeKind::kTruncate, DiskPath(), {}, 0});
   return {};
 }
 
@@ -189,7 +199,12 @@ Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, con
   int descriptor =
       OpenDescriptor(PlaceOf(path, within),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-  if (descriptor >= 0) return File(descriptor, std::move(path));
+  if (descriptor >= 0) {
+    File file(descriptor, std::move(path));
+    file.NoteDiskPath(within);
+    TellDiskChange({DiskChangeKind::kCreate, file.DiskPath()});
+    return file;
+  }
   int error_number = errno;
   if (error_number != EEXIST)
     return OperationError(PathFromText(path), FileOp::kOpen, error_number);
@@ -338,25 +353,46 @@ Result<std::size_t> File::ReadOnceAt(std::uint64_t offset, std::span<std::uint8_
 }
 
 Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
+  bool observed = ObservingDiskChanges();
+  std::uint64_t start = observed ? PositionOf(descriptor_) : 0;
+  for (std::span<const std::uint8_t> left = bytes; !left.empty();) {
     ssize_t written =
-        RetryOnInterrupt([&] { return ::write(descriptor_, bytes.data(), bytes.size()); });
+        RetryOnInterrupt([&] { return ::write(descriptor_, left.data(), left.size()); });
     if (written < 0) {
       int error_number = errno;
       return OperationError(path(), FileOp::kWrite, error_number);
     }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
+    left = left.subspan(static_cast<std::size_t>(written));
   }
+  if (observed) TellDiskChange({DiskChangeKind::kWrite, DiskPath(), {}, start, bytes});
   return {};
+}
+
+void File::TellCopied(std::uint64_t from_offset, const File& to, std::uint64_t to_offset,
+                      std::size_t length) {
+  std::vector<std::uint8_t> copied(length);
+  std::size_t read = 0;
+  while (read < length) {
+    auto count = ReadOnceAt(from_offset + read, {copied.data() + read, length - read});
+    if (!count || *count == 0) break;
+    read += *count;
+  }
+  copied.resize(read);
+  TellDiskChange({DiskChangeKind::kWrite, to.DiskPath(), {}, to_offset, copied});
 }
 
 Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File& to,
                                                       std::size_t length) {
   auto from_offset = static_cast<off_t>(offset);
+  bool observed = ObservingDiskChanges();
+  std::uint64_t to_offset = observed ? PositionOf(to.descriptor_) : 0;
   ssize_t moved = RetryOnInterrupt([&] {
     return ::copy_file_range(descriptor_, &from_offset, to.descriptor_, nullptr, length, 0);
   });
-  if (moved >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(moved));
+  if (moved >= 0) {
+    if (observed && moved > 0) TellCopied(offset, to, to_offset, static_cast<std::size_t>(moved));
+    return std::optional<std::size_t>(static_cast<std::size_t>(moved));
+  }
   int error_number = errno;
   if (KernelCopyUnavailable(error_number)) return std::optional<std::size_t>();
   return OperationError(to.path(), FileOp::kWrite, error_number);
@@ -385,6 +421,7 @@ Status File::CutBehindPosition() {
     int error_number = errno;
     return OperationError(path(), FileOp::kTruncate, error_number);
   }
+  TellDiskChange({DiskChangeKind::kTruncate, DiskPath(), {}, static_cast<std::uint64_t>(position)});
   return {};
 }
 
@@ -409,6 +446,7 @@ Status File::Sync() {
     int error_number = errno;
     return OperationError(path(), FileOp::kFlush, error_number);
   }
+  TellDiskChange({DiskChangeKind::kFlushFile, DiskPath()});
   return {};
 }
 
@@ -527,6 +565,7 @@ Status MakeDirectory(const fs::path& path) {
     error = std::make_error_code(std::errc::file_exists);
   }
   if (error) return OperationError(path, FileOp::kMakeDirectory, error);
+  TellDiskChange({DiskChangeKind::kMakeFolder, path.native()});
   return {};
 }
 
@@ -546,26 +585,43 @@ Status RemoveFileText(const std::string& path, const Folder* within) {
     int error_number = errno;
     return OperationError(PathFromText(path), FileOp::kRemove, error_number);
   }
+  if (ObservingDiskChanges()) {
+    const char* name = within != nullptr ? within->NameWithin(path) : nullptr;
+    TellDiskChange({DiskChangeKind::kRemove, name != nullptr ? within->DiskPathOf(name) : path});
+  }
   return {};
 }
 
-Status CheckWritable(const fs::path& path) {
+namespace {
+
+// Whether this process may write the `what` ("file", "folder") at `path`: the system allows it
+// `access` for this user, and not every write permission bit is off (which the superuser would
+// pass over).
+Status CheckMayWrite(const fs::path& path, std::string_view what, int access) {
   TARVIK_TRY(PassFaultPoint(FileOp::kStat, path));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     int error_number = errno;
     return OperationError(path, FileOp::kStat, error_number);
   }
+  std::string the = "the " + std::string(what);
   if ((info.st_mode & 0222) == 0) {
-    return Error{path.string(), "the file is read-only", ErrorKind::kReadOnly};
+    return Error{path.string(), the + " is read-only", ErrorKind::kReadOnly};
   }
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) != 0) {
     int error_number = errno;
-    return Error{path.string(),
-                 std::string("the file may not be written: ") + std::strerror(error_number),
+    return Error{path.string(), the + " may not be written: " + std::strerror(error_number),
                  KindOfErrno(error_number)};
   }
   return {};
+}
+
+}  // namespace
+
+Status CheckWritable(const fs::path& path) { return CheckMayWrite(path, "file", W_OK); }
+
+Status CheckFolderWritable(const fs::path& folder) {
+  return CheckMayWrite(folder, "folder", W_OK | X_OK);
 }
 
 Status RenameFile(const fs::path& from, const fs::path& to) {
@@ -573,12 +629,16 @@ Status RenameFile(const fs::path& from, const fs::path& to) {
   std::error_code error;
   fs::rename(from, to, error);
   if (error) return OperationError(from, FileOp::kRename, error);
+  TellDiskChange({DiskChangeKind::kRename, from.native(), to.native()});
   return {};
 }
 
 Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
   TARVIK_TRY(PassFaultPoint(FileOp::kRename, from));
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    TellDiskChange({DiskChangeKind::kRename, from.native(), to.native()});
+    return {};
+  }
   int rename_error = errno;
   if (rename_error != EINVAL && rename_error != ENOSYS) {
     return OperationError(from, FileOp::kRename, rename_error);
@@ -587,10 +647,12 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
   // when it is free, then the first name goes; without hard links either, the name is
   // looked at first.
   if (::link(from.c_str(), to.c_str()) == 0) {
+    TellDiskChange({DiskChangeKind::kLink, from.native(), to.native()});
     if (::unlink(from.c_str()) != 0) {
       int unlink_error = errno;
       return OperationError(from, FileOp::kRename, unlink_error);
     }
+    TellDiskChange({DiskChangeKind::kRemove, from.native()});
     return {};
   }
   int link_error = errno;
@@ -601,6 +663,7 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
     int error_number = errno;
     return OperationError(from, FileOp::kRename, error_number);
   }
+  TellDiskChange({DiskChangeKind::kRename, from.native(), to.native()});
   return {};
 }
 
@@ -609,6 +672,7 @@ Status LinkFile(const fs::path& existing, const fs::path& link) {
   std::error_code error;
   fs::create_hard_link(existing, link, error);
   if (error) return OperationError(link, FileOp::kLink, error);
+  TellDiskChange({DiskChangeKind::kLink, existing.native(), link.native()});
   return {};
 }
 
@@ -623,6 +687,7 @@ Status SyncDirectory(const fs::path& directory) {
   int error_number = errno;
   ::close(descriptor);
   if (result != 0) return OperationError(directory, FileOp::kFlush, error_number);
+  TellDiskChange({DiskChangeKind::kFlushFolder, directory.native()});
   return {};
 }
 
@@ -641,7 +706,10 @@ Status MakeDirectoryWithin(const Folder& folder, std::string_view name) {
   std::string name_text(name);
   TARVIK_TRY(PassFaultPoint(FileOp::kMakeDirectory, folder.PathOf(name)));
   Place place = PlaceIn(folder, name_text);
-  if (::mkdirat(place.folder, place.name, 0777) == 0) return {};
+  if (::mkdirat(place.folder, place.name, 0777) == 0) {
+    TellDiskChange({DiskChangeKind::kMakeFolder, folder.DiskPathOf(name)});
+    return {};
+  }
   int error_number = errno;
   return OperationError(PathFromText(folder.PathOf(name)), FileOp::kMakeDirectory, error_number);
 }
@@ -650,7 +718,10 @@ Status RemoveWithin(const Folder& folder, std::string_view name, bool is_folder)
   std::string name_text(name);
   TARVIK_TRY(PassFaultPoint(FileOp::kRemove, folder.PathOf(name)));
   Place place = PlaceIn(folder, name_text);
-  if (::unlinkat(place.folder, place.name, is_folder ? AT_REMOVEDIR : 0) == 0) return {};
+  if (::unlinkat(place.folder, place.name, is_folder ? AT_REMOVEDIR : 0) == 0) {
+    TellDiskChange({DiskChangeKind::kRemove, folder.DiskPathOf(name)});
+    return {};
+  }
   int error_number = errno;
   return OperationError(PathFromText(folder.PathOf(name)), FileOp::kRemove, error_number);
 }
@@ -675,23 +746,12 @@ Status RenameWithin(const Folder& from, std::string_view from_name, const Folder
       result = rename(0);
     }
   }
-  if (result == 0) return {};
-  int error_number = errno;
-  return OperationError(PathFromText(from.PathOf(from_name)), FileOp::kRename, error_number);
-}
-
-Result<bool> ExchangeWithin(const Folder& folder, std::string_view a, std::string_view b) {
-  std::string a_text(a);
-  std::string b_text(b);
-  TARVIK_TRY(PassFaultPoint(FileOp::kRename, folder.PathOf(a)));
-  Place first = PlaceIn(folder, a_text);
-  Place second = PlaceIn(folder, b_text);
-  if (::renameat2(first.folder, first.name, second.folder, second.name, RENAME_EXCHANGE) == 0) {
-    return true;
+  if (result == 0) {
+    TellDiskChange({DiskChangeKind::kRename, from.DiskPathOf(from_name), to.DiskPathOf(to_name)});
+    return {};
   }
   int error_number = errno;
-  if (error_number == EINVAL || error_number == ENOSYS || error_number == EOPNOTSUPP) return false;
-  return OperationError(PathFromText(folder.PathOf(a)), FileOp::kRename, error_number);
+  return OperationError(PathFromText(from.PathOf(from_name)), FileOp::kRename, error_number);
 }
 
 Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const Folder* within) {

@@ -152,7 +152,7 @@ class File {
 
   fs::path path() const { return PathFromText(path_); }
   // The file's failures name `path` (as text) from now on, wherever the file lies.
-  void ShowAs(std::string path) { path_ = std::move(path); }
+  void ShowAs(std::string path);
   bool is_open() const { return descriptor_ != kNoHandle; }
 
   // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
@@ -168,7 +168,6 @@ class File {
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
   // How many names the file had when it was opened (a file with a second name elsewhere, a
   // hard link, has more than one).
-  std::uint64_t LinkCountWhenOpened() const { return link_count_; }
   FileIdentity identity() const { return identity_; }
   const FileOwnership& ownership() const { return ownership_; }
   // Takes an exclusive lock on the file without waiting; false when another open file holds
@@ -222,12 +221,24 @@ class File {
   // systems, on one it cannot copy within, or on a platform where there is none).
   Result<std::optional<std::size_t>> CopyByKernel(std::uint64_t offset, File& to,
                                                   std::size_t length);
+  // Tells the observer of disk changes the `length` bytes that the kernel copied from
+  // `from_offset` of this file to `to_offset` of `to`, read back from here (Linux only).
+  void TellCopied(std::uint64_t from_offset, const File& to, std::uint64_t to_offset,
+                  std::size_t length);
 
   friend class Copier;
   friend class Folder;
 
+  // Where the file lies, for a disk change observer.
+  const std::string& DiskPath() const { return disk_path_.empty() ? path_ : disk_path_; }
+  // Notes where a file opened by `path_` from `within` lies, when an observer looks on.
+  void NoteDiskPath(const Folder* within);
+
   Handle descriptor_ = kNoHandle;
   std::string path_;  // as text, made a path only for a failure's cause
+  // Where the file lies, when it is shown under another path and a disk change observer looks
+  // on (empty: at path_).
+  std::string disk_path_;
   std::uint64_t length_when_opened_ = 0;
   std::uint64_t link_count_ = 0;
   FileIdentity identity_;
@@ -272,6 +283,9 @@ class Folder {
   // Where the folder is held (not its path alone), its files are shown under `path` from now
   // on, wherever the folder itself lies.
   void ShowAs(std::string path);
+  // The path where the entry `name` right in this folder lies, whatever path it is shown
+  // under: the one a disk change observer is told.
+  std::string DiskPathOf(std::string_view name) const;
   // The name, relative to the held folder, by which a call finds `path`; none when the folder
   // is not held or the path does not begin with the folder's path.
   const char* NameWithin(const std::string& path) const;
@@ -283,6 +297,8 @@ class Folder {
   File::Handle handle_ = File::kNoHandle;
   std::string path_;
   std::string prefix_;  // the path and, unless it ends in one, a separator
+  // The prefix of where the folder lies, once it is shown under another path.
+  std::string disk_prefix_;
   bool exists_ = true;
 };
 
@@ -408,9 +424,6 @@ Status RemoveWithin(const Folder& folder, std::string_view name, bool is_folder 
 // folder, and only when it is empty); without, a name that is taken fails as kExists.
 Status RenameWithin(const Folder& from, std::string_view from_name, const Folder& to,
                     std::string_view to_name, bool replace);
-// Swaps the entries `a` and `b` in one step, both staying: each takes the other's name. False,
-// with nothing changed, where the file system cannot swap two names.
-Result<bool> ExchangeWithin(const Folder& folder, std::string_view a, std::string_view b);
 
 // The number of this process, and whether no process of a number runs any longer.
 std::uint64_t ThisProcessNumber();
@@ -419,6 +432,8 @@ bool ProcessHasEnded(std::uint64_t number);
 Status MakeDirectory(const fs::path& path);
 // Creates the directory; one that another process created meanwhile serves as well.
 Status MakeDirectoryUnlessThere(const fs::path& path);
+// Creates the directory and each folder above it that is not there yet, outermost first.
+Status MakeDirectoryAndParents(const fs::path& path);
 Status RemoveFile(const fs::path& path);
 // The same for a path given as text, removed from the held folder `within` when it lies right
 // in it (see File::OpenForReadingText).
@@ -427,12 +442,19 @@ Status RemoveFileText(const std::string& path, const Folder* within = nullptr);
 // in `kept` is refused and stays; a failure to remove is no failure of the caller's, who
 // finds the name still taken when it creates the file exclusively.
 Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept);
+// Fails when the entry `path` (a link itself, not what it points to) is a file in `kept`, which
+// a name given by a rename must not take; nothing there, or a look that fails, passes.
+Status CheckNotKept(const fs::path& path, const KeptFiles& kept);
 // Fails unless `path` is still the file `identity`: a work file is only renamed or replaced
 // by the run that created it.
 Status CheckStillTheFile(const fs::path& path, FileIdentity identity);
 // Whether this process may write the file: it allows it to this user, and it is not
 // read-only for everyone (which the superuser would pass over).
 Status CheckWritable(const fs::path& path);
+// The same for a folder, which files are created in, renamed in and removed from: this user may
+// write it, and it is not read-only for everyone. On Windows the read-only attribute of a folder
+// keeps nothing from being written into it, and only the look at it is made.
+Status CheckFolderWritable(const fs::path& folder);
 // Gives `from` the name `to` in one step, replacing a file named `to`.
 Status RenameFile(const fs::path& from, const fs::path& to);
 // Gives `from` the name `to` in one step; fails when a file named `to` exists already, and

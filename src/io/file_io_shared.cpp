@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "io/disk_changes.h"
 #include "io/fault_injection.h"
 #include "io/path_separator.h"
 
@@ -70,6 +71,7 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
       path_(std::move(other.path_)),
+      disk_path_(std::move(other.disk_path_)),
       length_when_opened_(other.length_when_opened_),
       link_count_(other.link_count_),
       identity_(other.identity_),
@@ -80,6 +82,7 @@ File& File::operator=(File&& other) noexcept {
     if (descriptor_ != kNoHandle) Release(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, kNoHandle);
     path_ = std::move(other.path_);
+    disk_path_ = std::move(other.disk_path_);
     length_when_opened_ = other.length_when_opened_;
     link_count_ = other.link_count_;
     identity_ = other.identity_;
@@ -103,6 +106,7 @@ Folder::Folder(Folder&& other) noexcept
     : handle_(std::exchange(other.handle_, File::kNoHandle)),
       path_(std::move(other.path_)),
       prefix_(std::move(other.prefix_)),
+      disk_prefix_(std::move(other.disk_prefix_)),
       exists_(other.exists_) {}
 
 Folder::~Folder() {
@@ -112,8 +116,23 @@ Folder::~Folder() {
 void Folder::ShowAs(std::string path) {
   if (handle_ == File::kNoHandle) return;
   Folder shown(File::kNoHandle, std::move(path));
+  if (disk_prefix_.empty()) disk_prefix_ = prefix_;
   path_ = std::move(shown.path_);
   prefix_ = std::move(shown.prefix_);
+}
+
+std::string Folder::DiskPathOf(std::string_view name) const {
+  return std::string(disk_prefix_.empty() ? prefix_ : disk_prefix_).append(name);
+}
+
+void File::ShowAs(std::string path) {
+  if (disk_path_.empty() && ObservingDiskChanges()) disk_path_ = path_;
+  path_ = std::move(path);
+}
+
+void File::NoteDiskPath(const Folder* within) {
+  if (within == nullptr || !ObservingDiskChanges()) return;
+  if (const char* name = within->NameWithin(path_)) disk_path_ = within->DiskPathOf(name);
 }
 
 std::string Folder::PathOf(std::string_view name) const {
@@ -171,12 +190,38 @@ Status MakeDirectoryUnlessThere(const fs::path& path) {
   return there.ok() && there->kind == EntryKind::kDirectory ? Status() : made;
 }
 
-Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept) {
+namespace {
+
+// What stands at `path` (not following a link), unless it is a file in `kept`: that is the
+// failure. Nothing there, or a look that fails, answers kMissing.
+Result<EntryInfo> EntryUnlessKept(const fs::path& path, const KeptFiles& kept) {
   auto entry = StatEntryNoFollow(path);
-  if (!entry || entry->kind == EntryKind::kMissing) return {};
+  if (!entry) return EntryInfo{};
+  if (entry->kind == EntryKind::kMissing) return *entry;
   if (auto what = kept.Find(entry->identity)) return KeptFileError(path, *what);
-  (void)RemoveFile(path);
+  return *entry;
+}
+
+}  // namespace
+
+Status MakeDirectoryAndParents(const fs::path& path) {
+  TARVIK_ASSIGN(entry, StatEntry(path));
+  if (entry.kind == EntryKind::kDirectory) return {};
+  fs::path parent = path.parent_path();
+  if (entry.kind == EntryKind::kMissing && !parent.empty() && parent != path) {
+    TARVIK_TRY(MakeDirectoryAndParents(parent));
+  }
+  return MakeDirectoryUnlessThere(path);
+}
+
+Status RemoveUnlessKept(const fs::path& path, const KeptFiles& kept) {
+  TARVIK_ASSIGN(entry, EntryUnlessKept(path, kept));
+  if (entry.kind != EntryKind::kMissing) (void)RemoveFile(path);
   return {};
+}
+
+Status CheckNotKept(const fs::path& path, const KeptFiles& kept) {
+  return EntryUnlessKept(path, kept).status();
 }
 
 Status CheckStillTheFile(const fs::path& path, FileIdentity identity) {

@@ -690,6 +690,15 @@ Status RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+Status CheckFolderWritable(const fs::path& folder) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, folder));
+  if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = ::GetLastError();
+    return OperationError(folder, FileOp::kStat, code);
+  }
+  return {};
+}
+
 Status LinkFile(const fs::path& existing, const fs::path& link) {
   TARVIK_TRY(PassFaultPoint(FileOp::kLink, link));
   if (!::CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {
@@ -730,12 +739,6 @@ Status RenameWithin(const Folder& from, std::string_view from_name, const Folder
   fs::path from_path = PathFromText(from.PathOf(from_name));
   fs::path to_path = PathFromText(to.PathOf(to_name));
   return replace ? RenameFile(from_path, to_path) : RenameWithoutReplacing(from_path, to_path);
-}
-
-// The system has no call that swaps two names.
-Result<bool> ExchangeWithin(const Folder& /*folder*/, std::string_view /*a*/,
-                            std::string_view /*b*/) {
-  return false;
 }
 
 Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const Folder* within) {

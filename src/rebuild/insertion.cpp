@@ -70,15 +70,21 @@ Status InsertFileWithProgress(Ui& ui, const TableState& state, InsertionTarget& 
                               FileProgress file_progress) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
   TARVIK_TRY(CheckLength(file, state));
+  return AppendWithProgress(ui, state, {file, 0}, target.new_datafile, target.copier,
+                            file_progress);
+}
+
+Status AppendWithProgress(Ui& ui, const TableState& state, const RecordBytes& bytes,
+                          File& new_datafile, Copier& copier, FileProgress file_progress) {
   auto length = state.Size;
   ProgressBar& bar = ui.Progress(Bar::kCurrent);
   if (!bar.SetMax(static_cast<float>(length))) {
-    return Error{TextOfPath(file.path()), "the progress bar refused the file's length"};
+    return Error{TextOfPath(bytes.file.path()), "the progress bar refused the file's length"};
   }
   // Ticked, the box lets the bar advance; dimmed, the bar only shows the length.
   PerFileProgress progress(bar, file_progress == FileProgress::kAdvancing);
-  TARVIK_TRY(target.copier.Copy(file, 0, target.new_datafile, length,
-                                [&progress](std::uint64_t copied) { progress.Reached(copied); }));
+  TARVIK_TRY(copier.Copy(bytes.file, bytes.offset, new_datafile, length,
+                         [&progress](std::uint64_t copied) { progress.Reached(copied); }));
   progress.Reached(length + 1);  // the last read attempt, which finds the end
   bar.SetValue(bar.Min());
   return {};

@@ -34,6 +34,18 @@ Status InsertFile(Ui& ui, const TableState& state, InsertionTarget& target);
 Status InsertFileWithProgress(Ui& ui, const TableState& state, InsertionTarget& target,
                               FileProgress progress);
 
+// Where the bytes of a record lie: in its tree file from the start, or, for a record that keeps
+// its bytes in a partial rebuild, in the master data file at the record's old offset.
+struct RecordBytes {
+  File& file;
+  std::uint64_t offset = 0;
+};
+
+// Appends Size bytes from `bytes` to the new master data file, showing them on ProgressCurrent
+// as InsertFileWithProgress does.
+Status AppendWithProgress(Ui& ui, const TableState& state, const RecordBytes& bytes,
+                          File& new_datafile, Copier& copier, FileProgress progress);
+
 // Max / 100 rounded to the nearest whole number, ties to even: 150 bytes give 2, 250 give 2,
 // 50 give 0 (no progress for that file).
 std::uint64_t PerFileProgressStep(float max);

@@ -1,33 +1,116 @@
 #include "rebuild/master_replacement.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A backup of that name that already is the master data file (a second name of it that an
-// interrupted update left) is the backup wanted. A link or an older backup gives way.
+fs::path FolderOf(const fs::path& file) {
+  fs::path folder = file.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// Flushes the folders that hold `files`, each once, so that the names changed in them reach
+// the disk.
+Status FlushFoldersOf(std::initializer_list<fs::path> files) {
+  std::vector<fs::path> flushed;
+  for (const fs::path& file : files) {
+    fs::path folder = FolderOf(file);
+    if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
+    TARVIK_TRY(SyncDirectory(folder));
+    flushed.push_back(folder);
+  }
+  return {};
+}
+
+// Gives `from` the name `to` in one step and flushes the folders of both. A failed flush comes
+// after `what` has its name, and the cause says so.
+Status RenameAndFlush(const fs::path& from, const fs::path& to, std::string_view what) {
+  TARVIK_TRY(RenameFile(from, to));
+  Status flushed = FlushFoldersOf({to, from});
+  if (!flushed) {
+    return Error{flushed.error().path,
+                 flushed.error().reason + "; " + std::string(what) +
+                     " has its name, but whether that reached the disk is not known",
+                 flushed.error().kind};
+  }
+  return {};
+}
+
+// Creates `copy`, which must not be there yet, as a whole copy of `master` flushed to the
+// disk; nothing stays under that name when that fails.
+Status WholeCopy(const fs::path& master, const fs::path& copy) {
+  Status copied = CopyWholeFile(master, copy);
+  if (!copied) (void)RemoveFile(copy);  // part of a file: of no use
+  return copied;
+}
+
+// Whether a first original stands at `original`: a regular file; false when nothing does.
+// Anything else there (a link, to a file or to nothing, a FIFO, a folder) is refused, named.
+Result<bool> FirstOriginalThere(const fs::path& original) {
+  TARVIK_ASSIGN(existing, StatEntryNoFollow(original));
+  if (existing.kind == EntryKind::kMissing) return false;
+  if (existing.kind == EntryKind::kRegularFile) return true;
+  return Error{TextOfPath(original),
+               "not a regular file but a link or a special file, where the master data file as "
+               "it was before its first update is kept; nothing is updated",
+               ErrorKind::kNotARegularFile};
+}
+
+// Gives the master as it is now the name `original` as well, unless a file of that name
+// exists: a hard link, or else a flushed copy written under the name `original_copy` first and
+// then given the name in one step, so that `original` never holds part of a file. An existing
+// `original` is left as it is.
+Status KeepFirstOriginal(const Replacement& files) {
+  TARVIK_ASSIGN(there, FirstOriginalThere(files.original));
+  if (there) return {};
+  if (LinkFile(files.master, files.original)) return {};
+  // No hard link here: a whole, flushed copy takes the name, or nothing does.
+  TARVIK_TRY(RemoveUnlessKept(files.original_copy, files.kept));
+  TARVIK_TRY(WholeCopy(files.master, files.original_copy));
+  Status named = RenameWithoutReplacing(files.original_copy, files.original);
+  if (!named) {
+    (void)RemoveFile(files.original_copy);  // of no use without its name
+    TARVIK_ASSIGN(now, FirstOriginalThere(files.original));
+    if (now) return {};  // another update kept it meanwhile
+    return named;
+  }
+  return {};
+}
+
+// The master as it is now under the name `backup`. It gets the name `backup_copy` first (a
+// hard link, or a flushed copy where the file system has none) and is then renamed over an
+// older backup, which stays whole until then; a link at `backup` gives way and is never
+// written through. A backup, or a `backup_copy`, that already is the master data file (a
+// second name of it that an interrupted update left) is the one wanted.
 Status MakeBackup(const Replacement& files) {
   TARVIK_ASSIGN(master, StatEntry(files.master));
+  auto is_master = [&](const EntryInfo& entry) {
+    return entry.kind == EntryKind::kRegularFile && entry.identity == master.identity;
+  };
   TARVIK_ASSIGN(existing, StatEntryNoFollow(files.backup));
-  if (existing.kind == EntryKind::kRegularFile && existing.identity == master.identity) return {};
+  if (is_master(existing)) return {};
   if (auto what = files.kept.Find(existing.identity);
       what && existing.kind == EntryKind::kRegularFile) {
     return Error{files.backup.string(), "this is " + *what + ", which is left as it is",
                  ErrorKind::kExists};
   }
-  if (existing.kind != EntryKind::kMissing) TARVIK_TRY(RemoveFile(files.backup));
-  Status linked = LinkFile(files.master, files.backup);
-  if (linked) return {};
-  // Something that took the name meanwhile is neither written through nor replaced.
-  TARVIK_ASSIGN(now, StatEntryNoFollow(files.backup));
-  if (now.kind != EntryKind::kMissing) return linked;
-  return CopyWholeFile(files.master, files.backup);  // a file system without hard links
-}
-
-fs::path FolderOf(const fs::path& file) {
-  fs::path folder = file.parent_path();
-  return folder.empty() ? fs::path(".") : folder;
+  TARVIK_ASSIGN(copy, StatEntryNoFollow(files.backup_copy));
+  if (!is_master(copy)) {
+    TARVIK_TRY(RemoveUnlessKept(files.backup_copy, files.kept));
+    if (!LinkFile(files.master, files.backup_copy)) {
+      TARVIK_TRY(WholeCopy(files.master, files.backup_copy));  // a file system without hard links
+    }
+  }
+  Status named = RenameFile(files.backup_copy, files.backup);
+  if (!named) (void)RemoveFile(files.backup_copy);  // of no use without its name
+  return named;
 }
 
 Status CheckMasterWritable(const Replacement& files) {
@@ -39,53 +122,46 @@ Status CheckMasterWritable(const Replacement& files) {
                writable.error().kind};
 }
 
+Status CheckFolderOfMasterWritable(const fs::path& file) {
+  Status writable = CheckFolderWritable(FolderOf(file));
+  if (writable) return {};
+  return Error{writable.error().path,
+               writable.error().reason +
+                   "; nothing is written into it, and the master data file keeps its bytes",
+               writable.error().kind};
+}
+
 }  // namespace
 
-Status KeepFirstOriginal(const std::filesystem::path& master, const std::filesystem::path& original,
-                         const std::filesystem::path& copy) {
-  TARVIK_ASSIGN(existing, StatEntryNoFollow(original));
-  if (existing.kind != EntryKind::kMissing) return {};
-  if (LinkFile(master, original)) return {};
-  // No hard link here: a whole, flushed copy takes the name, or nothing does.
-  TARVIK_ASSIGN(leftover, StatEntryNoFollow(copy));
-  if (leftover.kind != EntryKind::kMissing) TARVIK_TRY(RemoveFile(copy));
-  if (Status copied = CopyWholeFile(master, copy); !copied) {
-    (void)RemoveFile(copy);  // part of a file: of no use
-    return copied;
-  }
-  Status named = RenameWithoutReplacing(copy, original);
-  if (!named) {
-    (void)RemoveFile(copy);  // of no use without its name
-    TARVIK_ASSIGN(now, StatEntryNoFollow(original));
-    if (now.kind != EntryKind::kMissing) return {};  // another update kept it meanwhile
-    return named;
-  }
+Status CheckUpdatePossible(const fs::path& master, const fs::path& work_file,
+                           const fs::path& original, bool keep_backup) {
+  TARVIK_TRY(CheckFolderOfMasterWritable(master));
+  if (FolderOf(work_file) != FolderOf(master)) TARVIK_TRY(CheckFolderOfMasterWritable(work_file));
+  if (keep_backup) TARVIK_TRY(FirstOriginalThere(original).status());
   return {};
 }
 
 Status ReplaceMasterFile(const Replacement& files) {
   TARVIK_TRY(CheckMasterWritable(files));
   if (files.keep_backup) {
-    TARVIK_TRY(KeepFirstOriginal(files.master, files.original, files.original_copy));
+    TARVIK_TRY(KeepFirstOriginal(files));
     TARVIK_TRY(MakeBackup(files));
+    // The names of the old file reach the disk before its own name goes to the new one:
+    // flushed together, a power cut could keep the rename and lose them.
+    TARVIK_TRY(FlushFoldersOf({files.original, files.backup}));
   }
   TARVIK_TRY(CheckStillTheFile(files.replacement, files.written));
   if (!kOpenFilesCanBeReplaced && files.open_master != nullptr) {
     (void)files.open_master->Close();  // only read from: nothing of it is lost
   }
-  TARVIK_TRY(RenameFile(files.replacement, files.master));
-  Status flushed = SyncDirectory(FolderOf(files.master));
-  if (flushed && FolderOf(files.replacement) != FolderOf(files.master)) {
-    flushed = SyncDirectory(FolderOf(files.replacement));
-  }
-  if (!flushed) {
-    return Error{flushed.error().path,
-                 flushed.error().reason +
-                     "; the new master data file has its name, but whether "
-                     "that reached the disk is not known",
-                 flushed.error().kind};
-  }
-  return {};
+  return RenameAndFlush(files.replacement, files.master, "the new master data file");
+}
+
+Status PutNewFileInPlace(const fs::path& written_file, FileIdentity written,
+                         const fs::path& new_file, const KeptFiles& kept) {
+  TARVIK_TRY(CheckNotKept(new_file, kept));
+  TARVIK_TRY(CheckStillTheFile(written_file, written));
+  return RenameAndFlush(written_file, new_file, "the new file");
 }
 
 }  // namespace tarvik

@@ -1,6 +1,8 @@
 #pragma once
-// Putting an updated master data file in place of the old one, so that at every moment,
-// a crash or a kill included, the master data file is whole: either the old one or the new.
+// Putting a rebuilt master data file in place: an update's new file in place of the old one, so
+// that at every moment, a crash, a kill or a power cut included, the master data file is whole,
+// either the old one or the new; and the new file of create mode under its name <master>.NEW,
+// which likewise holds either an older .NEW or the whole new file.
 
 #include <filesystem>
 
@@ -17,7 +19,10 @@ struct Replacement {
   // the file that this run wrote there, which is the only one put in place.
   std::filesystem::path replacement;
   FileIdentity written;
+  // The old master data file's backup, and where it is linked or copied to before it gets that
+  // name.
   std::filesystem::path backup;
+  std::filesystem::path backup_copy;
   // The master before its first update (.ORIG), and where it is copied to before it gets
   // that name on a file system without hard links.
   std::filesystem::path original;
@@ -30,20 +35,31 @@ struct Replacement {
   File* open_master = nullptr;
 };
 
+// Whether an update of `master`, with its work file `work_file`, may begin; asked before
+// anything is written. The folders of both must be writable: a folder without write permission
+// for anyone is refused, even where the superuser could write into it, as a read-only master
+// is. With `keep_backup`, a .ORIG (`original`) that stands there must be a regular file: a link
+// or a special file in its place is refused, named, since the first original is kept nowhere
+// else.
+Status CheckUpdatePossible(const std::filesystem::path& master,
+                           const std::filesystem::path& work_file,
+                           const std::filesystem::path& original, bool keep_backup);
+
 // Replaces the master by the replacement. A master that this process may not write, or that
 // is read-only, is not replaced. With `keep_backup` the old master data file first gets the
-// name `original` too, unless an entry of that name exists (it is never replaced), then the
-// name `backup` (a hard link, or a copy where the file system has none), replacing an
-// older backup, while the master stays in place. Then the replacement takes the name of the
-// master in one step and the folders are flushed. On a failure before that step the master
-// keeps its old bytes and the replacement stays; a failed flush of the folder is reported
-// too, although the new file already has its name.
+// name `original` too, unless a file of that name exists (it is never replaced), then the
+// name `backup` (a hard link, or a flushed copy where the file system has none, made under the
+// name `backup_copy` and then renamed over an older backup, which stays until then), while the
+// master stays in place; these names are flushed to the disk before the next step. Then the
+// replacement takes the name of the master in one step and the folders are flushed. On a
+// failure before that step the master keeps its old bytes and the replacement stays; a failed
+// flush of the folder is reported too, although the new file already has its name.
 Status ReplaceMasterFile(const Replacement& files);
 
-// Gives `master` as it is now the name `original` as well, unless an entry of that name exists:
-// a hard link, or else a flushed copy written as `copy` first and then given the name in one
-// step, so that `original` never holds part of a file. An existing `original` is left as it is.
-Status KeepFirstOriginal(const std::filesystem::path& master, const std::filesystem::path& original,
-                         const std::filesystem::path& copy);
+// Gives the complete new file `written_file` (this run's file `written`, already flushed) the
+// name `new_file` in one step, replacing an older file of that name unless it is one of `kept`,
+// and flushes the folder. A failed flush is reported, although the file already has its name.
+Status PutNewFileInPlace(const std::filesystem::path& written_file, FileIdentity written,
+                         const std::filesystem::path& new_file, const KeptFiles& kept);
 
 }  // namespace tarvik

@@ -9,7 +9,7 @@
 #include "format/master_file.h"
 #include "format/table_reader.h"
 #include "io/file_io.h"
-#include "rebuild/insertion.h"
+#include "rebuild/append_pass.h"
 #include "rebuild/master_replacement.h"
 #include "rebuild/rebuild_files.h"
 #include "rebuild/table_rewrite.h"
@@ -18,11 +18,13 @@ namespace tarvik {
 namespace {
 
 // The header copied as read, then the table pass: every record rewritten with the length of
-// its tree file. `new_head` receives the bytes, also those laid down before a failure.
+// its tree file (in a partial rebuild, of its own bytes in the master data file, which is
+// `master_length` bytes long, when its tree file is missing). `new_head` receives the bytes,
+// also those laid down before a failure.
 Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
                          std::vector<RecordToAppend>& to_append, KeptFiles& read_files,
-                         const RebuildOptions& options) {
+                         const RebuildOptions& options, std::uint64_t master_length) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   if (!options.attributes.empty()) {
     std::copy_n(options.attributes.begin(), kAttributesSize,
@@ -36,57 +38,13 @@ Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file
   new_head.reserve(DataAreaOffset(state.NumberOfFiles));
   to_append.reserve(static_cast<std::size_t>(state.NumberOfFiles));
   TableRewrite rewrite{old_file, new_head, tree, to_append, &read_files};
+  if (options.partial) rewrite.partial_master_length = master_length;
   // Counted in an int: a 16-bit count would wrap after record 32767 and never end.
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     state.CurrentFile = static_cast<std::int16_t>(record);
     TARVIK_TRY(RewriteTableRecord(rewrite, state));
   }
   return {};
-}
-
-// Appends every record's tree file through `copier`, in the order of the table just written,
-// with the length that table gives it, the first at `data_offset`, right behind the table.
-// In update mode the disk starts writing the appended bytes every kWriteBackStep bytes.
-Status AppendEveryTreeFile(Ui& ui, RebuildState& state, std::uint64_t data_offset,
-                           std::vector<RecordToAppend>& to_append, File& new_file,
-                           const RebuildOptions& options, Copier& copier) {
-  bool with_progress = options.file_progress != FileProgress::kNone;
-  bool write_back = options.update;
-  std::uint64_t written_back = data_offset;
-  std::uint64_t appended = data_offset;
-  std::string status;  // one text for every file's status line
-  for (RecordToAppend& record : to_append) {
-    state.Filename = record.filename;
-    state.Filetype = record.filetype;
-    state.Size = record.size;
-    ui.ShowStatus(status.assign("Inserting ").append(state.Filename).append("..."));
-    InsertionTarget target{record.tree_file, new_file, copier};
-    TARVIK_TRY(with_progress ? InsertFileWithProgress(ui, state, target, options.file_progress)
-                             : InsertFile(ui, state, target));
-    appended += record.size;
-    if (write_back && appended - written_back >= kWriteBackStep) {
-      TARVIK_TRY(copier.Flush());
-      TARVIK_TRY(new_file.StartWriteBack(written_back, appended - written_back));
-      written_back = appended;
-    }
-    ui.Progress(Bar::kAll).Advance(1);
-    ui.EntryDone(state.Filetype, state.Filename);
-  }
-  return {};
-}
-
-// The append pass. The many small tree files are gathered and written in large pieces; what
-// was gathered before a failure is written too, so that the new file holds every byte copied
-// up to it.
-Status AppendTreeFiles(Ui& ui, RebuildState& state, std::uint64_t data_offset,
-                       std::vector<RecordToAppend>& to_append, File& new_file,
-                       const RebuildOptions& options) {
-  Copier copier(Copier::SmallBlocks::kGathered);
-  Status appended =
-      AppendEveryTreeFile(ui, state, data_offset, to_append, new_file, options, copier);
-  Status flushed = copier.Flush();
-  TARVIK_TRY(appended);
-  return flushed;
 }
 
 // What one rebuild holds from its start to its end: the master data file, open and locked,
@@ -98,17 +56,19 @@ struct RunningRebuild {
   FileIdentity written = {};
 };
 
-// Creates NewDatafile anew, exclusively: an older file of that name goes first, unless it is
-// one that the rebuild reads. In update mode it gets the master's permission bits from the
-// start, so that it is never readable by more users than the master.
+// Creates the file to be written anew, exclusively: an older file of that name goes first,
+// unless it is one that the rebuild reads. The .NEW that it is to replace in create mode must
+// not be one either. In update mode it gets the master's permission bits from the start, so
+// that it is never readable by more users than the master.
 Result<File> CreateNewDatafile(const RunningRebuild& run, bool update) {
-  TARVIK_TRY(RemoveUnlessKept(run.files.new_datafile, run.kept));
-  return File::CreateExclusive(run.files.new_datafile,
+  if (!update) TARVIK_TRY(CheckNotKept(run.files.new_datafile, run.kept));
+  TARVIK_TRY(RemoveUnlessKept(run.files.written, run.kept));
+  return File::CreateExclusive(run.files.written,
                                update ? run.master.ownership().mode & 0777 : 0666);
 }
 
-// Writes NewDatafile whole: header, table, data. In update mode it takes the master's owner
-// and permission bits and is flushed to the disk before it is closed.
+// Writes the new file whole: header, table, data, flushed to the disk before it is closed. In
+// update mode it takes the master's owner and permission bits.
 Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
                         const RebuildOptions& options) {
   const std::string master = ui.MasterPath();
@@ -120,20 +80,32 @@ Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(options.tree);
   std::vector<RecordToAppend> to_append;
-  Status laid =
-      LayHeaderAndTable(ui, state, old_reader, new_head, tree, to_append, run.kept, options);
+  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, to_append, run.kept,
+                                  options, run.master.LengthWhenOpened());
   TARVIK_ASSIGN(new_file, CreateNewDatafile(run, options.update));
   run.written = new_file.identity();
   Status written = new_file.WriteAll(new_head);
   if (!laid) return WithPath(laid.error(), master);
   TARVIK_TRY(written);
 
-  TARVIK_TRY(AppendTreeFiles(ui, state, new_head.size(), to_append, new_file, options));
-  if (options.update) {
-    TARVIK_TRY(new_file.TakeOwnership(run.master.ownership()));
-    TARVIK_TRY(new_file.Sync());
-  }
+  TARVIK_TRY(
+      AppendTreeFiles(ui, state, new_head.size(), to_append, {run.master, new_file}, options));
+  if (options.update) TARVIK_TRY(new_file.TakeOwnership(run.master.ownership()));
+  TARVIK_TRY(new_file.Sync());
   return new_file.Close();
+}
+
+// The end of create mode: the whole new file takes the name <master>.NEW. On a failure on the
+// way the file written, part of one or a whole one without its name, is of no use and goes.
+Status FinishNewFile(Status written, const RunningRebuild& run) {
+  if (written) {
+    written = PutNewFileInPlace(run.files.written, run.written, run.files.new_datafile, run.kept);
+  }
+  if (!written && run.written != FileIdentity{} &&
+      CheckStillTheFile(run.files.written, run.written)) {
+    (void)RemoveFile(run.files.written);
+  }
+  return written;
 }
 
 }  // namespace
@@ -142,13 +114,17 @@ Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptF
   std::string master = ui.MasterPath();
   TARVIK_ASSIGN(files, PlanRebuildFiles(master, options.update));
   state.NewDatafile = TextOfPath(files.new_datafile);
+  if (options.update) {
+    TARVIK_TRY(CheckUpdatePossible(files.target, files.written, files.original, options.backup));
+  }
   TARVIK_ASSIGN(master_file, OpenAndLockMaster(master));
   RunningRebuild run{std::move(files), std::move(master_file), kept};
-  TARVIK_TRY(WriteNewDatafile(ui, state, run, options));
-  if (!options.update) return {};
+  Status written = WriteNewDatafile(ui, state, run, options);
+  if (!options.update) return FinishNewFile(std::move(written), run);
+  TARVIK_TRY(written);
   return ReplaceMasterFile(Replacement{
-      run.files.target, run.files.new_datafile, run.written, run.files.backup, run.files.original,
-      run.files.original_copy, options.backup, run.kept, &run.master});
+      run.files.target, run.files.written, run.written, run.files.backup, run.files.backup_copy,
+      run.files.original, run.files.original_copy, options.backup, run.kept, &run.master});
 }
 
 }  // namespace tarvik

@@ -18,9 +18,13 @@ namespace tarvik {
 inline constexpr std::string_view kNewSuffix = ".NEW";
 inline constexpr std::string_view kTempSuffix = ".TEMP";
 inline constexpr std::string_view kBackupSuffix = ".BAK";
+// Where the new file of create mode is written, before it takes the name <master>.NEW whole.
+inline constexpr std::string_view kNewTempSuffix = ".NEW.TEMP";
+// Where the backup is linked or copied to before it takes the name <master>.BAK.
+inline constexpr std::string_view kBackupCopySuffix = ".BAK.TEMP";
 
-// While an update appends, the disk is told to start writing after every this many bytes, so
-// that the flush before the replacement finds little left to write.
+// While a rebuild appends, the disk is told to start writing after every this many bytes, so
+// that the flush before the new file takes its name finds little left to write.
 inline constexpr std::uint64_t kWriteBackStep = 8 << 20;
 // The master data file as it was before its first update with backup; never replaced.
 inline constexpr std::string_view kOriginalSuffix = ".ORIG";
@@ -37,17 +41,24 @@ struct RebuildOptions {
   // With update: the old master is kept as <master>.BAK (and <master>.ORIG the first time).
   bool backup = true;
   FileProgress file_progress = FileProgress::kNone;
+  // A partial tree: a record whose tree file is missing keeps its bytes from the master data
+  // file (its own offset and size, checked as an extraction checks them) instead of failing the
+  // rebuild.
+  bool partial = false;
   // Five printable characters for the new file's attributes string (the first five of the
   // nine header bytes), or empty text to copy them as they are.
   std::string attributes;
 };
 
 // The rebuild from the opening of the master data file to the end of its finish; the master
-// stays open, and locked, until this returns. Create mode writes <master>.NEW. Update mode
-// writes <master>.TEMP and, once it is complete and on the disk, puts it in place of <master>
-// in one step, keeping the old one as <master>.BAK with `options.backup`, and then also as
-// <master>.ORIG when no such file exists yet. `kept` gathers the files the rebuild read, which
-// the end of the command must not delete.
+// stays open, and locked, until this returns. Create mode writes <master>.NEW.TEMP and, once it
+// is complete and on the disk, gives it the name <master>.NEW in one step; an older .NEW stays
+// until then, and a failure removes the .NEW.TEMP. Update mode writes <master>.TEMP and, once it
+// is complete and on the disk, puts it in place of <master> in one step, keeping the old one as
+// <master>.BAK with `options.backup`, and then also as <master>.ORIG when no such file exists
+// yet; a folder that may not be written, or a .ORIG that is no regular file, stops it before
+// anything is written. `kept` gathers the files the rebuild read, which the end of the command
+// must not delete.
 Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptFiles& kept);
 
 }  // namespace tarvik

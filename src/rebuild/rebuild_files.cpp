@@ -30,24 +30,32 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   return with_suffix;
 }
 
+// The files of a rebuild that replaces `target` (update) or writes beside it, their names the
+// path `base` with the suffixes appended.
+RebuildFiles FilesAt(const fs::path& target, const fs::path& base, bool update) {
+  fs::path new_datafile = WithSuffix(base, update ? kTempSuffix : kNewSuffix);
+  return RebuildFiles{target,
+                      new_datafile,
+                      update ? new_datafile : WithSuffix(base, kNewTempSuffix),
+                      WithSuffix(base, kBackupSuffix),
+                      WithSuffix(base, kBackupCopySuffix),
+                      WithSuffix(base, kOriginalSuffix),
+                      WithSuffix(base, kOriginalCopySuffix)};
+}
+
 }  // namespace
 
 Result<RebuildFiles> PlanRebuildFiles(const std::string& master, bool update) {
   fs::path typed = PathFromText(master);
-  RebuildFiles files{typed, WithSuffix(typed, kNewSuffix), WithSuffix(typed, kBackupSuffix),
-                     WithSuffix(typed, kOriginalSuffix), WithSuffix(typed, kOriginalCopySuffix)};
-  if (!update) return files;
+  if (!update) return FilesAt(typed, typed, false);
+  fs::path target = typed;
   TARVIK_ASSIGN(entry, StatEntryNoFollow(typed));
   if (entry.kind == EntryKind::kLink) {
     TARVIK_ASSIGN(resolved, ResolveLinks(typed));
-    files.target = resolved;
+    target = resolved;
   }
-  TARVIK_ASSIGN(base, WorkFileBase(typed, files.target));
-  files.new_datafile = WithSuffix(base, kTempSuffix);
-  files.backup = WithSuffix(base, kBackupSuffix);
-  files.original = WithSuffix(base, kOriginalSuffix);
-  files.original_copy = WithSuffix(base, kOriginalCopySuffix);
-  return files;
+  TARVIK_ASSIGN(base, WorkFileBase(typed, target));
+  return FilesAt(target, base, true);
 }
 
 Result<File> OpenAndLockMaster(const std::string& master) {

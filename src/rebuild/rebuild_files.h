@@ -14,10 +14,14 @@ struct RebuildFiles {
   // The file that the new data replaces: the master data file, or, when its path is a link,
   // the file that the link leads to (the link itself stays a link).
   std::filesystem::path target;
-  // <master>.NEW in create mode, <master>.TEMP in update mode.
+  // NewDatafile: <master>.NEW in create mode, <master>.TEMP in update mode.
   std::filesystem::path new_datafile;
-  // <master>.BAK.
+  // The file written: <master>.NEW.TEMP in create mode, which takes the name <master>.NEW when
+  // whole, and <master>.TEMP in update mode.
+  std::filesystem::path written;
+  // <master>.BAK, and <master>.BAK.TEMP where it is linked or copied to first.
   std::filesystem::path backup;
+  std::filesystem::path backup_copy;
   // <master>.ORIG, and <master>.ORIG.TEMP where it is copied to first.
   std::filesystem::path original;
   std::filesystem::path original_copy;

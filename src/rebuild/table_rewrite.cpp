@@ -31,6 +31,40 @@ Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
   return found.info.length;
 }
 
+// The record's file in the tree, found as a rebuild finds it. A partial tree lacks most files:
+// where the file system tells case apart, the listing of the type's folder, read once, tells so
+// without a look at each.
+Result<TreeIndex::Found> FindTreeFile(TableRewrite& rewrite, const RebuildState& state) {
+  if (rewrite.partial_master_length && kNamesTellCaseApart) {
+    TARVIK_ASSIGN(listed, rewrite.tree.FindListed(state.Filetype, state.Filename));
+    if (listed.stored_name == nullptr) {
+      return TreeIndex::Found{listed.folder.PathOf(state.Filename), EntryInfo{}, &listed.folder};
+    }
+  }
+  return rewrite.tree.FindExisting(state.Filetype, state.Filename);
+}
+
+// Where a record's bytes come from: its tree file, or in a partial rebuild whose tree lacks
+// that file, the record's own bytes in the master data file.
+struct RecordSource {
+  std::uint64_t length = 0;
+  std::optional<std::uint64_t> kept_at;
+};
+
+Result<RecordSource> SourceOfRecord(TableRewrite& rewrite, const TreeIndex::Found& found,
+                                    const TableRecord& old_record, const RebuildState& state) {
+  if (found.info.kind == EntryKind::kMissing && rewrite.partial_master_length) {
+    // The bytes are taken only where an extraction would take them.
+    TARVIK_TRY(CheckExtractable(old_record, *rewrite.partial_master_length));
+    return RecordSource{old_record.size, old_record.offset};
+  }
+  TARVIK_ASSIGN(length, ExtractedFileLength(found));
+  if (rewrite.read_files) {
+    rewrite.read_files->Add(found.info.identity, "the tree file of ", state.Filename);
+  }
+  return RecordSource{length, std::nullopt};
+}
+
 Result<std::array<std::uint8_t, 4>> EncodeRecordValue(std::uint64_t value, const char* what,
                                                       const RebuildState& state) {
   auto bytes = EncodeTableValue(value);
@@ -89,7 +123,7 @@ Result<std::array<std::uint8_t, 4>> EncodeTableValue(std::uint64_t value) {
 
 Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state) {
   std::array<std::uint8_t, kRecordSize> old_record{};
-  TARVIK_TRY(TakeUpRecord(rewrite.old_table, state, old_record));
+  TARVIK_ASSIGN(old, TakeUpRecord(rewrite.old_table, state, old_record));
   std::span<const std::uint8_t, kRecordSize> record(old_record);
 
   // The name field and the bundle byte are copied as they stand, zero bytes included.
@@ -108,14 +142,14 @@ Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state) {
   state.PreviousOffset = state.Offset;
 
   TARVIK_TRY(CheckTreeName(state.Filename));
-  TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.Filetype, state.Filename));
-  TARVIK_ASSIGN(length, ExtractedFileLength(found));
-  if (rewrite.read_files) {
-    rewrite.read_files->Add(found.info.identity, "the tree file of ", state.Filename);
-  }
-  rewrite.to_append.push_back(
-      {state.Filename, state.Filetype, {std::move(found.path), found.folder}, length});
-  state.Size = length;
+  TARVIK_ASSIGN(found, FindTreeFile(rewrite, state));
+  TARVIK_ASSIGN(source, SourceOfRecord(rewrite, found, old, state));
+  rewrite.to_append.push_back({state.Filename,
+                               state.Filetype,
+                               {std::move(found.path), found.folder},
+                               source.length,
+                               source.kept_at});
+  state.Size = source.length;
   TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
   Append(rewrite.new_table, size);
   state.PreviousSize = state.Size;

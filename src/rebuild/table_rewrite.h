@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct RecordToAppend {
   std::string filetype;
   TreeIndex::Place tree_file;
   std::uint64_t size = 0;
+  // Where the record's bytes lie in the master data file when it keeps them there (a partial
+  // rebuild whose tree lacks its file); none when they come from its tree file.
+  std::optional<std::uint64_t> kept_at = std::nullopt;
 };
 
 // What the rewrite of one record works with: the old table read in sequence, the new
@@ -47,13 +51,19 @@ struct TableRewrite {
   std::vector<RecordToAppend>& to_append;
   // When given, receives every tree file read, so that nothing writes over it.
   KeptFiles* read_files = nullptr;
+  // In a partial rebuild, the length of the master data file: a record whose tree file is
+  // missing keeps its own bytes of it instead, which must lie inside it as an extraction
+  // needs them. None: a missing tree file is a failure.
+  std::optional<std::uint64_t> partial_master_length = std::nullopt;
 };
 
 // Copies the next 21-byte record from the old table to the new one, the name and bundle byte
 // unchanged. Its offset is where the record before ends (the first record's: where the data
-// area begins, behind the table); its size is the length of its file in the extracted tree.
-// Sets Filename, Filetype, Offset and Size; PreviousOffset and PreviousSize follow. Expects
-// CurrentFile to number the record from 1. A failure leaves the bytes laid down so far.
+// area begins, behind the table); its size is the length of its file in the extracted tree, or
+// in a partial rebuild, for a record whose tree file is missing, its old size (checked as an
+// extraction checks a record). Sets Filename, Filetype, Offset and Size; PreviousOffset and
+// PreviousSize follow. Expects CurrentFile to number the record from 1. A failure leaves the bytes
+// laid down so far.
 Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state);
 
 }  // namespace tarvik

@@ -102,6 +102,26 @@ void EditedTree(const fs::path& folder) {
   WriteBytes(folder / "tree" / "DATA" / "ROOMDATA", ToBytes("room data"));
 }
 
+// A partial tree in "mod": the one file edited.
+void PartialTree(const fs::path& folder) {
+  fs::create_directories(folder / "mod" / "JAS");
+  WriteBytes(folder / "mod" / "JAS" / "QUEEN.JAS", ToBytes("my edit"));
+}
+
+MasterFixture Edited() {
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "my edit"}, {"ROOMDATA", "room data"}, {"NEW.SB", "new"}};
+  return fixture;
+}
+
+// NEW.1C beside QUEEN.1C: its first file edited and a file added.
+void NewMaster(const fs::path& folder) { WriteBytes(folder / "NEW.1C", Edited().Build()); }
+
+std::string TextOf(const MasterFixture& fixture) {
+  testing::Bytes bytes = fixture.Build();
+  return std::string(bytes.begin(), bytes.end());
+}
+
 void GoodNew(const fs::path& folder) { WriteBytes(folder / "QUEEN.1C.NEW", ToBytes("kept")); }
 
 void NotAMaster(const fs::path& folder) {
@@ -186,6 +206,92 @@ const RunCase kCases[] = {
      "JAS/QUEEN.JAS\nData files are extracted\n",
      "The tree is $/tree\n",
      {{"tree/JAS/QUEEN.JAS", "jas"}}},
+    {"StatusOfAPartialTree",
+     PartialTree,
+     {"status", "QUEEN.1C", "-C", "mod", "--partial"},
+     kExitDiffers,
+     "changed\tJAS/QUEEN.JAS\t3 -> 7 bytes\n1 changed, 1 kept, 0 extra, 0 unchanged\n",
+     "",
+     {}},
+    {"StatusOfAnEmptyPartialTree",
+     [](const fs::path& folder) { fs::create_directory(folder / "mod"); },
+     {"status", "QUEEN.1C", "-C", "mod", "--partial"},
+     kExitSuccess,
+     "0 changed, 2 kept, 0 extra, 0 unchanged\n",
+     "",
+     {}},
+    {"CreateFromAPartialTree",
+     PartialTree,
+     {"create", "QUEEN.1C", "-C", "mod", "--partial"},
+     kExitSuccess,
+     "The new master data file is created\n",
+     "",
+     {{"QUEEN.1C.NEW", TextOf([] {
+         MasterFixture fixture = Edited();
+         fixture.records.pop_back();
+         return fixture;
+       }())}}},
+    {"CreateWithoutPartialFromAPartialTree",
+     PartialTree,
+     {"create", "QUEEN.1C", "-C", "mod"},
+     kExitFailure,
+     "",
+     "tarvik: mod/DATA/ROOMDATA: the extracted file is missing\n",
+     {}},
+    {"DiffOfAFileWithItself",
+     {},
+     {"diff", "QUEEN.1C", "QUEEN.1C"},
+     kExitSuccess,
+     "0 changed, 0 added, 0 removed, 2 unchanged\n",
+     "",
+     {}},
+    {"DiffOfTwoMasters",
+     NewMaster,
+     {"diff", "QUEEN.1C", "NEW.1C"},
+     kExitDiffers,
+     "changed\tJAS/QUEEN.JAS\t3 -> 7 bytes\nadded\tSB/NEW.SB\n"
+     "1 changed, 1 added, 0 removed, 1 unchanged\n",
+     "",
+     {}},
+    {"DiffExtractsTheChangedAndAddedFiles",
+     NewMaster,
+     {"diff", "QUEEN.1C", "NEW.1C", "--extract", "mod"},
+     kExitDiffers,
+     "changed\tJAS/QUEEN.JAS\t3 -> 7 bytes\nadded\tSB/NEW.SB\n"
+     "1 changed, 1 added, 0 removed, 1 unchanged\n",
+     "The tree is $/mod\n",
+     {{"mod/", ""},
+      {"mod/JAS/", ""},
+      {"mod/JAS/QUEEN.JAS", "my edit"},
+      {"mod/SB/", ""},
+      {"mod/SB/NEW.SB", "new"}}},
+    {"DiffIntoAFolderWithOtherBytesWritesNothing",
+     [](const fs::path& folder) {
+       NewMaster(folder);
+       fs::create_directories(folder / "mod" / "JAS");
+       WriteBytes(folder / "mod" / "JAS" / "QUEEN.JAS", ToBytes("mine"));
+     },
+     {"diff", "QUEEN.1C", "NEW.1C", "--extract=mod"},
+     kExitTrouble,
+     "",
+     "tarvik: mod: 1 file differs from the master data file and would be overwritten:\n"
+     "JAS/QUEEN.JAS\n"
+     "Nothing was written. Give --extract a folder without them, or remove them.\n",
+     {}},
+    {"DiffOfAMasterThatIsNotThere",
+     {},
+     {"diff", "QUEEN.1C", "nosuch.1c"},
+     kExitTrouble,
+     "",
+     "tarvik: nosuch.1c: no such file\n",
+     {}},
+    {"DiffOfAFileThatIsNoMaster",
+     NotAMaster,
+     {"diff", "notqtbl.txt", "QUEEN.1C"},
+     kExitTrouble,
+     "",
+     "tarvik: notqtbl.txt: not a master data file: it does not begin with \"QTBL\"\n",
+     {}},
     {"AnUnknownCombinationIsOneWarningLine",
      EditedTree,
      {"create", "QUEEN.1C", "-C", "tree", "--attributes", "XYZ99", "-q"},

@@ -38,8 +38,8 @@ class ExtractedSite {
   fs::path tree() const { return work / "tree"; }
 
   // The lines the status command prints: every difference, then the summary.
-  Strings Lines() const {
-    auto status = CompareTreeWithMaster(master(), tree());
+  Strings Lines(bool partial = false) const {
+    auto status = CompareTreeWithMaster(master(), tree(), partial);
     if (!status) return {"failed: " + status.error().Describe()};
     return StatusLines(*status);
   }
@@ -67,6 +67,7 @@ struct StatusCase {
   std::string name;
   std::function<void(const fs::path& tree)> edit;
   Strings lines;
+  bool partial = false;  // the tree is a partial one
   friend void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -75,7 +76,7 @@ class TreeStatusTest : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(TreeStatusTest, NamesEveryDifferenceOnceAndCountsTheRest) {
   ExtractedSite site(FiveRecords());
   GetParam().edit(site.tree());
-  EXPECT_EQ(site.Lines(), GetParam().lines);
+  EXPECT_EQ(site.Lines(GetParam().partial), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +129,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "0 changed, 0 missing, 2 extra, 5 unchanged"}},
         StatusCase{"FolderInAnotherCase",
                    [](const fs::path& tree) { fs::rename(tree / "JAS", tree / "jas"); },
-                   {"0 changed, 0 missing, 0 extra, 5 unchanged"}}),
+                   {"0 changed, 0 missing, 0 extra, 5 unchanged"}},
+        // A partial tree: only its files are held against the master, the others are kept.
+        StatusCase{"PartialEmptyTree",
+                   [](const fs::path& tree) {
+                     fs::remove_all(tree);
+                     fs::create_directory(tree);
+                   },
+                   {"0 changed, 5 kept, 0 extra, 0 unchanged"},
+                   true},
+        StatusCase{
+            "PartialTreeOfAChangedAndAnUnchangedFile",
+            [](const fs::path& tree) {
+              fs::remove_all(tree / "SAM");
+              fs::remove(tree / "ROOM.");
+              fs::remove(tree / "JAS" / "QUEEN.JAS");
+              WriteBytes(tree / "JAS" / "QUEEN2.JAS", ToBytes("second, longer"));
+            },
+            {"changed\tJAS/QUEEN2.JAS\t6 -> 14 bytes", "1 changed, 3 kept, 0 extra, 1 unchanged"},
+            true},
+        StatusCase{"PartialTreeWithAnExtraFile",
+                   [](const fs::path& tree) {
+                     fs::remove_all(tree / "DATA");
+                     WriteBytes(tree / "JAS" / "NEWFILE.JAS", ToBytes("new"));
+                   },
+                   {"extra\tJAS/NEWFILE.JAS", "0 changed, 1 kept, 1 extra, 4 unchanged"},
+                   true}),
     [](const auto& info) { return info.param.name; });
 
 // Edits that make what a Windows file system cannot hold, two names that differ only in case

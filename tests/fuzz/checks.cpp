@@ -169,8 +169,10 @@ std::string MasterSite::CheckNothingElseWritten() const {
   const std::set<std::string> beside_tree = {"work",
                                              "work/" + master_path().filename().string(),
                                              "work/" + new_path().filename().string(),
+                                             "work/" + new_temp_path().filename().string(),
                                              "work/" + temp_path().filename().string(),
                                              "work/" + backup_path().filename().string(),
+                                             "work/" + backup_copy_path().filename().string(),
                                              "work/" + original_path().filename().string(),
                                              "work/" + original_copy_path().filename().string()};
   for (const auto& [name, type] : EntriesBelow(base_.path())) {
@@ -206,6 +208,7 @@ Status MasterSite::Rebuild(RecordingUi& ui, RebuildMode mode) const {
   options.update = mode.update;
   options.backup = mode.backup;
   options.file_progress = mode.show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
+  options.partial = mode.partial;
   RebuildState state;
   return RebuildCommand(ui, state, options);
 }
@@ -242,6 +245,29 @@ std::string FirstProblem(std::initializer_list<std::string> problems) {
   return {};
 }
 
+namespace {
+
+// A partial rebuild from an empty tree: every record keeps its own bytes of `master`.
+std::string CheckPartialRebuild(std::span<const std::uint8_t> master) {
+  MasterSite site(master);
+  std::optional<Bytes> expected = PredictRebuild(master, {}, true);
+  RecordingUi ui;
+  Status created = site.Rebuild(ui, {.partial = true});
+  if (created.ok() != expected.has_value()) {
+    return "the partial rebuild ended in " + Describe(created) + " where it should " +
+           (expected ? "succeed" : "fail");
+  }
+  std::string problem = FirstProblem({CheckOutcomeShown(created, ui, kMessageNewMasterCreated),
+                                      site.CheckMasterKept(), site.CheckNothingElseWritten()});
+  if (!problem.empty() || !created) return problem;
+  if (ReadBytes(site.new_path()) != *expected) {
+    return "the master data file rebuilt from an empty partial tree is not as laid out";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string CheckRebuild(std::span<const std::uint8_t> master) {
   MasterSite site(master);
   RecordingUi extraction_ui;
@@ -277,7 +303,7 @@ std::string CheckRebuild(std::span<const std::uint8_t> master) {
   if (ReadBytes(site.backup_path()) != site.master()) {
     return "the backup is not the old master data file";
   }
-  return CheckRoundTrip(*expected, master, tree);
+  return FirstProblem({CheckRoundTrip(*expected, master, tree), CheckPartialRebuild(master)});
 }
 
 }  // namespace tarvik::testing

@@ -27,7 +27,8 @@ std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_prog
 // Extracts `master` into a fresh tree, whatever that gives, and rebuilds it from that tree:
 // first a new file beside it, then in its place with a backup and per-file progress. Holds
 // each against PredictRebuild, and extracts the rebuilt file again, which must give the same
-// tree when every bundle byte is 1.
+// tree when every bundle byte is 1. Then rebuilds `master` from an empty partial tree, which
+// must give what PredictRebuild gives for it.
 std::string CheckRebuild(std::span<const std::uint8_t> master);
 
 // The check boxes a rebuild reads.
@@ -35,6 +36,7 @@ struct RebuildMode {
   bool update = false;
   bool backup = true;
   bool show_progress = false;
+  bool partial = false;
 };
 
 // A master data file and a tree side by side in a folder of their own, inside a second folder
@@ -50,7 +52,9 @@ class MasterSite {
   fs::path master_path() const { return work_ / kMasterName; }
   fs::path new_path() const { return Beside(".NEW"); }
   fs::path temp_path() const { return Beside(".TEMP"); }
+  fs::path new_temp_path() const { return Beside(".NEW.TEMP"); }
   fs::path backup_path() const { return Beside(".BAK"); }
+  fs::path backup_copy_path() const { return Beside(".BAK.TEMP"); }
   fs::path original_path() const { return Beside(".ORIG"); }
   fs::path original_copy_path() const { return Beside(".ORIG.TEMP"); }
   fs::path tree() const { return work_ / "tree"; }

@@ -20,6 +20,14 @@ const Bytes* FindTreeFile(const TreeFiles& tree, const std::string& name) {
   return nullptr;
 }
 
+// Whether an extraction takes the bytes of the record (a name it can place given): its bundle
+// byte is 1, and its data lie inside the file and end where a signed 32-bit position does.
+bool TakesItsBytes(const TableRecord& record, std::uint64_t file_length) {
+  if (record.bundle_byte != 1) return false;
+  std::uint64_t end = std::uint64_t{record.offset} + record.size;
+  return record.size == 0 || (end <= file_length && end <= 2147483647);
+}
+
 }  // namespace
 
 TreeFiles ReadTreeFiles(const fs::path& tree) {
@@ -29,7 +37,8 @@ TreeFiles ReadTreeFiles(const fs::path& tree) {
   return files;
 }
 
-std::optional<Bytes> PredictRebuild(std::span<const std::uint8_t> master, const TreeFiles& tree) {
+std::optional<Bytes> PredictRebuild(std::span<const std::uint8_t> master, const TreeFiles& tree,
+                                    bool partial) {
   if (master.size() < kHeaderSize) return std::nullopt;
   auto header = DecodeHeader(master.first<kHeaderSize>());
   if (!header) return std::nullopt;
@@ -41,7 +50,14 @@ std::optional<Bytes> PredictRebuild(std::span<const std::uint8_t> master, const 
   std::uint64_t offset = DataAreaOffset(count);
   for (std::uint64_t i = 0; i < count; ++i) {
     auto record = master.subspan(DataAreaOffset(i)).first<kRecordSize>();
-    const Bytes* file = FindTreeFile(tree, DecodeRecord(record).name);
+    TableRecord decoded = DecodeRecord(record);
+    const Bytes* file = FindTreeFile(tree, decoded.name);
+    Bytes kept;
+    if (file == nullptr && partial && FiletypeOf(decoded.name) && CheckTreeName(decoded.name) &&
+        TakesItsBytes(decoded, master.size())) {
+      kept.assign(master.begin() + decoded.offset, master.begin() + decoded.offset + decoded.size);
+      file = &kept;
+    }
     if (file == nullptr || offset > kLastDataPosition || file->size() > kLastDataPosition) {
       return std::nullopt;
     }

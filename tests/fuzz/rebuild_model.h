@@ -20,7 +20,9 @@ TreeFiles ReadTreeFiles(const fs::path& tree);
 
 // The new master data file, or nothing when the rebuild must fail: a header or table it
 // refuses, a name without a type or one that leaves its folder, a tree file that is missing,
-// an offset or size beyond 2147483647.
-std::optional<Bytes> PredictRebuild(std::span<const std::uint8_t> master, const TreeFiles& tree);
+// an offset or size beyond 2147483647. With `partial` a record whose tree file is missing
+// takes its own bytes of `master` instead, unless an extraction would refuse them.
+std::optional<Bytes> PredictRebuild(std::span<const std::uint8_t> master, const TreeFiles& tree,
+                                    bool partial = false);
 
 }  // namespace tarvik::testing

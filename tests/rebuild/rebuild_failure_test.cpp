@@ -24,12 +24,13 @@ using testing::WriteBytes;
 using Strings = std::vector<std::string>;
 
 // Ways a rebuild fails; each ends with "The file can't be read" and leaves the master data
-// file as it was, unless it was empty.
+// file as it was, unless it was empty. In create mode an older <master>.NEW stays as it was and
+// nothing of the new file is left; in update mode <master>.TEMP keeps what was written.
 struct FailureCase {
   const char* name;
   std::function<void(RebuildTest&)> prepare;
-  // What the failing operation leaves of <master>.NEW (none: the file is gone).
-  std::function<std::optional<Bytes>(const RebuildTest&)> new_file;
+  // What the failing operation leaves of <master>.TEMP in update mode (none: the file is gone).
+  std::function<std::optional<Bytes>(const RebuildTest&)> temp_file;
   std::vector<std::pair<FileOp, int>> faults = {};
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -92,7 +93,7 @@ const FailureCase kFailures[] = {
        t.old_master = {};
        WriteBytes(t.Master(), {});
      },
-     [](const RebuildTest&) { return std::nullopt; }},
+     [](const RebuildTest&) { return Bytes{}; }},
     {"TreeFolderCannotBeListed",
      [](RebuildTest& t) {  // the root is listed to find the folder jas for the type JAS
        t.Prepare(ThreeRecords());
@@ -114,20 +115,29 @@ const FailureCase kFailures[] = {
 
 TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
   GetParam().prepare(*this);
-  FailOperations plan(GetParam().faults);
-  Status outcome = Rebuild(plan);
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(ui.status, "The file can't be read");
-  EXPECT_EQ(ui.cause, outcome.error().Describe());
-  EXPECT_FALSE(ui.cause.empty());
-  EXPECT_FLOAT_EQ(ui.Progress(Bar::kAll).Value(), ui.Progress(Bar::kAll).Min());
-  EXPECT_EQ(ui.events.back(), "busy end");
+  const Bytes older_new = testing::ToBytes("the new file of an earlier rebuild");
+  WriteBytes(New(), older_new);
+  for (int mode : {kCreate, kUpdate}) {
+    SCOPED_TRACE(mode == kCreate ? "create" : "update");
+    options.update = mode == kUpdate;
+    FailOperations plan(GetParam().faults);
+    Status outcome = Rebuild(plan);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(ui.status, "The file can't be read");
+    EXPECT_EQ(ui.cause, outcome.error().Describe());
+    EXPECT_FALSE(ui.cause.empty());
+    EXPECT_FLOAT_EQ(ui.Progress(Bar::kAll).Value(), ui.Progress(Bar::kAll).Min());
+    EXPECT_EQ(ui.events.back(), "busy end");
 
-  EXPECT_EQ(ReadBytes(Master()), old_master);  // even an empty one stays
-  std::optional<Bytes> expected_new = GetParam().new_file(*this);
-  ASSERT_EQ(fs::exists(New()), expected_new.has_value());
-  if (expected_new) {
-    EXPECT_EQ(ReadBytes(New()), *expected_new);
+    EXPECT_EQ(ReadBytes(Master()), old_master);  // even an empty one stays
+    EXPECT_EQ(ReadBytes(New()), older_new);
+    EXPECT_FALSE(fs::exists(New() + ".TEMP"));
+    if (mode == kCreate) continue;
+    std::optional<Bytes> expected_temp = GetParam().temp_file(*this);
+    ASSERT_EQ(fs::exists(Temp()), expected_temp.has_value());
+    if (expected_temp) {
+      EXPECT_EQ(ReadBytes(Temp()), *expected_temp);
+    }
   }
 }
 
@@ -195,8 +205,6 @@ TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
   edited.records[0].data = std::string(3000, 'j');
   Prepare(ThreeRecords(), edited.records);
   Bytes new_master = edited.Build();
-  std::string written = update ? Temp() : New();
-
   for (std::uint64_t call = 1;; ++call) {
     SCOPED_TRACE("failing call " + std::to_string(call));
     WriteBytes(Master(), old_master);
@@ -215,9 +223,13 @@ TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
     } else {
       EXPECT_TRUE(master == old_master || (update && master == new_master));
       EXPECT_NE(ui.status, "The master data file is updated");
-      if (fs::exists(written)) {  // what was written is the start of the new file
-        Bytes partial = ReadBytes(written);
+      if (update && fs::exists(Temp())) {  // what was written is the start of the new file
+        Bytes partial = ReadBytes(Temp());
         EXPECT_EQ(partial, Prefix(new_master, partial.size()));
+      }
+      // A .NEW is the whole new file or none: only the flush of its folder failed.
+      if (!update && fs::exists(New())) {
+        EXPECT_EQ(ReadBytes(New()), new_master);
       }
     }
     if (plan.calls() < call) break;  // the run passed every operation without a fault

@@ -117,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Files, Leftover,
                                            LeftoverCase{"LinkAsTempFile", kUpdate, true}),
                          [](const auto& info) { return info.param.name; });
 
-// An update tells the disk to start writing every kWriteBackStep appended bytes; a create
-// does not. A failure there ends the update like a failed write: the master keeps its bytes.
-TEST_F(RebuildTest, AnUpdateLetsTheDiskStartWritingWhileItAppends) {
+// A rebuild tells the disk to start writing every kWriteBackStep appended bytes, in either mode,
+// since either flushes its new file. A failure there ends the update like a failed write: the
+// master keeps its bytes.
+TEST_F(RebuildTest, ARebuildLetsTheDiskStartWritingWhileItAppends) {
   std::string half(kWriteBackStep / 2 + 1, 'h');
   Prepare(WithRecords({{"A.DAT", half}, {"B.DAT", half}, {"C.DAT", half}}));
   struct Case {
@@ -128,7 +129,7 @@ TEST_F(RebuildTest, AnUpdateLetsTheDiskStartWritingWhileItAppends) {
     bool fail;
     int write_backs;
   };
-  for (Case c : {Case{"create", kCreate, false, 0}, Case{"update", kUpdate, false, 1},
+  for (Case c : {Case{"create", kCreate, false, 1}, Case{"update", kUpdate, false, 1},
                  Case{"failing update", kUpdate, true, 1}}) {
     SCOPED_TRACE(c.name);
     options.update = c.mode == kUpdate;
@@ -197,9 +198,10 @@ TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));  // a copy without its name is removed
 }
 
-// Links: 1 <master>.ORIG, 2 <master>.BAK. Flushes: 1 <master>.TEMP, then the copies where
-// there are any (.ORIG first, then .BAK), then the folder. Renames: the copy of .ORIG taking
-// its name where there is one, then <master>.TEMP.
+// Links: 1 <master>.ORIG, 2 <master>.BAK.TEMP. Flushes: 1 <master>.TEMP, then the copies where
+// there are any (.ORIG first, then .BAK), then the folder before the rename and after it.
+// Renames: the copy of .ORIG taking its name where there is one, .BAK.TEMP taking the name
+// .BAK, then <master>.TEMP.
 INSTANTIATE_TEST_SUITE_P(
     Steps, UpdateFinish,
     ::testing::Values(
@@ -231,9 +233,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {{FileOp::kLink, 2}, {FileOp::kFlush, 2}},
                    false,
                    true,
+                   {},
+                   true},
+        FinishCase{"BackupCopyCannotTakeItsName",
+                   kChecked,
+                   {{FileOp::kLink, 1}, {FileOp::kLink, 2}, {FileOp::kRename, 2}},
+                   false,
+                   true,
+                   {},
+                   true},
+        FinishCase{
+            "BackupCannotTakeItsName", kChecked, {{FileOp::kRename, 1}}, false, true, {}, true},
+        FinishCase{"FolderCannotBeFlushedBeforeTheRename",
+                   kChecked,
+                   {{FileOp::kFlush, 2}},
+                   false,
+                   true,
                    true,
                    true},
-        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 1}}, false, true, true, true},
+        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 2}}, false, true, true, true},
         FinishCase{"RenameFailsWithoutBackup",
                    kUnchecked,
                    {{FileOp::kRename, 1}},
@@ -243,16 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(RebuildTest, AnOldBackupThatCannotBeRemovedStopsTheUpdate) {
+TEST_F(RebuildTest, AnOldBackupThatCannotBeReplacedStaysAndStopsTheUpdate) {
   options.update = true;
   MasterFixture edited = ThreeRecords();
   edited.records[2].data = "new root";
   Prepare(ThreeRecords(), edited.records);
   WriteBytes(Backup(), testing::ToBytes("older backup"));
-  FailOperations plan({{FileOp::kRemove, 1}});  // the older backup: no .TEMP is left to remove
+  FailOperations plan({{FileOp::kRename, 1}});  // the new backup over the older one
   ASSERT_FALSE(Rebuild(plan));
   EXPECT_EQ(ReadBytes(Master()), old_master);
   EXPECT_EQ(testing::ReadText(Backup()), "older backup");
+  EXPECT_FALSE(fs::exists(Backup() + ".TEMP"));
   EXPECT_EQ(ReadBytes(Temp()), edited.Build());
 }
 
@@ -261,7 +280,7 @@ TEST_F(RebuildTest, AFolderThatCannotBeFlushedAfterTheRenameIsReported) {
   MasterFixture edited = ThreeRecords();
   edited.records[2].data = "new root";
   Prepare(ThreeRecords(), edited.records);
-  FailOperations plan({{FileOp::kFlush, 2}});
+  FailOperations plan({{FileOp::kFlush, 3}});  // .TEMP, the folder before the rename, after it
   Status outcome = Rebuild(plan);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(ui.status, "The file can't be read");

@@ -127,6 +127,12 @@ const RebuildMode kUpdate{.update = true, .backup = true};
 const RebuildEnvironmentRow kRebuildRows[] = {
     {"CreateOnAFullDisk", kCreate, Nothing, Nothing, LimitFileSize, "File too large"},
     {"UpdateOnAFullDisk", kUpdate, Nothing, Nothing, LimitFileSize, "File too large"},
+    {"PartialUpdateOnAFullDisk",
+     {.update = true, .backup = true, .partial = true},
+     Nothing,
+     Nothing,
+     LimitFileSize,
+     "File too large"},
     {"MasterFolderCannotBeWritten", kCreate,
      [](const MasterSite& site) {
        OpenToOthers(site);
@@ -155,7 +161,7 @@ class RebuildEnvironment : public ::testing::TestWithParam<RebuildEnvironmentRow
 TEST_P(RebuildEnvironment, FailsWithTheReasonAndKeepsTheMasterDataFile) {
   const RebuildEnvironmentRow& row = GetParam();
   MasterSite site(ValidMaster("per-file-progress"));
-  Bytes rebuilt = PrepareRebuild(site, false);
+  Bytes rebuilt = PrepareRebuild(site, {.partial = row.mode.partial});
   TreeFiles tree = ReadTreeFiles(site.tree());
   row.place(site);
 

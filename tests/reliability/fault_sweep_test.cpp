@@ -1,7 +1,8 @@
 // Every file-layer call of a command made to fail, once and from then on. The command either
-// reports its one failure message with the cause, the master data file keeping its bytes and
-// no .BAK other than the old master data file, nothing outside the tree, or (where a failure
-// may be passed over) succeeds with the right result. Either way the next run succeeds.
+// reports its one failure message with the cause, the master data file keeping its bytes, no
+// .BAK other than the old master data file and no .NEW but a whole one, nothing outside the
+// tree, or (where a failure may be passed over) succeeds with the right result. Either way the
+// next run succeeds.
 
 #include <gtest/gtest.h>
 
@@ -73,11 +74,7 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
     TreeFiles tree = ReadTreeFiles(site.tree());
     RecordingUi ui;
     FailAtCall plan(point.call, point.sticky);
-    Status outcome;
-    {
-      ScopedFaultPlan installed(plan);
-      outcome = site.Rebuild(ui, row.mode);
-    }
+    Status outcome = RunRebuild(row, site, ui, &plan);
     std::string problem;
     if (outcome) {
       ++passed_over;
@@ -89,10 +86,10 @@ TEST_P(RebuildFaults, EveryFailingCallKeepsTheMasterDataFileAndTheNextRunSucceed
           row.mode.update && point.call == calls_ && plan.failed_op() == FileOp::kFlush;
       bool empty_new_file =
           !point.sticky && fs::exists(site.new_path()) && fs::file_size(site.new_path()) == 0;
-      problem =
-          FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
-                        CheckOldKept(site, rebuilt_, after_the_replacement, row.earlier_original),
-                        empty_new_file ? "an empty .NEW was left" : ""});
+      problem = FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
+                              CheckOldKept(site, rebuilt_, after_the_replacement,
+                                           row.earlier_original, row.earlier_new),
+                              empty_new_file ? "an empty .NEW was left" : ""});
     }
     problem = FirstProblem({problem, site.CheckNothingElseWritten(),
                             ReadTreeFiles(site.tree()) == tree ? "" : "the tree changed"});

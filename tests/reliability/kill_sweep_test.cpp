@@ -1,13 +1,15 @@
 // A rebuild or an extraction ended from outside at many points. Afterwards the master data
 // file is whole, either its old bytes or the new ones, no .BAK holds anything but the old master
-// data file, no tree file holds a part of its bytes (each its old bytes or its whole new ones),
-// and a rerun finishes the job.
+// data file or the earlier backup, a .NEW is the earlier one or the whole new file, no tree file
+// holds a part of its bytes (each its old bytes or its whole new ones), and a rerun finishes the
+// job.
 //
 // Two sweeps each: the process ends right before each of its file-layer calls in turn (a child
 // process of the test, so every point between two calls is tried), and the real program is
 // killed while it works on a large master data file: "tarvik create --update" at points spread
-// over the time a run takes and at sizes of the growing .TEMP, "tarvik extract" at points spread
-// over the time and while its work files are there.
+// over the time a run takes and at sizes of the growing .TEMP, from a whole tree and from a
+// partial one, "tarvik extract" at points spread over the time and while its work files are
+// there.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -55,13 +57,13 @@ TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
     Prepare(site);
     std::string answer = RunInChild([&]() -> std::string {
       ExitAtCall plan(call);
-      ScopedFaultPlan installed(plan);
       RecordingUi ui;
-      (void)site.Rebuild(ui, row().mode);
+      (void)RunRebuild(row(), site, ui, &plan);
       return "the rebuild ran to its end";
     });
-    std::string problem = FirstProblem(
-        {answer, CheckOldKept(site, rebuilt_, row().mode.update, row().earlier_original)});
+    std::string problem =
+        FirstProblem({answer, CheckOldKept(site, rebuilt_, row().mode.update,
+                                           row().earlier_original, row().earlier_new)});
     if (problem.empty()) problem = CheckRerunFinishes(site);
     if (!problem.empty())
       problems.push_back("before call " + std::to_string(call) + ": " + problem);
@@ -156,15 +158,26 @@ constexpr int kTimePoints = 40;
 constexpr int kSizePoints = 20;
 constexpr int kReplacedPoints = 5;
 
-class KilledUpdate : public ::testing::TestWithParam<bool> {
- protected:
-  KilledUpdate() : site_(LargeMaster()), rebuilt_(PrepareRebuild(site_, false)) {}
+// An update killed: with or without backup, from a whole tree or a partial one.
+struct KilledUpdateRow {
+  std::string name;
+  bool backup;
+  bool partial;
+  friend void PrintTo(const KilledUpdateRow& row, std::ostream* out) { *out << row.name; }
+};
 
-  // Starts "tarvik create MASTER --tree TREE --update", without backup when told.
+class KilledUpdate : public ::testing::TestWithParam<KilledUpdateRow> {
+ protected:
+  KilledUpdate()
+      : site_(LargeMaster()), rebuilt_(PrepareRebuild(site_, {.partial = GetParam().partial})) {}
+
+  // Starts "tarvik create MASTER --tree TREE --update", without backup and with a partial tree
+  // when told.
   pid_t StartUpdate() const {
     std::vector<std::string> args = {"create", site_.master_path().string(), "--tree",
                                      site_.tree().string(), "--update"};
-    if (!GetParam()) args.push_back("--no-backup");
+    if (!GetParam().backup) args.push_back("--no-backup");
+    if (GetParam().partial) args.push_back("--partial");
     return StartProgram(TARVIK_EXECUTABLE, args);
   }
 
@@ -175,8 +188,8 @@ class KilledUpdate : public ::testing::TestWithParam<bool> {
     int status = WaitForProgram(StartUpdate());
     auto taken = Clock::now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {taken, "the rerun failed"};
-    return {taken,
-            CheckRebuilt(site_, {.update = true, .backup = GetParam()}, rebuilt_, master_before)};
+    return {taken, CheckRebuilt(site_, {.update = true, .backup = GetParam().backup}, rebuilt_,
+                                master_before)};
   }
 
   // The length of the .TEMP, 0 while there is none.
@@ -257,9 +270,11 @@ TEST_P(KilledUpdate, LeavesTheMasterDataFileOldOrNewAndARerunFinishes) {
             << killed_with_new << " the new one, the rest came after the end\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rebuild, KilledUpdate, ::testing::Bool(), [](const auto& info) {
-  return info.param ? "WithBackup" : "WithoutBackup";
-});
+INSTANTIATE_TEST_SUITE_P(Rebuild, KilledUpdate,
+                         ::testing::Values(KilledUpdateRow{"WithBackup", true, false},
+                                           KilledUpdateRow{"WithoutBackup", false, false},
+                                           KilledUpdateRow{"PartialTreeWithBackup", true, true}),
+                         [](const auto& info) { return info.param.name; });
 
 // Whether a work file of an extraction stands anywhere below `tree`.
 bool WorkFileBelow(const fs::path& tree) {

@@ -25,6 +25,7 @@
 #include "commands/rebuild_command.h"
 #include "io/fault_injection.h"
 #include "reliability/allocation_limit.h"
+#include "reliability/sweep_support.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
@@ -196,8 +197,6 @@ Status WithPlan(FaultPlan& plan, const std::function<Status()>& command) {
   ScopedFaultPlan installed(plan);
   return command();
 }
-
-std::string Expect(bool holds, const std::string& problem) { return holds ? "" : problem; }
 
 std::string ExpectFailedWith(const Status& outcome, const std::string& reason) {
   if (outcome) return "the command succeeded";
@@ -394,13 +393,14 @@ std::string LinkPlantedAtWorkFile(const Site& site, const std::string& suffix, b
        ExpectBytes(site.master(), site.old_master), ExpectFailedWith(outcome, "File exists")});
 }
 
+// Another program puts a link to the victim in place of the older backup right before the new
+// one is linked in under its work name (the second link, after the first original's): the new
+// backup takes the name, and the link gives way.
 std::string LinkPlantedAtBackup(const Site& site) {
   site.WriteTree(site.edited);
   fs::path backup = site.Beside(site.master(), ".BAK");
   WriteBytes(backup, ToBytes("an older backup"));
   WriteBytes(site.victim(), ToBytes("victim bytes"));
-  // Right before the backup is linked in (the second link, after the first original's), the
-  // older one being gone.
   ActBefore plan(FileOp::kLink, FileOp::kLink, [&] {
     fs::remove(backup);
     fs::create_symlink(site.victim(), backup);
@@ -409,7 +409,41 @@ std::string LinkPlantedAtBackup(const Site& site) {
   Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, true, true); });
   return First(
       {plan.done() ? "" : "the link was never planted", ExpectText(site.victim(), "victim bytes"),
-       ExpectBytes(site.master(), site.old_master), Expect(!outcome, "the update succeeded")});
+       outcome ? "" : "the update failed: " + outcome.error().Describe(),
+       ExpectBytes(site.master(), site.edited.Build()), ExpectBytes(backup, site.old_master)});
+}
+
+// A link to the victim is put at the backup's work name between the removal of a leftover of
+// that name and the link made there: the update fails, and nothing is written through it.
+std::string LinkPlantedAtBackupCopy(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::path copy = site.Beside(site.master(), ".BAK.TEMP");
+  WriteBytes(copy, ToBytes("a leftover"));
+  WriteBytes(site.victim(), ToBytes("victim bytes"));
+  ActBefore plan(FileOp::kLink, FileOp::kRemove, [&] { fs::create_symlink(site.victim(), copy); });
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, true, true); });
+  return First({plan.done() ? "" : "the link was never planted",
+                ExpectText(site.victim(), "victim bytes"),
+                ExpectBytes(site.master(), site.old_master), ExpectFailedWith(outcome, "exists")});
+}
+
+// An update with backup, where `place` puts something that is no regular file at <master>.ORIG:
+// it fails before anything is written, naming the .ORIG, which stays as it is.
+std::string OriginalThatIsNoFile(const Site& site,
+                                 const std::function<void(const fs::path&)>& place) {
+  site.WriteTree(site.edited);
+  fs::path original = site.Beside(site.master(), ".ORIG");
+  place(original);
+  fs::file_status before = fs::symlink_status(original);
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, true, true);
+  return First({ExpectFailedWith(outcome, original.string() + ": not a regular file"),
+                ExpectBytes(site.master(), site.old_master),
+                Expect(fs::symlink_status(original).type() == before.type(), "the .ORIG changed"),
+                Expect(!fs::exists(site.Beside(site.master(), ".TEMP")), "a .TEMP was written"),
+                Expect(!fs::exists(site.Beside(site.master(), ".BAK")), "a .BAK was made"),
+                fs::exists(site.victim()) ? ExpectText(site.victim(), "victim bytes") : ""});
 }
 
 std::string TypeFolderLinkedOutOfTheTree(const Site& site) {
@@ -738,8 +772,27 @@ INSTANTIATE_TEST_SUITE_P(
         HazardRow{"LinkPlantedAtTemp",
                   [](const Site& site) { return LinkPlantedAtWorkFile(site, ".TEMP", true); }},
         HazardRow{"LinkPlantedAtNew",
-                  [](const Site& site) { return LinkPlantedAtWorkFile(site, ".NEW", false); }},
+                  [](const Site& site) { return LinkPlantedAtWorkFile(site, ".NEW.TEMP", false); }},
         HazardRow{"LinkPlantedAtBackup", LinkPlantedAtBackup},
+        HazardRow{"LinkPlantedAtBackupCopy", LinkPlantedAtBackupCopy},
+        HazardRow{"OriginalIsALinkToAnotherFile",
+                  [](const Site& site) {
+                    return OriginalThatIsNoFile(site, [&](const fs::path& original) {
+                      WriteBytes(site.victim(), ToBytes("victim bytes"));
+                      fs::create_symlink(site.victim(), original);
+                    });
+                  }},
+        HazardRow{"OriginalIsALinkToNothing",
+                  [](const Site& site) {
+                    return OriginalThatIsNoFile(site, [&](const fs::path& original) {
+                      fs::create_symlink(site.outside() / "nothing", original);
+                    });
+                  }},
+        HazardRow{"OriginalIsAFifo",
+                  [](const Site& site) {
+                    return OriginalThatIsNoFile(
+                        site, [](const fs::path& original) { ::mkfifo(original.c_str(), 0644); });
+                  }},
         HazardRow{"TypeFolderLinkedOutOfTheTree", TypeFolderLinkedOutOfTheTree},
         HazardRow{"TypeFolderSwappedForALinkDuringTheExtraction",
                   TypeFolderSwappedForALinkDuringTheExtraction},
@@ -841,6 +894,30 @@ std::string MasterTheUserMayNotWrite(const Site& site) {
   return First({answer, ExpectBytes(site.master(), site.old_master)});
 }
 
+// An update of a master in a folder that no one may write (chmod 555), as the superuser, who
+// could: refused before anything is written, as a read-only master is. With `through_a_link`
+// the master is a link, and the folder of the file it leads to is the one read-only.
+std::string UpdateInAReadOnlyFolder(const Site& site, bool through_a_link) {
+  site.WriteTree(site.edited);
+  fs::path real = site.master();
+  if (through_a_link) {
+    real = site.base() / "games" / "QUEEN.1C";
+    fs::create_directories(real.parent_path());
+    fs::rename(site.master(), real);
+    fs::create_symlink(real, site.master());
+  }
+  fs::permissions(real.parent_path(), fs::perms(0555));
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, true, true);
+  fs::permissions(real.parent_path(), fs::perms(0755));
+  return First(
+      {ExpectFailedWith(outcome, real.parent_path().string() + ": the folder is read-only"),
+       ExpectBytes(real, site.old_master),
+       Expect(!fs::exists(site.Beside(site.master(), ".TEMP")), "a .TEMP was written"),
+       Expect(!fs::exists(site.Beside(site.master(), ".BAK")), "a .BAK was made"),
+       Expect(!fs::exists(site.Beside(site.master(), ".ORIG")), "a .ORIG was made")});
+}
+
 std::string UpdateKeepsModeAndOwner(const Site& site) {
   site.WriteTree(site.edited);
   fs::permissions(site.master(), fs::perms(0600));
@@ -858,13 +935,83 @@ std::string UpdateKeepsModeAndOwner(const Site& site) {
 
 INSTANTIATE_TEST_SUITE_P(
     ToolsOwnFiles, Hazard,
-    ::testing::Values(HazardRow{"MasterInTheTreeAtItsRecordsPlace",
-                                MasterInTheTreeAtItsRecordsPlace},
-                      HazardRow{"NewDatafileIsATreeFile", NewDatafileIsATreeFile},
-                      HazardRow{"ReadOnlyMaster", ReadOnlyMaster},
-                      HazardRow{"MasterTheUserMayNotWrite", MasterTheUserMayNotWrite},
-                      HazardRow{"UpdateKeepsModeAndOwner", UpdateKeepsModeAndOwner}),
+    ::testing::Values(
+        HazardRow{"MasterInTheTreeAtItsRecordsPlace", MasterInTheTreeAtItsRecordsPlace},
+        HazardRow{"NewDatafileIsATreeFile", NewDatafileIsATreeFile},
+        HazardRow{"ReadOnlyMaster", ReadOnlyMaster},
+        HazardRow{"MasterTheUserMayNotWrite", MasterTheUserMayNotWrite},
+        HazardRow{"UpdateInAFolderReadOnlyForEveryone",
+                  [](const Site& site) { return UpdateInAReadOnlyFolder(site, false); }},
+        HazardRow{"UpdateThroughALinkIntoAFolderReadOnlyForEveryone",
+                  [](const Site& site) { return UpdateInAReadOnlyFolder(site, true); }},
+        HazardRow{"UpdateKeepsModeAndOwner", UpdateKeepsModeAndOwner}),
     RowName);
+
+// Full disks: a tmpfs mounted here, filled up to `free` bytes, holding the master data file,
+// an older .NEW, .BAK and .ORIG; the tree lies on the disk.
+
+constexpr std::size_t kLargeEntry = 64 * 1024;
+
+struct FullDisk {
+  fs::path master;
+  Bytes rebuilt;
+};
+
+// The master data file of one large entry on a tmpfs with its older work files, the edited tree
+// beside it, and the disk filled but for `free` bytes. None when no tmpfs can be mounted.
+std::optional<FullDisk> OntoAFullDisk(const Site& site, MountedTmpfs& disk, std::size_t free) {
+  if (!disk.mounted()) return std::nullopt;
+  MasterFixture master = Fixture(std::string(kLargeEntry, 'j'));
+  MasterFixture edited = Fixture(std::string(kLargeEntry + 100, 'J'));
+  fs::path path = site.base() / "disk" / "QUEEN.1C";
+  WriteBytes(path, master.Build());
+  for (const char* suffix : {".NEW", ".BAK", ".ORIG"})
+    WriteBytes(site.Beside(path, suffix), ToBytes(std::string("an older ") + suffix));
+  site.WriteTree(edited);
+  Fill(site.base() / "disk");
+  fs::path filler = site.base() / "disk" / "filler";
+  fs::resize_file(filler, fs::file_size(filler) - free);
+  return FullDisk{path, edited.Build()};
+}
+
+// The older work files and the master as they were, and no work file of this run left.
+std::string ExpectOlderFilesKept(const Site& site, const FullDisk& disk) {
+  return First({ExpectBytes(disk.master, Fixture(std::string(kLargeEntry, 'j')).Build()),
+                ExpectText(site.Beside(disk.master, ".NEW"), "an older .NEW"),
+                ExpectText(site.Beside(disk.master, ".BAK"), "an older .BAK"),
+                ExpectText(site.Beside(disk.master, ".ORIG"), "an older .ORIG"),
+                Expect(!fs::exists(site.Beside(disk.master, ".NEW.TEMP")), "a .NEW.TEMP is left"),
+                Expect(!fs::exists(site.Beside(disk.master, ".BAK.TEMP")), "a .BAK.TEMP is left")});
+}
+
+// The new file of create mode does not fit: the older .NEW stays whole.
+std::string NewOntoAFullDisk(const Site& site) {
+  MountedTmpfs mounted(site.base() / "disk", "1m");
+  auto disk = OntoAFullDisk(site, mounted, kLargeEntry / 4);
+  if (!disk) return kCannotMount;
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, false, false, disk->master);
+  return First({ExpectFailedWith(outcome, "No space left"), ExpectOlderFilesKept(site, *disk)});
+}
+
+// On a file system without hard links the update's new file fits, the copy of the old master
+// for its backup does not: the older .BAK stays whole, and so does the master.
+std::string BackupCopyOntoAFullDisk(const Site& site) {
+  MountedTmpfs mounted(site.base() / "disk", "1m");
+  auto disk = OntoAFullDisk(site, mounted, kLargeEntry + kLargeEntry / 2);
+  if (!disk) return kCannotMount;
+  RowFileSystem without_hard_links(false, nullptr);
+  RecordingUi ui;
+  Status outcome =
+      WithPlan(without_hard_links, [&] { return site.Rebuild(ui, true, true, disk->master); });
+  return First({ExpectFailedWith(outcome, "No space left"), ExpectOlderFilesKept(site, *disk)});
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDisks, Hazard,
+                         ::testing::Values(HazardRow{"NewOntoAFullDisk", NewOntoAFullDisk},
+                                           HazardRow{"BackupCopyOntoAFullDisk",
+                                                     BackupCopyOntoAFullDisk}),
+                         RowName);
 
 // Output.
 

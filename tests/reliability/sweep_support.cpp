@@ -90,7 +90,7 @@ std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool
   return {};
 }
 
-Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_original) {
+Bytes PrepareRebuild(const MasterSite& site, const RebuildSetup& setup) {
   RecordingUi ui;
   if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
   std::vector<std::string> files = FilesBelow(site.tree());
@@ -99,9 +99,13 @@ Bytes PrepareRebuild(const MasterSite& site, bool earlier_backup, bool earlier_o
     first.push_back('+');
     WriteBytes(site.tree() / PathFromText(files.front()), first);
   }
-  if (earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
-  if (earlier_original) WriteBytes(site.original_path(), kEarlierOriginal);
-  auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()));
+  if (setup.partial) {
+    for (std::size_t i = 1; i < files.size(); ++i) fs::remove(site.tree() / PathFromText(files[i]));
+  }
+  if (setup.earlier_backup) WriteBytes(site.backup_path(), kEarlierBackup);
+  if (setup.earlier_original) WriteBytes(site.original_path(), kEarlierOriginal);
+  if (setup.earlier_new) WriteBytes(site.new_path(), kEarlierNew);
+  auto rebuilt = PredictRebuild(site.master(), ReadTreeFiles(site.tree()), setup.partial);
   if (!rebuilt) throw std::runtime_error("the site's tree does not rebuild");
   return *rebuilt;
 }
@@ -120,6 +124,11 @@ std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& 
                          const Bytes& master_before, bool earlier_original) {
   std::string original = CheckOriginal(site, earlier_original, mode.update && mode.backup);
   if (!original.empty()) return original;
+  for (const fs::path& work_file : {site.temp_path(), site.new_temp_path(), site.backup_copy_path(),
+                                    site.original_copy_path()}) {
+    if (fs::exists(fs::symlink_status(work_file)))
+      return work_file.filename().string() + " was left";
+  }
   if (!mode.update) {
     if (!fs::exists(site.new_path()) || ReadBytes(site.new_path()) != rebuilt) {
       return "the new file is not the rebuilt master data file";
@@ -127,7 +136,6 @@ std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& 
     return site.CheckMasterKept();
   }
   if (ReadBytes(site.master_path()) != rebuilt) return "the master data file was not replaced";
-  if (fs::exists(site.temp_path())) return "the .TEMP was left";
   if (mode.backup && ReadBytes(site.backup_path()) != master_before) {
     return "the backup is not the master data file as it was";
   }
@@ -139,7 +147,7 @@ std::string CheckRebuilt(const MasterSite& site, RebuildMode mode, const Bytes& 
 }
 
 std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_be_new,
-                         bool earlier_original) {
+                         bool earlier_original, bool earlier_new) {
   if (!fs::exists(site.master_path())) return "the master data file is gone";
   std::string original = CheckOriginal(site, earlier_original, false);
   if (!original.empty()) return original;
@@ -151,16 +159,27 @@ std::string CheckOldKept(const MasterSite& site, const Bytes& rebuilt, bool may_
     Bytes backup = ReadBytes(site.backup_path());
     if (backup != site.master() && backup != kEarlierBackup) return "a .BAK of other bytes";
   }
+  if (!fs::exists(site.new_path())) return earlier_new ? "the earlier .NEW is gone" : "";
+  Bytes new_file = ReadBytes(site.new_path());
+  if (new_file != rebuilt && !(earlier_new && new_file == kEarlierNew)) {
+    return "a .NEW of " + std::to_string(new_file.size()) + " bytes, neither whole nor the earlier";
+  }
   return {};
+}
+
+Status RunRebuild(const RebuildRow& row, const MasterSite& site, RecordingUi& ui, FaultPlan* plan) {
+  RowFileSystem file_system(row.hard_links, plan);
+  ScopedFaultPlan installed(file_system);
+  return site.Rebuild(ui, row.mode);
 }
 
 CountedRebuild CountRebuild(const RebuildRow& row) {
   MasterSite site(ValidMaster(row.master));
-  Bytes rebuilt = PrepareRebuild(site, row.earlier_backup, row.earlier_original);
+  Bytes rebuilt = PrepareRebuild(site, row.Setup());
   RecordingUi ui;
-  bool succeeded = false;
-  std::uint64_t calls = CountCalls([&] { succeeded = site.Rebuild(ui, row.mode).ok(); });
-  return {rebuilt, succeeded ? calls : 0};
+  FailAtCall counter(0);
+  bool succeeded = RunRebuild(row, site, ui, &counter).ok();
+  return {rebuilt, succeeded ? counter.calls() : 0};
 }
 
 void RebuildSweep::SetUp() {
@@ -170,14 +189,12 @@ void RebuildSweep::SetUp() {
   calls_ = counted.calls;
 }
 
-void RebuildSweep::Prepare(const MasterSite& site) const {
-  PrepareRebuild(site, row().earlier_backup, row().earlier_original);
-}
+void RebuildSweep::Prepare(const MasterSite& site) const { PrepareRebuild(site, row().Setup()); }
 
 std::string RebuildSweep::CheckRerunFinishes(const MasterSite& site) const {
   Bytes master_before = ReadBytes(site.master_path());
   RecordingUi rerun_ui;
-  Status rerun = site.Rebuild(rerun_ui, row().mode);
+  Status rerun = RunRebuild(row(), site, rerun_ui);
   if (!rerun) return "the next run failed: " + rerun.error().Describe();
   return CheckRebuilt(site, row().mode, rebuilt_, master_before, row().earlier_original);
 }
@@ -185,6 +202,7 @@ std::string RebuildSweep::CheckRerunFinishes(const MasterSite& site) const {
 std::vector<RebuildRow> RebuildRows() {
   return {
       {"Create", "every-kind-of-name", {}, false},
+      {"CreateOverAnEarlierNew", "every-kind-of-name", {}, false, false, true},
       {"CreateWithPerFileProgress", "per-file-progress", {.show_progress = true}, false},
       {"UpdateWithBackup", "every-kind-of-name", {.update = true, .backup = true}, false},
       {"UpdateWithBackupOverAnEarlierOne",
@@ -196,6 +214,30 @@ std::vector<RebuildRow> RebuildRows() {
        "every-kind-of-name",
        {.update = true, .backup = true},
        true,
+       true},
+      {"UpdateWithBackupWithoutHardLinks",
+       "every-kind-of-name",
+       {.update = true, .backup = true},
+       false,
+       false,
+       false,
+       false},
+      {"UpdateWithBackupOverAnEarlierOneWithoutHardLinks",
+       "names-alike-but-for-case",
+       {.update = true, .backup = true},
+       true,
+       false,
+       false,
+       false},
+      // A partial tree of one changed file: every other record keeps its bytes of the master.
+      {"PartialCreate", "every-kind-of-name", {.partial = true}, false},
+      {"PartialUpdateWithBackup",
+       "names-alike-but-for-case",
+       {.update = true, .backup = true, .partial = true},
+       true},
+      {"PartialUpdateWithPerFileProgress",
+       "per-file-progress",
+       {.update = true, .backup = false, .show_progress = true, .partial = true},
        true},
   };
 }

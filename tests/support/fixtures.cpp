@@ -140,10 +140,10 @@ int FailOperations::Seen(FileOp op) const {
 }
 
 // Windows has no tmpfs to mount: the folder is there, and no file system is mounted on it.
-OwnTmpfs::OwnTmpfs(const fs::path& at) : at_(at) {
+OwnTmpfs::OwnTmpfs(const fs::path& at, [[maybe_unused]] const std::string& size) : at_(at) {
   fs::create_directories(at_);
 #ifndef _WIN32
-  mounted_ = ::mount("tarvik-test", at_.c_str(), "tmpfs", 0, "size=64m") == 0;
+  mounted_ = ::mount("tarvik-test", at_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
 #endif
 }
 

@@ -109,11 +109,12 @@ class FailOperations : public FaultPlan {
 };
 
 // A tmpfs of its own mounted on the folder `at` (made when missing), so that a test has a
-// second file system; unmounted when the object goes, before the folder around it. Mounting
-// needs the superuser: without it mounted() answers false and the test skips its case.
+// second file system, of `size` bytes (a mount option such as "64m"); unmounted when the
+// object goes, before the folder around it. Mounting needs the superuser: without it mounted()
+// answers false and the test skips its case.
 class OwnTmpfs {
  public:
-  explicit OwnTmpfs(const fs::path& at);
+  explicit OwnTmpfs(const fs::path& at, const std::string& size = "64m");
   ~OwnTmpfs();
   OwnTmpfs(const OwnTmpfs&) = delete;
   OwnTmpfs& operator=(const OwnTmpfs&) = delete;

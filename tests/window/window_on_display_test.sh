@@ -93,7 +93,7 @@ start_display() {
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 800x600x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
 }
@@ -102,12 +102,14 @@ start_window() {
   XDG_CONFIG_HOME="$work/config" HOME="$work" QT_QPA_PLATFORM=xcb "$program/tarvik" \
     >"$work/tarvik.log" 2>&1 &
   tool_pid=$!
-  for _ in $(seq 100); do
+  # A machine busy with many tests at once may take a while to show it.
+  for _ in $(seq 300); do
     window="$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n1 || true)"
     [ -n "$window" ] && break
+    kill -0 "$tool_pid" 2>/dev/null || fail "the program ended before its window opened: $(cat "$work/tarvik.log")"
     sleep 0.1
   done
-  [ -n "$window" ] || fail "the window did not open"
+  [ -n "$window" ] || fail "the window did not open within 30 s: $(cat "$work/tarvik.log")"
   sleep 1  # the first paint
 }
 

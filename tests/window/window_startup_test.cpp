@@ -276,8 +276,8 @@ void WindowStartupTest::HelpAndAboutTexts() {
   QCOMPARE(about[2], QString("Tarvik can extract the data files that are inside a ScummVM "
                              "master data file or create it from them."));
   QCOMPARE(about[3], QString());
-  QVERIFY(about[4].contains("Wendlemar"));
-  QVERIFY(about[4].contains(QString::number(QDate::currentDate().year())));
+  // The notice names the year of first publication, which stays as the calendar moves on.
+  QCOMPARE(about[4], QString("Copyright (C) 2026 Wendlemar"));
   QCOMPARE(about[5], QString());
 }
 

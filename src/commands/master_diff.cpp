@@ -1,0 +1,254 @@
+#include "commands/master_diff.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+#include "commands/extract_command.h"
+#include "core/printable_text.h"
+#include "core/tree_index.h"
+#include "format/data_window.h"
+#include "format/master_file.h"
+#include "format/table_reader.h"
+#include "io/file_io.h"
+
+namespace tarvik {
+namespace {
+
+// One of the two files, open, with its whole table; every record can be extracted from it.
+struct OpenMaster {
+  std::string path;
+  File file;
+  std::uint64_t length = 0;
+  MasterTable table;
+
+  const std::vector<TableRecord>& records() const { return table.records; }
+  const MasterHeader& header() const { return table.header; }
+};
+
+Status CheckEveryRecordExtractable(const OpenMaster& master) {
+  const std::vector<TableRecord>& records = master.records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Status extractable = CheckExtractable(records[i], master.length);
+    if (!extractable) return RecordNotExtractable(master.path, i, records[i], extractable.error());
+  }
+  return {};
+}
+
+Result<OpenMaster> OpenForDiff(const fs::path& path) {
+  std::string text = TextOfPath(path);
+  TARVIK_ASSIGN(file, File::OpenForReading(path));
+  TARVIK_ASSIGN(available, ReadCompleteTable(file, text));
+  OpenMaster master{std::move(text), std::move(file), available.file_length,
+                    std::move(available.table.value())};
+  TARVIK_TRY(CheckEveryRecordExtractable(master));
+  return master;
+}
+
+// Which record of the new file each record of the old file is held against: the one of its
+// name that has as many of that name before it. How many records of each name the two files
+// have tells whether a line must say which of them it is.
+class Pairing {
+ public:
+  Pairing(const std::vector<TableRecord>& old_records, const std::vector<TableRecord>& new_records)
+      : new_records_(new_records) {
+    new_by_name_.reserve(new_records.size());
+    for (std::size_t j = 0; j < new_records.size(); ++j) {
+      new_by_name_[new_records[j].name].push_back(j);
+    }
+    old_count_.reserve(old_records.size());
+    for (const TableRecord& record : old_records) ++old_count_[record.name];
+  }
+
+  // The partner of the old file's next record of `name` (they are asked for in table order),
+  // and its number among the old records of that name, from 0.
+  std::optional<std::size_t> PartnerOfNext(std::string_view name, std::size_t& of_its_name) {
+    of_its_name = old_seen_[name]++;
+    auto found = new_by_name_.find(name);
+    if (found == new_by_name_.end() || of_its_name >= found->second.size()) return std::nullopt;
+    return found->second[of_its_name];
+  }
+
+  // The number, from 1, that a line gives a record that is `index` among those of its name,
+  // from 0; 0 where either file has only one record of that name.
+  std::size_t NumberShown(std::string_view name, std::size_t index) const {
+    auto in_old = old_count_.find(name);
+    auto in_new = new_by_name_.find(name);
+    std::size_t most = std::max(in_old == old_count_.end() ? 0 : in_old->second,
+                                in_new == new_by_name_.end() ? 0 : in_new->second.size());
+    return most > 1 ? index + 1 : 0;
+  }
+
+  // The number of the new file's record `j` among the records of its name, from 0.
+  std::size_t IndexInNew(std::size_t j) const {
+    const std::vector<std::size_t>& of_name = new_by_name_.at(new_records_[j].name);
+    return static_cast<std::size_t>(std::find(of_name.begin(), of_name.end(), j) - of_name.begin());
+  }
+
+ private:
+  const std::vector<TableRecord>& new_records_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> new_by_name_;
+  std::unordered_map<std::string_view, std::size_t> old_count_;
+  std::unordered_map<std::string_view, std::size_t> old_seen_;
+};
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+void CompareHeaders(const MasterHeader& old_header, const MasterHeader& new_header,
+                    MasterDiff& diff) {
+  auto attributes_of = [](const MasterHeader& header) {
+    return PrintableText(
+        std::string(header.header_bytes.begin(), header.header_bytes.begin() + kAttributesSize));
+  };
+  auto other_bytes_of = [](const MasterHeader& header) {
+    return HexBytes(std::span(header.header_bytes).subspan(kAttributesSize));
+  };
+  if (attributes_of(old_header) != attributes_of(new_header)) {
+    diff.attributes = HeaderChange{attributes_of(old_header), attributes_of(new_header)};
+  }
+  if (other_bytes_of(old_header) != other_bytes_of(new_header)) {
+    diff.other_header_bytes = HeaderChange{other_bytes_of(old_header), other_bytes_of(new_header)};
+  }
+}
+
+Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master) {
+  MasterDiff diff;
+  CompareHeaders(old_master.header(), new_master.header(), diff);
+  const std::vector<TableRecord>& old_records = old_master.records();
+  const std::vector<TableRecord>& new_records = new_master.records();
+  Pairing pairing(old_records, new_records);
+  diff.new_records_to_extract.assign(new_records.size(), true);
+  std::vector<bool> paired(new_records.size());
+  DataWindow old_bytes(old_master.file);
+  DataWindow new_bytes(new_master.file);
+  std::optional<std::size_t> last_partner;
+  for (const TableRecord& old_record : old_records) {
+    std::size_t of_its_name = 0;
+    std::optional<std::size_t> partner = pairing.PartnerOfNext(old_record.name, of_its_name);
+    RecordChange change{RecordChange::Kind::kRemoved, PrintableText(TreePathOf(old_record))};
+    change.of_its_name = pairing.NumberShown(old_record.name, of_its_name);
+    if (!partner) {
+      ++diff.removed;
+      diff.changes.push_back(std::move(change));
+      continue;
+    }
+    paired[*partner] = true;
+    if (last_partner && *partner < *last_partner) diff.order_differs = true;
+    last_partner = partner;
+    const TableRecord& new_record = new_records[*partner];
+    TARVIK_ASSIGN(same, SameEntry(old_bytes, old_record, new_bytes, new_record));
+    if (same) {
+      ++diff.unchanged;
+      diff.new_records_to_extract[*partner] = false;
+      continue;
+    }
+    change.kind = RecordChange::Kind::kChanged;
+    change.old_size = old_record.size;
+    change.new_size = new_record.size;
+    ++diff.changed;
+    diff.changes.push_back(std::move(change));
+  }
+  for (std::size_t j = 0; j < new_records.size(); ++j) {
+    if (paired[j]) continue;
+    RecordChange change{RecordChange::Kind::kAdded, PrintableText(TreePathOf(new_records[j]))};
+    change.of_its_name = pairing.NumberShown(new_records[j].name, pairing.IndexInNew(j));
+    ++diff.added;
+    diff.changes.push_back(std::move(change));
+  }
+  return diff;
+}
+
+// A partial tree holds one file for the records that share it (names alike but for case): every
+// record of the new file that shares a tree file with a record to extract must hold the bytes
+// that file gets, those of the last record extracted there, or a rebuild from the partial tree
+// would give it another's.
+Status CheckSharedTreeFiles(OpenMaster& master, const std::vector<bool>& to_extract) {
+  const std::vector<TableRecord>& records = master.records();
+  std::map<std::string, std::vector<std::size_t>> by_tree_file;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    by_tree_file[FoldCase(TreePathOf(records[i]))].push_back(i);
+  }
+  DataWindow winner_bytes(master.file);
+  DataWindow other_bytes(master.file);
+  for (const auto& [tree_file, group] : by_tree_file) {
+    if (group.size() < 2) continue;
+    auto last =
+        std::find_if(group.rbegin(), group.rend(), [&](std::size_t i) { return to_extract[i]; });
+    if (last == group.rend()) continue;
+    const TableRecord& winner = records[*last];
+    for (std::size_t i : group) {
+      if (i == *last) continue;
+      TARVIK_ASSIGN(same, SameEntry(other_bytes, records[i], winner_bytes, winner));
+      if (same) continue;
+      auto [first, second] = std::minmax(i, *last);
+      return Error{master.path,
+                   "records " + std::to_string(first + 1) + " and " + std::to_string(second + 1) +
+                       " share the tree file " + PrintableText(TreePathOf(winner)) +
+                       " but hold other bytes: a partial tree cannot give each its own",
+                   ErrorKind::kFormat};
+    }
+  }
+  return {};
+}
+
+std::string RecordLine(const RecordChange& change) {
+  static constexpr const char* kKindNames[] = {"changed", "added", "removed"};
+  std::string line = kKindNames[static_cast<int>(change.kind)];
+  line += '\t' + change.path;
+  if (change.kind == RecordChange::Kind::kChanged) {
+    line += '\t' + std::to_string(change.old_size) + " -> " + std::to_string(change.new_size) +
+            " bytes";
+  }
+  if (change.of_its_name > 0) {
+    line += "\trecord " + std::to_string(change.of_its_name) + " of that name";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> DiffLines(const MasterDiff& diff) {
+  std::vector<std::string> lines;
+  if (diff.attributes) {
+    lines.push_back("attributes\t" + diff.attributes->old_value + " -> " +
+                    diff.attributes->new_value);
+  }
+  if (diff.other_header_bytes) {
+    lines.push_back("header\t" + diff.other_header_bytes->old_value + " -> " +
+                    diff.other_header_bytes->new_value);
+  }
+  for (const RecordChange& change : diff.changes) lines.push_back(RecordLine(change));
+  if (diff.order_differs) {
+    lines.push_back("order\tthe records of both files stand in another order in the table");
+  }
+  lines.push_back(std::to_string(diff.changed) + " changed, " + std::to_string(diff.added) +
+                  " added, " + std::to_string(diff.removed) + " removed, " +
+                  std::to_string(diff.unchanged) + " unchanged");
+  return lines;
+}
+
+Result<MasterDiff> DiffCommand(Ui& ui, const DiffOptions& options) {
+  TARVIK_ASSIGN(old_master, OpenForDiff(options.old_master));
+  TARVIK_ASSIGN(new_master, OpenForDiff(options.new_master));
+  TARVIK_ASSIGN(diff, CompareMasters(old_master, new_master));
+  if (options.extract_into.empty()) return diff;
+  TARVIK_TRY(CheckSharedTreeFiles(new_master, diff.new_records_to_extract));
+  ExtractOptions extraction;
+  extraction.tree = options.extract_into;
+  extraction.changed_files = ChangedTreeFiles::kKeep;
+  TARVIK_TRY(
+      ExtractChosenRecords(ui, new_master.file, diff.new_records_to_extract, extraction).status());
+  return diff;
+}
+
+}  // namespace tarvik
