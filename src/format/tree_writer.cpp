@@ -84,6 +84,10 @@ std::string_view LastName(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+bool SameOwnership(const FileOwnership& a, const FileOwnership& b) {
+  return a.mode == b.mode && a.owner == b.owner && a.group == b.group;
+}
+
 // Removes the folder `name` of `parent` with what it holds, down to `depth` folders below it;
 // nothing is followed through a link.
 Status RemoveWorkFolder(const Folder& parent, const std::string& name, int depth) {
@@ -189,6 +193,7 @@ Result<File*> TreeWriter::Spare(const Folder& folder, FolderState& state) {
     created = File::CreateExclusiveText(path, &folder);
   }
   if (!created) return created.error();
+  if (!state.fresh) state.fresh = created->ownership();
   state.spare.emplace(std::move(created.value()));
   state.spare_named = true;
   return &*state.spare;
@@ -250,13 +255,32 @@ Status TreeWriter::End(Status written) {
 }
 
 Status TreeWriter::PutInPlace(Current& current) {
-  // Where a file that is open cannot be replaced, it is closed first (nothing was written to
-  // it, so there is nothing a close could report).
-  current.old.reset();
-  // The rename over the old file: ext4 writes the new file's data before the rename is kept.
-  TARVIK_TRY(RenameWithin(*current.place->folder, spare_name_, *current.place->folder,
-                          LastName(current.place->path), true));
-  current.state->spare_named = false;
+  const Folder& folder = *current.place->folder;
+  FolderState& state = *current.state;
+  std::string_view name = LastName(current.place->path);
+  if (current.old) {
+    File old = std::move(*current.old);
+    current.old.reset();
+    auto exchanged = ExchangeWithin(folder, spare_name_, name);
+    // A file that went meanwhile leaves its name free for the new one.
+    if (!exchanged && exchanged.error().kind != ErrorKind::kNotFound) return exchanged.error();
+    if (exchanged && *exchanged) {
+      // The old file holds the spare's name now.
+      if (old.LinkCountWhenOpened() == 1 && state.fresh &&
+          SameOwnership(old.ownership(), *state.fresh)) {
+        state.spare.emplace(std::move(old));
+        return {};
+      }
+      // It closes unasked: nothing was written to it, so there is nothing a close could report.
+      TARVIK_TRY(RemoveWithin(folder, spare_name_));
+      state.spare_named = false;
+      return {};
+    }
+  }
+  // Where a file that is open cannot be replaced, it is closed first (the old one, at the end of
+  // the block above).
+  TARVIK_TRY(RenameWithin(folder, spare_name_, folder, name, true));
+  state.spare_named = false;
   return {};
 }
 

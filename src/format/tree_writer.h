@@ -7,8 +7,10 @@
 //   ".tarvik-P-N.new" in the root (P the process's number, N the extraction's within it), its
 //   files are written there, and it takes its place in the root when the extraction ends.
 // - A file of a folder that the tree holds is written under the folder's spare name
-//   ".tarvik-P-N.tmp" and then takes its own name in one step, replacing a file that stood
-//   there.
+//   ".tarvik-P-N.tmp" and then takes its own name in one step. A file that stood there swaps
+//   names with it; when that old file is one of the user's own, as a new one would be, and has
+//   no second name, it is the spare of the next file, so that its disk space serves again
+//   instead of being given back and taken anew.
 // - Work files of an extraction that has ended (killed, or failed where they could not be
 //   removed) are removed when their folder is listed by the next one.
 //
@@ -56,6 +58,8 @@ class TreeWriter {
     // The spare, open, and whether an entry of the spare's name stands in the folder.
     std::optional<File> spare;
     bool spare_named = false;
+    // The permission bits and owner that a file new in this folder gets, once one was made.
+    std::optional<FileOwnership> fresh;
   };
   // The tree file being written.
   struct Current {

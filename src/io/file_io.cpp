@@ -754,6 +754,21 @@ Status RenameWithin(const Folder& from, std::string_view from_name, const Folder
   return OperationError(PathFromText(from.PathOf(from_name)), FileOp::kRename, error_number);
 }
 
+Result<bool> ExchangeWithin(const Folder& folder, std::string_view a, std::string_view b) {
+  std::string a_text(a);
+  std::string b_text(b);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, folder.PathOf(a)));
+  Place first = PlaceIn(folder, a_text);
+  Place second = PlaceIn(folder, b_text);
+  if (::renameat2(first.folder, first.name, second.folder, second.name, RENAME_EXCHANGE) == 0) {
+    TellDiskChange({DiskChangeKind::kExchange, folder.DiskPathOf(a), folder.DiskPathOf(b)});
+    return true;
+  }
+  int error_number = errno;
+  if (error_number == EINVAL || error_number == ENOSYS || error_number == EOPNOTSUPP) return false;
+  return OperationError(PathFromText(folder.PathOf(a)), FileOp::kRename, error_number);
+}
+
 Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const Folder* within) {
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor =

@@ -168,6 +168,9 @@ class File {
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
   // How many names the file had when it was opened (a file with a second name elsewhere, a
   // hard link, has more than one).
+  // How many names the file had when it was opened (a file with a second name elsewhere, a
+  // hard link, has more than one).
+  std::uint64_t LinkCountWhenOpened() const { return link_count_; }
   FileIdentity identity() const { return identity_; }
   const FileOwnership& ownership() const { return ownership_; }
   // Takes an exclusive lock on the file without waiting; false when another open file holds
@@ -424,6 +427,9 @@ Status RemoveWithin(const Folder& folder, std::string_view name, bool is_folder 
 // folder, and only when it is empty); without, a name that is taken fails as kExists.
 Status RenameWithin(const Folder& from, std::string_view from_name, const Folder& to,
                     std::string_view to_name, bool replace);
+// Swaps the entries `a` and `b` in one step, both staying: each takes the other's name. False,
+// with nothing changed, where the file system cannot swap two names.
+Result<bool> ExchangeWithin(const Folder& folder, std::string_view a, std::string_view b);
 
 // The number of this process, and whether no process of a number runs any longer.
 std::uint64_t ThisProcessNumber();

@@ -741,6 +741,12 @@ Status RenameWithin(const Folder& from, std::string_view from_name, const Folder
   return replace ? RenameFile(from_path, to_path) : RenameWithoutReplacing(from_path, to_path);
 }
 
+// The system has no call that swaps two names.
+Result<bool> ExchangeWithin(const Folder& /*folder*/, std::string_view /*a*/,
+                            std::string_view /*b*/) {
+  return false;
+}
+
 Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const Folder* within) {
   auto opened = Open(std::move(path), OPEN_EXISTING | kForWriting | kNoFollow, 0666, within);
   if (opened) return std::optional<File>(std::move(opened.value()));

@@ -65,6 +65,13 @@ void ApplyNames(const Step& step, std::map<std::string, std::size_t>& names) {
     case Kind::kRename:
       MoveName(names, change.path, change.new_name);
       break;
+    case Kind::kExchange: {
+      const std::string aside = "\x01aside";  // no name of the log is like it
+      MoveName(names, change.path, aside);
+      MoveName(names, change.new_name, change.path);
+      MoveName(names, aside, change.new_name);
+      break;
+    }
     case Kind::kLink:
       names[change.new_name] = step.node;
       break;
@@ -149,6 +156,12 @@ class Replay {
       case Kind::kLink:
         step.node = NodeOf(change.path);
         step.changed = {change.new_name};
+        break;
+      case Kind::kExchange:
+        // Unlike a rename over a file, a swap does not have the file system write either
+        // file's data first.
+        step.node = NodeOf(change.path);
+        step.changed = {change.path, change.new_name};
         break;
       case Kind::kRemove:
         step.node = NodeOf(change.path);
