@@ -83,6 +83,9 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
     preparation.plan.selected = std::move(*selected);
   }
 
+  // A tree that is not there yet holds nothing to compare.
+  TARVIK_ASSIGN(root, StatEntry(tree_root));
+  if (root.kind == EntryKind::kMissing) return preparation;
   TreeIndex tree(tree_root);
   TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected, tree));
   if (!any_found) return preparation;

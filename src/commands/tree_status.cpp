@@ -67,31 +67,30 @@ Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& reco
     if (filetype.empty()) continue;
     if (std::find(types_seen.begin(), types_seen.end(), filetype) != types_seen.end()) continue;
     types_seen.push_back(filetype);
-    TARVIK_ASSIGN(folder, tree.FindTypeDirectory(filetype));
-    std::string folder_text = TextOfPath(folder);
+    TARVIK_ASSIGN(folder, tree.TypeFolder(filetype));
+    const std::string& folder_text = folder->path();
     if (!folders_seen.insert(folder_text).second) continue;
     if (kNamesTellCaseApart) {
       TARVIK_ASSIGN(listed, tree.CountListed(filetype));
       auto in_folder = files_by_folder.find(folder_text);
       if (listed == (in_folder == files_by_folder.end() ? 0 : in_folder->second)) continue;
     }
-    TARVIK_ASSIGN(info, StatEntry(folder));
-    if (info.kind != EntryKind::kDirectory) continue;
+    if (!folder->exists()) continue;
     if (record_files.empty()) {
       record_files.reserve(comparison.files.size());
       for (const TreeFileOfRecords& file : comparison.files) record_files.insert(file.path);
     }
-    TARVIK_ASSIGN(names, ListDirectory(folder));
+    TARVIK_ASSIGN(names, ListDirectory(*folder));
     std::vector<std::string> extra_here;
     for (const std::string& name : names) {
-      std::string path = JoinNames({folder_text, name});
-      if (record_files.contains(path)) continue;
-      TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
+      if (record_files.contains(folder->PathOf(name))) continue;
+      TARVIK_ASSIGN(entry, StatWithinNoFollow(*folder, name));
       if (entry.kind == EntryKind::kRegularFile) extra_here.push_back(name);
     }
     std::sort(extra_here.begin(), extra_here.end());
+    std::string folder_name = TextOfPath(PathFromText(folder_text).filename());
     for (const std::string& name : extra_here) {
-      extra.push_back(PrintableText(TextOfPath(folder.filename()) + "/" + name));
+      extra.push_back(PrintableText(folder_name + "/" + name));
     }
   }
   return extra;

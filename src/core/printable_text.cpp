@@ -2,12 +2,17 @@
 
 #include <cstdint>
 
+#include "io/path_separator.h"
+
 namespace tarvik {
 namespace {
 
 constexpr std::uint8_t kFirstPrintable = 0x20;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr char32_t kLastUtf8ControlCharacter = 0x9F;
+constexpr std::uint8_t kBackslash = '\\';
+// Where a backslash separates the names of a path (Windows), a path shows it as it is.
+constexpr bool kBackslashSeparatesNames = kPathSeparators.find('\\') != std::string_view::npos;
 
 void AppendEscaped(std::string& out, std::uint8_t byte) {
   constexpr std::string_view kDigits = "0123456789abcdef";
@@ -42,7 +47,10 @@ std::string PrintableText(std::string_view text) {
   while (!text.empty()) {
     auto byte = static_cast<std::uint8_t>(text[0]);
     std::size_t taken = 1;
-    if (byte >= kFirstPrintable && byte < kDelete) {
+    if (byte == kBackslash && !kBackslashSeparatesNames) {
+      // Doubled, so that a backslash in a name never reads like the start of an escape.
+      out += "\\\\";
+    } else if (byte >= kFirstPrintable && byte < kDelete) {
       out += static_cast<char>(byte);
     } else if (std::size_t length = byte > kDelete ? PrintableCharacterLength(text) : 0) {
       out.append(text.substr(0, length));

@@ -8,7 +8,9 @@
 namespace tarvik {
 
 // The text with every control byte, every byte that is not part of a well-formed UTF-8
-// character and every control character of UTF-8 written as \xNN (two hex digits per byte).
+// character and every control character of UTF-8 written as \xNN (two hex digits per byte),
+// and a backslash written as \\, so that one typed in a name never reads like an escaped
+// byte. Where a backslash separates the names of a path (Windows), it stays as it is.
 std::string PrintableText(std::string_view text);
 
 }  // namespace tarvik

@@ -1,66 +1,92 @@
 #include "core/tree_index.h"
 
-#include <initializer_list>
-
 #include "io/file_io.h"
-#include "io/path_separator.h"
 
 namespace tarvik {
 
-std::string JoinNames(std::initializer_list<std::string_view> names) {
-  std::size_t length = 0;
-  for (std::string_view name : names) length += name.size() + 1;
-  std::string joined;
-  joined.reserve(length);
-  for (std::string_view name : names) {
-    if (name.empty()) continue;
-    if (!joined.empty() && kPathSeparators.find(joined.back()) == std::string_view::npos) {
-      joined += kPathSeparator;
-    }
-    joined += name;
-  }
-  return joined;
-}
-
-Result<NameListing*> TreeIndex::ListingOf(const std::string& directory) {
-  auto found = listings_.find(directory);
+Result<NameListing*> TreeIndex::ListingOf(const Folder& folder) {
+  auto found = listings_.find(folder.path());
   if (found != listings_.end()) return &found->second;
   NameListing listing;
-  TARVIK_ASSIGN(info, StatEntry(PathFromText(directory)));
-  if (info.kind == EntryKind::kDirectory) {
-    TARVIK_ASSIGN(names, ListDirectory(PathFromText(directory)));
+  if (folder.exists()) {
+    TARVIK_ASSIGN(names, ListDirectory(folder));
     listing.Reserve(names.size());
-    for (const std::string& name : names) listing.Add(name);
+    for (const std::string& name : names) {
+      if (work_file_handler_ && name.starts_with(kWorkFilePrefix)) work_file_handler_(folder, name);
+      listing.Add(name);
+    }
   }
-  return &listings_.emplace(directory, std::move(listing)).first->second;
+  return &listings_.emplace(folder.path(), std::move(listing)).first->second;
 }
 
-// The stored form of `name` in `directory`, or empty text when it holds no such entry.
-Result<std::string> TreeIndex::StoredName(const fs::path& directory, std::string_view name) {
-  TARVIK_ASSIGN(listing, ListingOf(TextOfPath(directory)));
-  const std::string* stored = listing->Find(name);
-  return stored == nullptr ? std::string() : *stored;
+Result<const Folder*> TreeIndex::Root() {
+  if (!root_folder_) {
+    TARVIK_ASSIGN(root, Folder::Hold(root_text_));
+    root_folder_.emplace(std::move(root));
+  }
+  return &*root_folder_;
 }
 
-Result<fs::path> TreeIndex::FindEntry(const fs::path& directory, std::string_view name) {
-  TARVIK_ASSIGN(stored, StoredName(directory, name));
-  return directory / PathFromText(stored.empty() ? name : std::string_view(stored));
+Result<const Folder*> TreeIndex::FolderInRoot(std::string_view name, bool make) {
+  auto held = root_folders_.find(name);
+  if (held != root_folders_.end()) return &held->second;
+  if (!make) {
+    auto absent = absent_by_name_.find(name);
+    if (absent != absent_by_name_.end()) return absent->second;
+  }
+  TARVIK_ASSIGN(root, Root());
+  auto folder = Folder::HoldWithin(*root, name);
+  if (!folder) {
+    if (make || folder.error().kind != ErrorKind::kNotFound) return folder.error();
+    const Folder* absent = &absent_folders_.emplace_back(Folder::Absent(root->PathOf(name)));
+    absent_by_name_.emplace(std::string(name), absent);
+    return absent;
+  }
+  return &root_folders_.emplace(std::string(name), std::move(*folder)).first->second;
+}
+
+Result<const Folder*> TreeIndex::MakeFolderInRoot(std::string_view name) {
+  TARVIK_ASSIGN(root, Root());
+  Result<Folder> made = folder_maker_ ? folder_maker_(*root, name) : [&]() -> Result<Folder> {
+    // One that another process made meanwhile serves as well.
+    Status created = MakeDirectoryWithin(*root, name);
+    if (!created && created.error().kind != ErrorKind::kExists) return created.error();
+    return Folder::HoldWithin(*root, name);
+  }();
+  if (!made) return made.error();
+  const Folder* folder =
+      &root_folders_.emplace(std::string(name), std::move(made.value())).first->second;
+  // Made empty: nothing to list.
+  listings_.emplace(folder->path(), NameListing{});
+  return folder;
+}
+
+Result<const Folder*> TreeIndex::TypeFolder(std::string_view filetype) {
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
+  return directory->folder;
 }
 
 Result<fs::path> TreeIndex::FindTypeDirectory(std::string_view filetype) {
-  if (filetype.empty()) return root_;
-  return FindEntry(root_, filetype);
+  TARVIK_ASSIGN(folder, TypeFolder(filetype));
+  return PathFromText(folder->path());
 }
 
 Result<fs::path> TreeIndex::MakeTypeDirectory(std::string_view filetype) {
-  if (filetype.empty()) return root_;
-  TARVIK_ASSIGN(stored, StoredName(root_, filetype));
-  if (!stored.empty()) return root_ / PathFromText(stored);
-  fs::path directory = root_ / PathFromText(filetype);
-  TARVIK_TRY(MakeDirectoryUnlessThere(directory));
-  NoteCreated(root_, filetype);
-  listings_.emplace(TextOfPath(directory), NameListing{});
-  return directory;
+  TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, true));
+  return PathFromText(directory->folder->path());
+}
+
+Result<fs::path> TreeIndex::FindEntry(const fs::path& directory, std::string_view name) {
+  std::string text = TextOfPath(directory);
+  auto listed = listings_.find(text);
+  NameListing* listing = listed != listings_.end() ? &listed->second : nullptr;
+  if (listing == nullptr) {
+    TARVIK_ASSIGN(folder, Folder::Hold(text));
+    TARVIK_ASSIGN(found, ListingOf(folder));
+    listing = found;
+  }
+  const std::string* stored = listing->Find(name);
+  return directory / PathFromText(stored == nullptr ? name : std::string_view(*stored));
 }
 
 Result<TreeIndex::Found> TreeIndex::FindExisting(std::string_view filetype, std::string_view name) {
@@ -81,26 +107,38 @@ Result<TreeIndex::TypeDirectory*> TreeIndex::ResolvedTypeDirectory(std::string_v
   TextMap<TypeDirectory>& resolved = make ? made_types_ : looked_up_types_;
   auto known = resolved.find(filetype);
   if (known != resolved.end()) return &known->second;
-  TARVIK_ASSIGN(directory, make ? MakeTypeDirectory(filetype) : FindTypeDirectory(filetype));
-  std::string path = TextOfPath(directory);
-  TARVIK_ASSIGN(listing, ListingOf(path));
-  // The folder that files are written into is held without following a link, so that a link
-  // put in its place meanwhile leads nothing astray; the root itself may be one.
-  TARVIK_ASSIGN(folder, Folder::Hold(std::move(path), make && !filetype.empty()));
-  TypeDirectory found{std::move(folder), listing};
-  return &resolved.emplace(std::string(filetype), std::move(found)).first->second;
+  const Folder* folder = nullptr;
+  if (filetype.empty()) {
+    TARVIK_ASSIGN(root, Root());
+    folder = root;
+  } else {
+    TARVIK_ASSIGN(root, Root());
+    TARVIK_ASSIGN(root_listing, ListingOf(*root));
+    const std::string* stored = root_listing->Find(filetype);
+    if (stored != nullptr) {
+      TARVIK_ASSIGN(held, FolderInRoot(*stored, make));
+      folder = held;
+    } else if (make) {
+      TARVIK_ASSIGN(made, MakeFolderInRoot(filetype));
+      root_listing->Add(filetype);
+      folder = made;
+    } else {
+      TARVIK_ASSIGN(absent, FolderInRoot(filetype, false));
+      folder = absent;
+    }
+  }
+  TARVIK_ASSIGN(listing, ListingOf(*folder));
+  return &resolved.emplace(std::string(filetype), TypeDirectory{folder, listing}).first->second;
 }
 
 Result<const Folder*> TreeIndex::ExactTypeFolder(std::string_view filetype) {
-  auto known = exact_type_folders_.find(filetype);
-  if (known != exact_type_folders_.end()) return &known->second;
-  TARVIK_ASSIGN(folder, Folder::Hold(JoinNames({root_text_, filetype})));
-  return &exact_type_folders_.emplace(std::string(filetype), std::move(folder)).first->second;
+  if (filetype.empty()) return Root();
+  return FolderInRoot(filetype, false);
 }
 
 Result<TreeIndex::Listed> TreeIndex::FindListed(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
-  return Listed{directory->folder, directory->listing->Find(name)};
+  return Listed{*directory->folder, directory->listing->Find(name)};
 }
 
 Result<std::size_t> TreeIndex::CountListed(std::string_view filetype) {
@@ -111,7 +149,7 @@ Result<std::size_t> TreeIndex::CountListed(std::string_view filetype) {
 Result<TreeIndex::Found> TreeIndex::FindOtherThanExact(std::string_view filetype,
                                                        std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, false));
-  const Folder& folder = directory->folder;
+  const Folder& folder = *directory->folder;
   const std::string* stored = directory->listing->Find(name);
   std::string path = folder.PathOf(stored != nullptr ? *stored : name);
   // A name the listing does not hold stands nowhere: no need to ask the system again. Where
@@ -129,8 +167,11 @@ void TreeIndex::NoteCreated(const fs::path& directory, std::string_view name) {
 
 Result<TreeIndex::Place> TreeIndex::PlaceFile(std::string_view filetype, std::string_view name) {
   TARVIK_ASSIGN(directory, ResolvedTypeDirectory(filetype, true));
+  // The listing grows by the name exactly when it held none alike.
+  std::size_t listed = directory->listing->size();
   const std::string& stored = directory->listing->FindOrAdd(name);
-  return Place{directory->folder.PathOf(stored), &directory->folder};
+  bool new_name = directory->listing->size() != listed;
+  return Place{directory->folder->PathOf(stored), directory->folder, new_name};
 }
 
 }  // namespace tarvik

@@ -4,9 +4,10 @@
 // as given. Each directory is listed once per index, so a command over thousands of files
 // reads every directory only once.
 
+#include <deque>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,26 +18,44 @@
 
 namespace tarvik {
 
-// The names joined into one path, as text built in one piece, the platform's separator between
-// two names unless the first ends in a separator already (as a path's "/" does). An empty name
-// adds nothing.
-std::string JoinNames(std::initializer_list<std::string_view> names);
-
 namespace fs = std::filesystem;
 
+// Names in the tree that begin with this are the work files of a command that writes the tree
+// (see TreeIndex::OnWorkFiles). They are longer than any record's name, so none is a tree file.
+inline constexpr std::string_view kWorkFilePrefix = ".tarvik-";
+
+// Every folder of the tree is held (see Folder): the root once, followed where it is a link
+// (the user named it), and each type folder from the root by its own name, never through a
+// link. A folder that cannot be held fails the call with its cause; one that is not there holds
+// nothing, and nothing in it is reached by a path instead.
 class TreeIndex {
  public:
   explicit TreeIndex(fs::path root) : root_(std::move(root)) {}
 
-  // The directory for files of `filetype`: the root for an empty type, else the root's
-  // entry named like it, or root/filetype when the root has none.
+  // The root of the tree, held at the first call.
+  Result<const Folder*> Root();
+  // The folder for files of `filetype`: the root for an empty type, else the root's entry
+  // named like it, or the folder root/filetype that is not there when the root has none.
+  Result<const Folder*> TypeFolder(std::string_view filetype);
+  // The path of TypeFolder.
   Result<fs::path> FindTypeDirectory(std::string_view filetype);
-  // As FindTypeDirectory, and creates the directory when the root holds no entry named
-  // like it (one that another process creates meanwhile serves as well). An entry of that
-  // name is used as it is: PlaceFile holds it without following a link, and so refuses one.
+  // As FindTypeDirectory, and makes the folder when the root holds no entry named like it
+  // (see MakeNewFoldersWith). An entry of that name is used as it is: it is held without
+  // following a link, and so a link, or anything else that is no folder, fails.
   Result<fs::path> MakeTypeDirectory(std::string_view filetype);
   // The entry named like `name` in `directory`, or directory/name when there is none.
   Result<fs::path> FindEntry(const fs::path& directory, std::string_view name);
+
+  // Makes the folder `name` right in the held root and holds it, for a type whose folder a
+  // command that writes the tree needs and the root does not hold. By default it is made in
+  // the root itself (one that another process makes meanwhile serves as well); a writer may
+  // make it elsewhere, held under the path it will have.
+  using FolderMaker = std::function<Result<Folder>(const Folder& root, std::string_view name)>;
+  void MakeNewFoldersWith(FolderMaker maker) { folder_maker_ = std::move(maker); }
+  // Called for every name beginning with kWorkFilePrefix that a listing of a held folder finds,
+  // before the listing is used.
+  using WorkFileHandler = std::function<void(const Folder& folder, const std::string& name)>;
+  void OnWorkFiles(WorkFileHandler handler) { work_file_handler_ = std::move(handler); }
   // A place in the tree and what stands there.
   struct Found {
     std::string path;  // as text
@@ -75,6 +94,9 @@ class TreeIndex {
   struct Place {
     std::string path;                // as text
     const Folder* folder = nullptr;  // the held folder the path lies right in, if known
+    // The listing of the folder held no entry of this name (nor had one been placed there):
+    // nothing stood there when it was listed.
+    bool new_name = false;
   };
   Result<Place> PlaceFile(std::string_view filetype, std::string_view name);
 
@@ -89,26 +111,38 @@ class TreeIndex {
   template <typename Value>
   using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
-  // A type's directory as PlaceFile resolved it, held.
+  // A type's directory as it was resolved, held (or not there), with its listing.
   struct TypeDirectory {
-    Folder folder;
+    const Folder* folder;
     NameListing* listing;
   };
 
-  Result<NameListing*> ListingOf(const std::string& directory);
-  Result<std::string> StoredName(const fs::path& directory, std::string_view name);
+  // The listing of a held folder, made once; a folder that is not there lists nothing.
+  Result<NameListing*> ListingOf(const Folder& folder);
   // The type's directory with its listing, resolved once per index: as MakeTypeDirectory
   // makes it, or with `make` false as FindTypeDirectory finds it (made nowhere).
   Result<TypeDirectory*> ResolvedTypeDirectory(std::string_view filetype, bool make);
-  // The folder named exactly like the type in the root, held once per index (through a link).
+  // The folder `name` right in the root, held once per index. Without `make`, nothing there
+  // gives a folder that is not there.
+  Result<const Folder*> FolderInRoot(std::string_view name, bool make);
+  // The folder named exactly like the type in the root (the root for an empty type).
   Result<const Folder*> ExactTypeFolder(std::string_view filetype);
+  // Makes and holds the folder `name` in the root, as the folder maker does.
+  Result<const Folder*> MakeFolderInRoot(std::string_view name);
 
   fs::path root_;
   std::string root_text_ = TextOfPath(root_);
+  std::optional<Folder> root_folder_;
   TextMap<NameListing> listings_;
   TextMap<TypeDirectory> made_types_;
   TextMap<TypeDirectory> looked_up_types_;
-  TextMap<Folder> exact_type_folders_;
+  // The folders held in the root, by their names there.
+  TextMap<Folder> root_folders_;
+  // Folders of the root that are not there, each looked for once.
+  std::deque<Folder> absent_folders_;
+  TextMap<const Folder*> absent_by_name_;
+  FolderMaker folder_maker_;
+  WorkFileHandler work_file_handler_;
 };
 
 }  // namespace tarvik

@@ -65,15 +65,9 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
   if (unchanged) {
     TARVIK_TRY(WriteEntry(ui, state, source, nullptr, show_progress));
   } else {
-    // An existing file is written over and then cut where the entry's bytes end, never
-    // emptied first: giving its blocks back only to take new ones costs the file system far
-    // more than the copy. On a failure, too, it holds only the bytes written so far.
-    TARVIK_ASSIGN(file, File::OpenForOverwrite(std::move(output.path), source.kept, output.folder));
-    Status written = WriteEntry(ui, state, source, &file, show_progress);
-    Status cut = file.CutBehindPosition();
-    TARVIK_TRY(written);
-    TARVIK_TRY(cut);
-    TARVIK_TRY(file.Close());
+    // The writer gives the tree file its name only once it is whole.
+    TARVIK_ASSIGN(file, source.writer.Begin(output, source.kept));
+    TARVIK_TRY(source.writer.End(WriteEntry(ui, state, source, file, show_progress)));
   }
 
   ProgressBar& all = ui.Progress(Bar::kAll);
@@ -108,7 +102,8 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
   TreeIndex tree(options.tree);
-  ExtractionSource source{data_file, data_length, tree};
+  TreeWriter writer(tree);
+  ExtractionSource source{data_file, data_length, tree, writer};
   source.kept.Add(data_file.identity(), "the master data file");
 
   // Only a ticked box shows the progress within each entry.
@@ -128,7 +123,8 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
     TARVIK_TRY(show_progress ? ExtractFileWithProgress(ui, state, source)
                              : ExtractFile(ui, state, source));
   }
-  return {};
+  // On a failure the writer finishes as it goes.
+  return writer.Finish();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/tree_index.h"
 #include "core/ui.h"
 #include "format/table_state.h"
+#include "format/tree_writer.h"
 #include "io/error.h"
 #include "io/file_io.h"
 
@@ -77,6 +78,7 @@ struct ExtractionSource {
   File& data;
   std::uint64_t data_length;
   TreeIndex& tree;
+  TreeWriter& writer;
   KeptFiles kept = {};
   // The tree file known to hold the current entry's bytes already, or empty text; the
   // entry's copy leaves that file as it is. A view of the plan's text.

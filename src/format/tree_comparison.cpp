@@ -118,7 +118,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
             compared_file = result;
           }
           comparison.file_of_record[i] = comparison.files.size();
-          comparison.files.push_back({std::move(path), opened.info, {i}, compared_file});
+          comparison.files.push_back(
+              {std::move(path), opened.info, {i}, compared_file, &listed.folder});
           done.push_back(true);
           continue;
         }
@@ -128,7 +129,7 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
                                   : tree.FindExisting(filetype, record.name));
     auto [place, added] = file_by_path.try_emplace(std::move(found.path), comparison.files.size());
     if (added) {
-      comparison.files.push_back({place->first, found.info, {}, {}});
+      comparison.files.push_back({place->first, found.info, {}, {}, found.folder});
       done.push_back(false);
     }
     comparison.files[place->second].records.push_back(i);
@@ -139,8 +140,8 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     if (done[f]) continue;
     TreeFileOfRecords& file = comparison.files[f];
     const TableRecord& winner = records[file.winner()];
-    TARVIK_ASSIGN(compared_file,
-                  comparer.Compare({file.path, file.info}, winner.offset, winner.size));
+    TARVIK_ASSIGN(compared_file, comparer.Compare({file.path, file.info, file.folder},
+                                                  winner.offset, winner.size));
     file.comparison = compared_file;
   }
   return comparison;

@@ -57,6 +57,7 @@ struct TreeFileOfRecords {
   EntryInfo info;                    // what stood there when it was found
   std::vector<std::size_t> records;  // indices into the table, from 0
   EntryComparison comparison;        // against the winning record's entry
+  const Folder* folder = nullptr;    // the held folder the path lies right in
 
   std::size_t winner() const { return records.back(); }
 };

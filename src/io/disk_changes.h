@@ -20,6 +20,7 @@ enum class DiskChangeKind {
   kFlushFile,    // a file's data and length flushed to the disk
   kFlushFolder,  // a folder's names flushed to the disk
   kRename,       // a name given to the entry of another, replacing what had that name
+  kExchange,     // two entries that swap their names
   kLink,         // a second name given to a file
   kRemove,       // a name removed
 };
@@ -28,7 +29,7 @@ struct DiskChange {
   DiskChangeKind kind;
   // The entry changed, or for kRename and kLink the one that gets a name.
   std::string_view path;
-  // kRename and kLink: the name given.
+  // kRename and kLink: the name given; kExchange: the other entry.
   std::string_view new_name = {};
   // kWrite: where the bytes went; kTruncate: the new length.
   std::uint64_t offset = 0;

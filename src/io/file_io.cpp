@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -72,10 +73,21 @@ struct Place {
   const char* name;
 };
 
+// The place of nothing: a call there finds no entry (an empty name is no name), for the files
+// of a folder that is not there.
+constexpr Place kNowhere = {AT_FDCWD, ""};
+
 Place PlaceOf(const std::string& path, const Folder* within) {
+  if (within != nullptr && within->handle() == File::kNoHandle) return kNowhere;
   const char* name = within != nullptr ? within->NameWithin(path) : nullptr;
   if (name != nullptr) return {within->handle(), name};
   return {AT_FDCWD, path.c_str()};
+}
+
+// The entry `name` right in the held folder.
+Place PlaceIn(const Folder& folder, const std::string& name) {
+  if (folder.handle() == File::kNoHandle) return kNowhere;
+  return {folder.handle(), name.c_str()};
 }
 
 // Makes the system call `call` again for as long as a signal interrupts it before it has done
@@ -135,7 +147,8 @@ Result<File> File::Open(std::string path, int flags, std::uint32_t mode, const F
   }
   File file(descriptor, std::move(path));
   TARVIK_TRY(file.Describe());
-  if ((flags & O_CREAT) != 0) TellDiskChange({DiskChangeKind::kCreate, file.path_});
+  file.NoteDiskPath(within);
+  if ((flags & O_CREAT) != 0) TellDiskChange({DiskChangeKind::kCreate, file.DiskPath()});
   return file;
 }
 
@@ -169,7 +182,7 @@ Status File::Truncate() {
     int error_number = errno;
     return OperationError(path(), FileOp::kWrite, error_number);
   }
-  TellDiskChange({DiskChangeKind::kTruncate, path_, {}, 0});
+  TellDiskChange({DiskChangeKind::kTruncate, DiskPath(), {}, 0});
   return {};
 }
 
@@ -187,8 +200,10 @@ Result<File> File::OpenForOverwrite(std::string path, const KeptFiles& kept, con
       OpenDescriptor(PlaceOf(path, within),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (descriptor >= 0) {
-    TellDiskChange({DiskChangeKind::kCreate, path});
-    return File(descriptor, std::move(path));
+    File file(descriptor, std::move(path));
+    file.NoteDiskPath(within);
+    TellDiskChange({DiskChangeKind::kCreate, file.DiskPath()});
+    return file;
   }
   int error_number = errno;
   if (error_number != EEXIST)
@@ -206,10 +221,16 @@ Result<File> File::CreateExclusiveText(std::string path, const Folder* within) {
 
 Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* within) {
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
-  int descriptor = OpenDescriptor(PlaceOf(path, within), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  Place place = PlaceOf(path, within);
+  int descriptor = OpenDescriptor(place, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (descriptor < 0) {
     int error_number = errno;
     if (NothingThere(error_number)) return Opened{};
+    // A socket cannot be opened at all: it is looked at instead, and is no regular file either.
+    struct stat info {};
+    if (error_number == ENXIO && ::fstatat(place.folder, place.name, &info, 0) == 0) {
+      return Opened{InfoOfStat(info), std::nullopt};
+    }
     return OperationError(PathFromText(path), FileOp::kOpen, error_number);
   }
   File file(descriptor, std::move(path));
@@ -225,18 +246,57 @@ Result<File::Opened> File::OpenEntryForReading(std::string path, const Folder* w
   return OperationError(file.path(), FileOp::kStat, error_number);
 }
 
+namespace {
+
+// Why the folder at `path` could not be held, from the system's reason and, for a reason that
+// says only that it is no folder, what stands there (`at`, not followed).
+Error FolderNotHeld(std::string path, int error_number, Place at) {
+  if (NothingThere(error_number) && error_number != ENOTDIR) {
+    return Error{std::move(path), kNoSuchFolder, ErrorKind::kNotFound};
+  }
+  // Refused without following, a link looks like no folder at all.
+  if (error_number == ENOTDIR || error_number == ELOOP) {
+    struct stat info {};
+    if (::fstatat(at.folder, at.name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(info.st_mode)) {
+        return Error{std::move(path), kFolderIsALink, ErrorKind::kLinkInTheWay};
+      }
+      return Error{std::move(path), kNotAFolder, ErrorKind::kOther};
+    }
+  }
+  return OperationError(PathFromText(path), FileOp::kOpen, error_number);
+}
+
+}  // namespace
+
 Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
   int descriptor =
       OpenDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY | (refuse_link ? O_NOFOLLOW : 0), 0);
-  int error_number = descriptor < 0 ? errno : 0;
-  // Refused without following, a link looks like no folder at all.
-  if (refuse_link && error_number == ENOTDIR) {
-    TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
-    if (entry.kind == EntryKind::kLink)
-      return Error{std::move(path), kFolderIsALink, ErrorKind::kLinkInTheWay};
+  if (descriptor < 0) {
+    int error_number = errno;
+    return FolderNotHeld(path, error_number, Place{AT_FDCWD, path.c_str()});
   }
-  return Folder(descriptor < 0 ? File::kNoHandle : descriptor, std::move(path));
+  return Folder(descriptor, std::move(path));
+}
+
+Result<Folder> Folder::HoldWithin(const Folder& parent, std::string_view name) {
+  std::string path = parent.PathOf(name);
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
+  std::string name_text(name);
+  Place place = PlaceIn(parent, name_text);
+  int descriptor = OpenDescriptor(place, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+  if (descriptor < 0) {
+    int error_number = errno;
+    return FolderNotHeld(std::move(path), error_number, place);
+  }
+  return Folder(descriptor, std::move(path));
+}
+
+Folder Folder::Absent(std::string path) {
+  Folder folder(File::kNoHandle, std::move(path));
+  folder.exists_ = false;
+  return folder;
 }
 
 Result<bool> File::TryLockExclusive() {
@@ -304,7 +364,7 @@ Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
     }
     left = left.subspan(static_cast<std::size_t>(written));
   }
-  if (observed) TellDiskChange({DiskChangeKind::kWrite, path_, {}, start, bytes});
+  if (observed) TellDiskChange({DiskChangeKind::kWrite, DiskPath(), {}, start, bytes});
   return {};
 }
 
@@ -318,7 +378,7 @@ void File::TellCopied(std::uint64_t from_offset, const File& to, std::uint64_t t
     read += *count;
   }
   copied.resize(read);
-  TellDiskChange({DiskChangeKind::kWrite, to.path_, {}, to_offset, copied});
+  TellDiskChange({DiskChangeKind::kWrite, to.DiskPath(), {}, to_offset, copied});
 }
 
 Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File& to,
@@ -361,7 +421,7 @@ Status File::CutBehindPosition() {
     int error_number = errno;
     return OperationError(path(), FileOp::kTruncate, error_number);
   }
-  TellDiskChange({DiskChangeKind::kTruncate, path_, {}, static_cast<std::uint64_t>(position)});
+  TellDiskChange({DiskChangeKind::kTruncate, DiskPath(), {}, static_cast<std::uint64_t>(position)});
   return {};
 }
 
@@ -386,7 +446,7 @@ Status File::Sync() {
     int error_number = errno;
     return OperationError(path(), FileOp::kFlush, error_number);
   }
-  TellDiskChange({DiskChangeKind::kFlushFile, path_});
+  TellDiskChange({DiskChangeKind::kFlushFile, DiskPath()});
   return {};
 }
 
@@ -447,16 +507,10 @@ std::optional<std::string> ListedOrdinaryFileName(const fs::path& path) {
 
 bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 
-// Read with readdir rather than std::filesystem's directory iterator, which builds a path
-// object for every entry: for the thousands of files of a tree that is most of what a status
-// or a rebuild does besides reading the files.
-Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
-  TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) {
-    int error_number = errno;
-    return OperationError(directory, FileOp::kList, error_number);
-  }
+namespace {
+
+// The names of an open listing, which this closes.
+Result<std::vector<std::string>> ReadListing(DIR* listing, const fs::path& directory) {
   std::vector<std::string> names;
   // readdir answers no entry both at the end and when it fails; only errno, cleared before
   // each call, tells them apart.
@@ -471,6 +525,35 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   ::closedir(listing);
   if (error_number != 0) return OperationError(directory, FileOp::kList, error_number);
   return names;
+}
+
+}  // namespace
+
+// Read with readdir rather than std::filesystem's directory iterator, which builds a path
+// object for every entry: for the thousands of files of a tree that is most of what a status
+// or a rebuild does besides reading the files.
+Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) {
+    int error_number = errno;
+    return OperationError(directory, FileOp::kList, error_number);
+  }
+  return ReadListing(listing, directory);
+}
+
+// The listing reads a second open description of the folder, with a position of its own.
+Result<std::vector<std::string>> ListDirectory(const Folder& folder) {
+  fs::path directory = PathFromText(folder.path());
+  TARVIK_TRY(PassFaultPoint(FileOp::kList, directory));
+  int descriptor = OpenDescriptor(PlaceIn(folder, "."), O_RDONLY | O_DIRECTORY, 0);
+  DIR* listing = descriptor < 0 ? nullptr : ::fdopendir(descriptor);
+  if (listing == nullptr) {
+    int error_number = errno;
+    if (descriptor >= 0) ::close(descriptor);
+    return OperationError(directory, FileOp::kList, error_number);
+  }
+  return ReadListing(listing, directory);
 }
 
 Status MakeDirectory(const fs::path& path) {
@@ -502,7 +585,10 @@ Status RemoveFileText(const std::string& path, const Folder* within) {
     int error_number = errno;
     return OperationError(PathFromText(path), FileOp::kRemove, error_number);
   }
-  TellDiskChange({DiskChangeKind::kRemove, path});
+  if (ObservingDiskChanges()) {
+    const char* name = within != nullptr ? within->NameWithin(path) : nullptr;
+    TellDiskChange({DiskChangeKind::kRemove, name != nullptr ? within->DiskPathOf(name) : path});
+  }
   return {};
 }
 
@@ -603,6 +689,108 @@ Status SyncDirectory(const fs::path& directory) {
   if (result != 0) return OperationError(directory, FileOp::kFlush, error_number);
   TellDiskChange({DiskChangeKind::kFlushFolder, directory.native()});
   return {};
+}
+
+Result<EntryInfo> StatWithinNoFollow(const Folder& folder, std::string_view name) {
+  std::string name_text(name);
+  TARVIK_TRY(PassFaultPoint(FileOp::kStat, folder.PathOf(name)));
+  struct stat info {};
+  Place place = PlaceIn(folder, name_text);
+  if (::fstatat(place.folder, place.name, &info, AT_SYMLINK_NOFOLLOW) == 0) return InfoOfStat(info);
+  int error_number = errno;
+  if (NothingThere(error_number)) return EntryInfo{};
+  return OperationError(PathFromText(folder.PathOf(name)), FileOp::kStat, error_number);
+}
+
+Status MakeDirectoryWithin(const Folder& folder, std::string_view name) {
+  std::string name_text(name);
+  TARVIK_TRY(PassFaultPoint(FileOp::kMakeDirectory, folder.PathOf(name)));
+  Place place = PlaceIn(folder, name_text);
+  if (::mkdirat(place.folder, place.name, 0777) == 0) {
+    TellDiskChange({DiskChangeKind::kMakeFolder, folder.DiskPathOf(name)});
+    return {};
+  }
+  int error_number = errno;
+  return OperationError(PathFromText(folder.PathOf(name)), FileOp::kMakeDirectory, error_number);
+}
+
+Status RemoveWithin(const Folder& folder, std::string_view name, bool is_folder) {
+  std::string name_text(name);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRemove, folder.PathOf(name)));
+  Place place = PlaceIn(folder, name_text);
+  if (::unlinkat(place.folder, place.name, is_folder ? AT_REMOVEDIR : 0) == 0) {
+    TellDiskChange({DiskChangeKind::kRemove, folder.DiskPathOf(name)});
+    return {};
+  }
+  int error_number = errno;
+  return OperationError(PathFromText(folder.PathOf(name)), FileOp::kRemove, error_number);
+}
+
+Status RenameWithin(const Folder& from, std::string_view from_name, const Folder& to,
+                    std::string_view to_name, bool replace) {
+  std::string from_text(from_name);
+  std::string to_text(to_name);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, from.PathOf(from_name)));
+  Place source = PlaceIn(from, from_text);
+  Place target = PlaceIn(to, to_text);
+  auto rename = [&](unsigned flags) {
+    return ::renameat2(source.folder, source.name, target.folder, target.name, flags);
+  };
+  int result = rename(replace ? 0 : RENAME_NOREPLACE);
+  // A file system that cannot refuse a taken name by itself: the name is looked at first.
+  if (result != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat info {};
+    if (::fstatat(target.folder, target.name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+    } else {
+      result = rename(0);
+    }
+  }
+  if (result == 0) {
+    TellDiskChange({DiskChangeKind::kRename, from.DiskPathOf(from_name), to.DiskPathOf(to_name)});
+    return {};
+  }
+  int error_number = errno;
+  return OperationError(PathFromText(from.PathOf(from_name)), FileOp::kRename, error_number);
+}
+
+Result<bool> ExchangeWithin(const Folder& folder, std::string_view a, std::string_view b) {
+  std::string a_text(a);
+  std::string b_text(b);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRename, folder.PathOf(a)));
+  Place first = PlaceIn(folder, a_text);
+  Place second = PlaceIn(folder, b_text);
+  if (::renameat2(first.folder, first.name, second.folder, second.name, RENAME_EXCHANGE) == 0) {
+    TellDiskChange({DiskChangeKind::kExchange, folder.DiskPathOf(a), folder.DiskPathOf(b)});
+    return true;
+  }
+  int error_number = errno;
+  if (error_number == EINVAL || error_number == ENOSYS || error_number == EOPNOTSUPP) return false;
+  return OperationError(PathFromText(folder.PathOf(a)), FileOp::kRename, error_number);
+}
+
+Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const Folder* within) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
+  int descriptor =
+      OpenDescriptor(PlaceOf(path, within), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  if (descriptor < 0) {
+    int error_number = errno;
+    if (NothingThere(error_number) || error_number == ELOOP) return std::optional<File>();
+    if (error_number == ENXIO || error_number == EISDIR) return NotARegularFile(PathFromText(path));
+    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
+  }
+  File file(descriptor, std::move(path));
+  TARVIK_TRY(file.Describe());
+  return std::optional<File>(std::move(file));
+}
+
+std::uint64_t ThisProcessNumber() { return static_cast<std::uint64_t>(::getpid()); }
+
+// A process of another user answers that it may not be signalled: it runs.
+bool ProcessHasEnded(std::uint64_t number) {
+  auto pid = static_cast<pid_t>(number);
+  if (pid <= 0 || static_cast<std::uint64_t>(pid) != number) return true;
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace tarvik

@@ -65,6 +65,8 @@ class KeptFiles {
   void Add(FileIdentity identity, std::string_view what, std::string name = {});
   // What the kept file with this identity is, or none when it is none of them.
   std::optional<std::string> Find(FileIdentity identity) const;
+  // Fails, naming what it is, when the file at `path` with this identity is a kept file.
+  Status Check(FileIdentity identity, const std::string& path) const;
 
  private:
   struct Kept {
@@ -120,6 +122,14 @@ class File {
   // Creates a file that is not there yet, with the permission bits `mode` (less the umask).
   // Fails when any entry of that name stands there, a link included.
   static Result<File> CreateExclusive(const fs::path& path, std::uint32_t mode = 0666);
+  // The same for a path given as text, created from the held folder `within` when the path
+  // lies right in it (see OpenForReadingText).
+  static Result<File> CreateExclusiveText(std::string path, const Folder* within);
+  // Opens the regular file at `path` (as text, `within` as for OpenForReadingText) for writing
+  // as it stands: nothing is created, emptied or followed. None when nothing stands there, or a
+  // link does (a rename replaces the link itself, and nothing is written through it); a FIFO,
+  // a socket, a device or a folder is refused as "not a regular file".
+  static Result<std::optional<File>> OpenExistingToReplace(std::string path, const Folder* within);
   // Opens whatever stands at `path` (as text) for reading without waiting (a pipe does not
   // block) and tells what it is: none for a path where nothing stands, a File for a regular
   // file (a link to one counts), only the kind for anything else. `within` as for
@@ -141,6 +151,8 @@ class File {
   static constexpr Handle kNoHandle = -1;
 
   fs::path path() const { return PathFromText(path_); }
+  // The file's failures name `path` (as text) from now on, wherever the file lies.
+  void ShowAs(std::string path);
   bool is_open() const { return descriptor_ != kNoHandle; }
 
   // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
@@ -154,6 +166,11 @@ class File {
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
+  // How many names the file had when it was opened (a file with a second name elsewhere, a
+  // hard link, has more than one).
+  // How many names the file had when it was opened (a file with a second name elsewhere, a
+  // hard link, has more than one).
+  std::uint64_t LinkCountWhenOpened() const { return link_count_; }
   FileIdentity identity() const { return identity_; }
   const FileOwnership& ownership() const { return ownership_; }
   // Takes an exclusive lock on the file without waiting; false when another open file holds
@@ -188,8 +205,6 @@ class File {
   // Opens `path` for writing without following a link, creating the file when it is not
   // there; what stands there keeps its content.
   static Result<File> OpenToReplace(std::string path, const Folder* within);
-  // CreateExclusive for a path given as text, with `within` as for OpenForReadingText.
-  static Result<File> CreateExclusiveText(std::string path, const Folder* within);
   // Empties the open file.
   Status Truncate();
   // Closes a handle of the system without asking how that went.
@@ -217,8 +232,16 @@ class File {
   friend class Copier;
   friend class Folder;
 
+  // Where the file lies, for a disk change observer.
+  const std::string& DiskPath() const { return disk_path_.empty() ? path_ : disk_path_; }
+  // Notes where a file opened by `path_` from `within` lies, when an observer looks on.
+  void NoteDiskPath(const Folder* within);
+
   Handle descriptor_ = kNoHandle;
   std::string path_;  // as text, made a path only for a failure's cause
+  // Where the file lies, when it is shown under another path and a disk change observer looks
+  // on (empty: at path_).
+  std::string disk_path_;
   std::uint64_t length_when_opened_ = 0;
   std::uint64_t link_count_ = 0;
   FileIdentity identity_;
@@ -233,14 +256,21 @@ struct File::Opened {
 // A folder held open, so that the files right in it are looked at and opened by their own
 // names: the system walks only that last name instead of the whole path every time, and the
 // files are those of this very folder even when another program gives its name to something
-// else meanwhile. A folder that cannot be held (missing, no folder, not readable), and every
-// folder where the platform holds none (Windows), is its path alone: its files are then
-// reached by their whole paths.
+// else meanwhile. A folder that cannot be held (missing, no folder, not readable) fails with
+// its cause: its files are never reached by their whole paths instead. Only where the platform
+// holds no folder (Windows) is a folder its path alone.
 class Folder {
  public:
   // Holds the folder at `path` (as text), through a link to it, or with `refuse_link` failing
-  // when a link stands at the path.
+  // when a link stands at the path. Nothing there is kNotFound.
   static Result<Folder> Hold(std::string path, bool refuse_link = false);
+  // Holds the folder `name` right in the held folder `parent`, never through a link: a link
+  // there fails (kLinkInTheWay), and so does anything else that is no folder; nothing there is
+  // kNotFound.
+  static Result<Folder> HoldWithin(const Folder& parent, std::string_view name);
+  // A folder that is not there: every look into it finds nothing, and nothing in it is ever
+  // reached by its whole path.
+  static Folder Absent(std::string path);
 
   Folder(Folder&& other) noexcept;
   Folder& operator=(Folder&& other) = delete;
@@ -249,8 +279,16 @@ class Folder {
   ~Folder();
 
   const std::string& path() const { return path_; }
+  // False for a folder that is not there (Absent).
+  bool exists() const { return exists_; }
   // The path of the entry `name` right in this folder, as text.
   std::string PathOf(std::string_view name) const;
+  // Where the folder is held (not its path alone), its files are shown under `path` from now
+  // on, wherever the folder itself lies.
+  void ShowAs(std::string path);
+  // The path where the entry `name` right in this folder lies, whatever path it is shown
+  // under: the one a disk change observer is told.
+  std::string DiskPathOf(std::string_view name) const;
   // The name, relative to the held folder, by which a call finds `path`; none when the folder
   // is not held or the path does not begin with the folder's path.
   const char* NameWithin(const std::string& path) const;
@@ -262,6 +300,9 @@ class Folder {
   File::Handle handle_ = File::kNoHandle;
   std::string path_;
   std::string prefix_;  // the path and, unless it ends in one, a separator
+  // The prefix of where the folder lies, once it is shown under another path.
+  std::string disk_prefix_;
+  bool exists_ = true;
 };
 
 // Copies data from file to file for one command: with the kernel's copy call while it serves
@@ -369,6 +410,30 @@ bool SameFileName(std::string_view a, std::string_view b);
 
 // Names in a directory, without "." and "..".
 Result<std::vector<std::string>> ListDirectory(const fs::path& directory);
+// The same for a held folder.
+Result<std::vector<std::string>> ListDirectory(const Folder& folder);
+
+// Calls on the entry `name` right in a held folder, by that name from the folder (see Folder).
+
+// What stands there, a link itself rather than what it leads to; kMissing for nothing.
+Result<EntryInfo> StatWithinNoFollow(const Folder& folder, std::string_view name);
+// Makes a folder of that name; any entry of that name standing there is kExists.
+Status MakeDirectoryWithin(const Folder& folder, std::string_view name);
+// Removes the entry: a file or a link (never what it leads to), or with `is_folder` an empty
+// folder.
+Status RemoveWithin(const Folder& folder, std::string_view name, bool is_folder = false);
+// Gives the entry `from_name` of `from` the name `to_name` in `to` (a folder on the same file
+// system), in one step. With `replace` an entry of that name is replaced (a folder only by a
+// folder, and only when it is empty); without, a name that is taken fails as kExists.
+Status RenameWithin(const Folder& from, std::string_view from_name, const Folder& to,
+                    std::string_view to_name, bool replace);
+// Swaps the entries `a` and `b` in one step, both staying: each takes the other's name. False,
+// with nothing changed, where the file system cannot swap two names.
+Result<bool> ExchangeWithin(const Folder& folder, std::string_view a, std::string_view b);
+
+// The number of this process, and whether no process of a number runs any longer.
+std::uint64_t ThisProcessNumber();
+bool ProcessHasEnded(std::uint64_t number);
 
 Status MakeDirectory(const fs::path& path);
 // Creates the directory; one that another process created meanwhile serves as well.

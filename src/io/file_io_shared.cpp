@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "io/disk_changes.h"
 #include "io/fault_injection.h"
 #include "io/path_separator.h"
 
@@ -32,6 +33,11 @@ std::optional<std::string> KeptFiles::Find(FileIdentity identity) const {
     if (kept.identity == identity) return std::string(kept.what) + kept.name;
   }
   return std::nullopt;
+}
+
+Status KeptFiles::Check(FileIdentity identity, const std::string& path) const {
+  if (auto what = Find(identity)) return KeptFileError(PathFromText(path), *what);
+  return {};
 }
 
 Result<File> File::OpenForWriting(std::string path, const KeptFiles& kept, const Folder* within) {
@@ -65,6 +71,7 @@ Result<File> File::Create(const fs::path& path, const KeptFiles& kept) {
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
       path_(std::move(other.path_)),
+      disk_path_(std::move(other.disk_path_)),
       length_when_opened_(other.length_when_opened_),
       link_count_(other.link_count_),
       identity_(other.identity_),
@@ -75,6 +82,7 @@ File& File::operator=(File&& other) noexcept {
     if (descriptor_ != kNoHandle) Release(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, kNoHandle);
     path_ = std::move(other.path_);
+    disk_path_ = std::move(other.disk_path_);
     length_when_opened_ = other.length_when_opened_;
     link_count_ = other.link_count_;
     identity_ = other.identity_;
@@ -97,10 +105,34 @@ Folder::Folder(File::Handle handle, std::string path)
 Folder::Folder(Folder&& other) noexcept
     : handle_(std::exchange(other.handle_, File::kNoHandle)),
       path_(std::move(other.path_)),
-      prefix_(std::move(other.prefix_)) {}
+      prefix_(std::move(other.prefix_)),
+      disk_prefix_(std::move(other.disk_prefix_)),
+      exists_(other.exists_) {}
 
 Folder::~Folder() {
   if (handle_ != File::kNoHandle) File::Release(handle_);
+}
+
+void Folder::ShowAs(std::string path) {
+  if (handle_ == File::kNoHandle) return;
+  Folder shown(File::kNoHandle, std::move(path));
+  if (disk_prefix_.empty()) disk_prefix_ = prefix_;
+  path_ = std::move(shown.path_);
+  prefix_ = std::move(shown.prefix_);
+}
+
+std::string Folder::DiskPathOf(std::string_view name) const {
+  return std::string(disk_prefix_.empty() ? prefix_ : disk_prefix_).append(name);
+}
+
+void File::ShowAs(std::string path) {
+  if (disk_path_.empty() && ObservingDiskChanges()) disk_path_ = path_;
+  path_ = std::move(path);
+}
+
+void File::NoteDiskPath(const Folder* within) {
+  if (within == nullptr || !ObservingDiskChanges()) return;
+  if (const char* name = within->NameWithin(path_)) disk_path_ = within->DiskPathOf(name);
 }
 
 std::string Folder::PathOf(std::string_view name) const {

@@ -10,9 +10,12 @@ namespace tarvik {
 inline constexpr char kLinkInTheWay[] =
     "open failed: a link stands there, and nothing is written through a link";
 
-// What holding a type folder without following links says when a link stands there.
+// What holding a folder of the tree without following links says when a link stands there.
 inline constexpr char kFolderIsALink[] =
-    "the folder is a link; extraction writes nothing through a link";
+    "the folder is a link; nothing in the tree is reached through a link";
+// What holding a folder says when nothing, or something other than a folder, stands there.
+inline constexpr char kNoSuchFolder[] = "no such folder";
+inline constexpr char kNotAFolder[] = "not a folder";
 
 // The failure that an injected fault gives: the platform's input/output error. `path` is a
 // path, or a path's text (see PathFromText).

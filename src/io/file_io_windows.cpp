@@ -504,16 +504,44 @@ Result<EntryInfo> StatEntryText(const std::string& path, const Folder* /*within*
   return StatEntry(PathFromText(path));
 }
 
-// No folder is held here: its files are reached by their whole paths (see Folder). A link where
-// none may stand is refused all the same, by a look at the path.
-Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
+namespace {
+
+// Whether a folder stands at `path` (as text), by a look that follows a link or not.
+Status CheckFolderAt(const std::string& path, bool follow) {
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
-  if (refuse_link) {
-    TARVIK_ASSIGN(entry, StatEntryNoFollow(PathFromText(path)));
-    if (entry.kind == EntryKind::kLink)
-      return Error{std::move(path), kFolderIsALink, ErrorKind::kLinkInTheWay};
+  TARVIK_ASSIGN(entry, LookAt(PathFromText(path), follow));
+  switch (entry.kind) {
+    case EntryKind::kDirectory:
+      return {};
+    case EntryKind::kMissing:
+      return Error{path, kNoSuchFolder, ErrorKind::kNotFound};
+    case EntryKind::kLink:
+      return Error{path, kFolderIsALink, ErrorKind::kLinkInTheWay};
+    default:
+      return Error{path, kNotAFolder, ErrorKind::kOther};
   }
+}
+
+}  // namespace
+
+// No folder is held here: its files are reached by their whole paths (see Folder), once a look
+// found a folder there. A link where none may stand is refused all the same.
+Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
+  TARVIK_TRY(CheckFolderAt(path, !refuse_link));
   return Folder(File::kNoHandle, std::move(path));
+}
+
+Result<Folder> Folder::HoldWithin(const Folder& parent, std::string_view name) {
+  std::string path = parent.PathOf(name);
+  TARVIK_TRY(CheckFolderAt(path, false));
+  return Folder(File::kNoHandle, std::move(path));
+}
+
+// Every folder here is its path alone, reached by its whole path.
+Folder Folder::Absent(std::string path) {
+  Folder folder(File::kNoHandle, std::move(path));
+  folder.exists_ = false;
+  return folder;
 }
 
 Result<EntryInfo> StatEntryNoFollow(const fs::path& path) { return LookAt(path, false); }
@@ -581,6 +609,10 @@ Result<std::vector<std::string>> ListDirectory(const fs::path& directory) {
   ::FindClose(listing);
   if (code != ERROR_NO_MORE_FILES) return OperationError(directory, FileOp::kList, code);
   return names;
+}
+
+Result<std::vector<std::string>> ListDirectory(const Folder& folder) {
+  return ListDirectory(PathFromText(folder.path()));
 }
 
 Status MakeDirectory(const fs::path& path) {
@@ -681,6 +713,60 @@ Status LinkFile(const fs::path& existing, const fs::path& link) {
 Status SyncDirectory(const fs::path& directory) {
   TARVIK_TRY(PassFaultPoint(FileOp::kFlush, directory));
   return {};
+}
+
+Result<EntryInfo> StatWithinNoFollow(const Folder& folder, std::string_view name) {
+  return LookAt(PathFromText(folder.PathOf(name)), false);
+}
+
+Status MakeDirectoryWithin(const Folder& folder, std::string_view name) {
+  return MakeDirectory(PathFromText(folder.PathOf(name)));
+}
+
+Status RemoveWithin(const Folder& folder, std::string_view name, bool is_folder) {
+  fs::path path = PathFromText(folder.PathOf(name));
+  if (!is_folder) return RemoveFile(path);
+  TARVIK_TRY(PassFaultPoint(FileOp::kRemove, path));
+  if (!::RemoveDirectoryW(path.c_str())) {
+    DWORD code = ::GetLastError();
+    return OperationError(path, FileOp::kRemove, code);
+  }
+  return {};
+}
+
+Status RenameWithin(const Folder& from, std::string_view from_name, const Folder& to,
+                    std::string_view to_name, bool replace) {
+  fs::path from_path = PathFromText(from.PathOf(from_name));
+  fs::path to_path = PathFromText(to.PathOf(to_name));
+  return replace ? RenameFile(from_path, to_path) : RenameWithoutReplacing(from_path, to_path);
+}
+
+// The system has no call that swaps two names.
+Result<bool> ExchangeWithin(const Folder& /*folder*/, std::string_view /*a*/,
+                            std::string_view /*b*/) {
+  return false;
+}
+
+Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const Folder* within) {
+  auto opened = Open(std::move(path), OPEN_EXISTING | kForWriting | kNoFollow, 0666, within);
+  if (opened) return std::optional<File>(std::move(opened.value()));
+  ErrorKind kind = opened.error().kind;
+  if (kind == ErrorKind::kNotFound || kind == ErrorKind::kLinkInTheWay) {
+    return std::optional<File>();
+  }
+  return opened.error();
+}
+
+std::uint64_t ThisProcessNumber() { return ::GetCurrentProcessId(); }
+
+bool ProcessHasEnded(std::uint64_t number) {
+  HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(number));
+  if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD exit_code = 0;
+  bool ended = ::GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
+  ::CloseHandle(process);
+  return ended;
 }
 
 }  // namespace tarvik

@@ -9,6 +9,13 @@
 namespace tarvik {
 namespace {
 
+// A backslash in a printed line: doubled, unless it separates the names of a path (Windows).
+#ifdef _WIN32
+constexpr const char* kShownBackslash = "\\";
+#else
+constexpr const char* kShownBackslash = "\\\\";
+#endif
+
 using testing::MasterFixture;
 using testing::TempDir;
 using testing::ToBytes;
@@ -104,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
             1},
         VerifyCase{"NameThatLeavesItsFolder",
                    [](MasterFixture& f) { f.records[1].name = "../EVIL.BAT"; },
-                   {"cannot extract\trecord 2 (../EVIL.BAT)\ta name with \"\\\" or \"/\" would "
-                    "leave its folder",
+                   {std::string("cannot extract\trecord 2 (../EVIL.BAT)\ta name with \"") +
+                        kShownBackslash + "\" or \"/\" would leave its folder",
                     kByteForByte},
                    1},
         VerifyCase{"TableEndsEarly",

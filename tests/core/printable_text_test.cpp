@@ -15,6 +15,13 @@ void PrintTo(const PrintableRow& row, std::ostream* out) { *out << row.name; }
 
 class Printable : public ::testing::TestWithParam<PrintableRow> {};
 
+// A backslash typed into a name, followed by what reads like an escaped byte.
+#ifdef _WIN32
+constexpr const char* kBackslashShown = "A\\x1bB";  // the separator of a path, as it is
+#else
+constexpr const char* kBackslashShown = "A\\\\x1bB";
+#endif
+
 TEST_P(Printable, ShowsControlBytesEscaped) {
   EXPECT_EQ(PrintableText(GetParam().text), GetParam().shown);
 }
@@ -25,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintableRow{"EscapeSequence", "A\x1b[2JB", "A\\x1b[2JB"},
                       PrintableRow{"LineBreaksAndTabs", "a\r\nb\tc", "a\\x0d\\x0ab\\x09c"},
                       PrintableRow{"DeleteByte", "a\x7f", "a\\x7f"},
+                      PrintableRow{"Backslash", "A\\x1bB", kBackslashShown},
                       PrintableRow{"WellFormedUtf8Stays", "\xc3\xbcn\xc3\xaf \xe2\x82\xac",
                                    "\xc3\xbcn\xc3\xaf \xe2\x82\xac"},
                       PrintableRow{"Utf8ControlCharacter",

@@ -39,14 +39,16 @@ TEST(TreeIndex, AnEmptyFiletypeMeansTheRoot) {
 
 TEST(TreeIndex, MakesATypeDirectoryOnlyWhenNoEntryOfItsNameStands) {
   TempDir tree;
-  WriteBytes(tree / "sb", {});  // a plain file named like the type is used as it is
+  WriteBytes(tree / "sb", {});  // a plain file named like the type is no folder to hold
   TreeIndex index(tree.path());
 
   auto made = index.MakeTypeDirectory("JAS");
   ASSERT_TRUE(made.ok());
   EXPECT_TRUE(fs::is_directory(tree / "JAS"));
   EXPECT_EQ(*index.MakeTypeDirectory("jas"), tree / "JAS");
-  EXPECT_EQ(*index.MakeTypeDirectory("SB"), tree / "sb");
+  auto file_in_the_way = index.MakeTypeDirectory("SB");
+  ASSERT_FALSE(file_in_the_way.ok());
+  EXPECT_EQ(file_in_the_way.error().Describe(), (tree / "sb").string() + ": not a folder");
   EXPECT_TRUE(fs::is_regular_file(tree / "sb"));
 }
 

@@ -136,14 +136,15 @@ TEST_F(ExtractionTest, ThePerFileBarNeverRunsAheadOfTheBytesWritten) {
   std::size_t size = 2 * kCopyBlockSize + 12345;
   MasterFixture fixture;
   fixture.records = {{"BIG.DAT", std::string(size, 'b')}};
-  // Every value the bar takes, with the length the output file has at that moment.
+  // Every value the bar takes, with the length the output file has at that moment, wherever
+  // below the tree it is written before it takes its place.
   std::vector<std::pair<float, std::uintmax_t>> shown;
-  fs::path output = Tree() / "DAT" / "BIG.DAT";
   ui.Progress(Bar::kCurrent).SetListener([&](const ProgressBar& bar, ProgressBar::Change change) {
-    std::error_code missing;
-    std::uintmax_t length = fs::file_size(output, missing);
-    if (change == ProgressBar::Change::kValue)
-      shown.emplace_back(bar.Value(), missing ? 0 : length);
+    std::uintmax_t length = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Tree())) {
+      if (entry.path().filename() == "BIG.DAT") length = entry.file_size();
+    }
+    if (change == ProgressBar::Change::kValue) shown.emplace_back(bar.Value(), length);
   });
   ASSERT_TRUE(Extract(fixture));
   ASSERT_EQ(shown.size(), size / 4000 + 1);

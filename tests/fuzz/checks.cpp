@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
+#include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
@@ -90,42 +91,34 @@ std::map<std::string, fs::file_type> EntriesBelow(const fs::path& folder) {
   return entries;
 }
 
-bool IsPrefix(const Bytes& part, const Bytes& whole) {
-  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+// Whether a path of the tree lies in a work file of an extraction, which a failure may leave
+// when it cannot remove it and the next extraction removes.
+bool InWorkFile(const std::string& path) {
+  for (const auto& part : fs::path(path)) {
+    if (part.string().starts_with(kWorkFilePrefix)) return true;
+  }
+  return false;
 }
 
-// Whether `part` is what a write of `whole` over `old` left when it stopped: the first bytes
-// of `whole`, and with `cut_failed` the rest of `old` behind them.
-bool StoppedWrite(const Bytes& part, const Bytes& whole, const Bytes& old, bool cut_failed) {
-  if (IsPrefix(part, whole)) return true;
-  if (!cut_failed || part.size() != old.size()) return false;
-  auto same = std::mismatch(part.begin(), part.end(), whole.begin(), whole.end()).first;
-  for (auto split = part.begin();; ++split) {
-    auto at = split - part.begin();
-    if (std::equal(split, part.end(), old.begin() + at)) return true;
-    if (split == same) return false;
+// Whether `found` is a tree that an extraction over `before` may leave when it stopped: every
+// file holds its old bytes or the whole bytes of one of the writes to it, a file that was
+// there is there still, and nothing else is there but work files.
+bool EachFileOldOrWhole(const std::map<std::string, Bytes>& found,
+                        const std::vector<ExpectedExtraction::Write>& writes,
+                        const TreeFiles& before) {
+  for (const auto& [path, bytes] : before) {
+    if (!found.contains(path)) return false;
   }
-}
-
-// Whether `found` is the tree of an extraction over `before` that stopped halfway: after
-// some of the writes, with the first bytes of the next one, or none of them.
-bool StoppedHalfway(const std::map<std::string, Bytes>& found,
-                    const std::vector<ExpectedExtraction::Write>& writes, const TreeFiles& before,
-                    bool cut_failed) {
-  std::map<std::string, Bytes> done = before;
-  for (const auto& [path, bytes] : writes) {
-    if (found == done) return true;
-    auto written = found.find(path);
-    auto old = done.find(path);
-    Bytes old_bytes = old == done.end() ? Bytes{} : old->second;
-    if (written != found.end() && StoppedWrite(written->second, bytes, old_bytes, cut_failed)) {
-      auto halfway = done;
-      halfway[path] = written->second;
-      if (found == halfway) return true;
-    }
-    done[path] = bytes;
+  for (const auto& [path, bytes] : found) {
+    if (InWorkFile(path)) continue;
+    auto old = before.find(path);
+    if (old != before.end() && old->second == bytes) continue;
+    bool whole = std::any_of(writes.begin(), writes.end(), [&](const auto& write) {
+      return write.path == path && write.bytes == bytes;
+    });
+    if (!whole) return false;
   }
-  return found == done;
+  return true;
 }
 
 std::string ListFiles(const std::map<std::string, Bytes>& files) {
@@ -194,11 +187,10 @@ std::string MasterSite::CheckNothingElseWritten() const {
 }
 
 std::string MasterSite::CheckTree(const ExpectedExtraction& expected, bool partial,
-                                  const TreeFiles& before, bool cut_failed) const {
+                                  const TreeFiles& before) const {
   if (auto problem = CheckNothingElseWritten(); !problem.empty()) return problem;
   TreeFiles found = ReadTreeFiles(tree());
-  if (partial ? StoppedHalfway(found, expected.writes, before, cut_failed)
-              : found == expected.files) {
+  if (partial ? EachFileOldOrWhole(found, expected.writes, before) : found == expected.files) {
     return {};
   }
   return "the tree holds" + ListFiles(found) + " instead of" + ListFiles(expected.files);

@@ -69,11 +69,10 @@ class MasterSite {
 
   // What differs between the tree and `expected`, and anything found outside the tree. With
   // `partial`, the tree may be one that the extraction left when it stopped halfway, over the
-  // files `before` it found there: the file it stopped in holds only the bytes written so far,
-  // or, when `cut_failed` (the system refused to cut that file), the rest of its old bytes
-  // behind them.
+  // files `before` it found there: each file holds its old bytes or the whole bytes of a write
+  // to it, never a part of them, and work files it could not remove may be left.
   std::string CheckTree(const ExpectedExtraction& expected, bool partial = false,
-                        const TreeFiles& before = {}, bool cut_failed = false) const;
+                        const TreeFiles& before = {}) const;
   // Anything but the tree and the master data file with its rebuild's files in the folders.
   std::string CheckNothingElseWritten() const;
   // Whether the master data file holds its first bytes still, an empty one included.

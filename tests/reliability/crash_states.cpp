@@ -65,6 +65,13 @@ void ApplyNames(const Step& step, std::map<std::string, std::size_t>& names) {
     case Kind::kRename:
       MoveName(names, change.path, change.new_name);
       break;
+    case Kind::kExchange: {
+      const std::string aside = "\x01aside";  // no name of the log is like it
+      MoveName(names, change.path, aside);
+      MoveName(names, change.new_name, change.path);
+      MoveName(names, aside, change.new_name);
+      break;
+    }
     case Kind::kLink:
       names[change.new_name] = step.node;
       break;
@@ -73,6 +80,18 @@ void ApplyNames(const Step& step, std::map<std::string, std::size_t>& names) {
       break;
     default:
       break;
+  }
+}
+
+// Drops the names whose folder has no name left: a folder's removal kept while a rename out
+// of it was lost. Nothing can reach such an entry after the cut (a check of the file system
+// would find it in lost+found), so for the commands it is gone.
+void DropUnreachable(std::map<std::string, std::size_t>& names) {
+  // A folder comes before what it holds in the order of the names.
+  for (auto it = names.begin(); it != names.end();) {
+    std::string parent = ParentOf(it->first);
+    bool reachable = parent.empty() || names.contains(parent);
+    it = reachable ? std::next(it) : names.erase(it);
   }
 }
 
@@ -137,6 +156,12 @@ class Replay {
       case Kind::kLink:
         step.node = NodeOf(change.path);
         step.changed = {change.new_name};
+        break;
+      case Kind::kExchange:
+        // Unlike a rename over a file, a swap does not have the file system write either
+        // file's data first.
+        step.node = NodeOf(change.path);
+        step.changed = {change.path, change.new_name};
         break;
       case Kind::kRemove:
         step.node = NodeOf(change.path);
@@ -218,6 +243,7 @@ class CutPoint {
       for (std::size_t i = 0; i < cut_; ++i) {
         if (kept[i]) ApplyNames(steps_[i], image.names);
       }
+      DropUnreachable(image.names);
       for (const std::vector<std::pair<std::size_t, Bytes>>& data : DataChoices(image, kept)) {
         for (const auto& [node, bytes] : data) image.nodes[node].data = bytes;
         if (seen.insert(ImageKey(image)).second) states.push_back(image);

@@ -100,8 +100,8 @@ TEST_P(ExtractionEnvironment, FailsWithTheReasonAndLosesNothing) {
   EXPECT_EQ(site.CheckMasterKept(), "");
   EXPECT_EQ(site.CheckTree(expected, true), "");
 
+  // No file the failure left differs from its entry, so the rerun asks nothing.
   RecordingUi ui;
-  ui.answers = {kAnswerYes};  // a file the failure left half written differs from its entry
   EXPECT_TRUE(site.Extract(ui));
   EXPECT_EQ(site.CheckTree(expected), "");
 }

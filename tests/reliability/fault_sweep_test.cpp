@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "fuzz/seed_corpus.h"
 #include "io/fault_injection.h"
 #include "io/file_io.h"
@@ -16,82 +14,11 @@
 namespace tarvik::testing {
 namespace {
 
-// An entry of several copy blocks, so that a failure can come in the middle of its file.
-constexpr const char* kSeveralBlocks = "several-blocks";
-
-struct ExtractionRow {
-  std::string name;
-  std::string master;  // one of ValidMasters, or kSeveralBlocks
-  bool show_progress;
-  bool over_edited_tree = false;  // the tree holds an earlier extraction, every file edited
-  friend void PrintTo(const ExtractionRow& row, std::ostream* out) { *out << row.name; }
-};
-
-const ExtractionRow kExtractionRows[] = {
-    {"OneEntry", "one-entry", false},
-    {"EveryKindOfName", "every-kind-of-name", false},
-    {"NamesAlikeButForCase", "names-alike-but-for-case", false},
-    {"PerFileProgress", "per-file-progress", true},
-    {"EveryKindOfNameOverAnEditedTree", "every-kind-of-name", false, true},
-    {"NamesAlikeOverAnEditedTree", "names-alike-but-for-case", false, true},
-    {"PerFileProgressOverAnEditedTree", "per-file-progress", true, true},
-    {"SeveralBlocksOverAnEditedTree", kSeveralBlocks, false, true},
-};
-
-Bytes RowMaster(const ExtractionRow& row) {
-  if (row.master != kSeveralBlocks) return ValidMaster(row.master);
-  MasterFixture fixture;
-  std::string big(2 * kCopyBlockSize + 100, '\0');
-  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4093);
-  fixture.records = {{"BIG.DAT", big}, {"S.DAT", "s"}};
-  return fixture.Build();
-}
-
-// Extracts the site's master data file and gives every tree file other bytes: more, fewer or
-// as many, in turn. Answers the tree as it then stands.
-TreeFiles ExtractAndEditEveryFile(const MasterSite& site) {
-  RecordingUi ui;
-  if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
-  std::size_t index = 0;
-  for (const std::string& file : FilesBelow(site.tree())) {
-    Bytes bytes = ReadBytes(site.tree() / file);
-    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(~byte);
-    switch (index++ % 3) {
-      case 0:
-        bytes.insert(bytes.end(), 5000, '+');
-        break;
-      case 1:
-        bytes = ToBytes("~");
-        break;
-      default:  // the same length
-        break;
-    }
-    WriteBytes(site.tree() / file, bytes);
-  }
-  return ReadTreeFiles(site.tree());
-}
-
-// FailAtCall that also notes whether it failed the cutting of a file.
-class FailAtCallNotingCuts : public FaultPlan {
- public:
-  explicit FailAtCallNotingCuts(const FaultPoint& point) : plan_(point.call, point.sticky) {}
-  bool ShouldFail(FileOp op) override {
-    bool fails = plan_.ShouldFail(op);
-    cut_failed_ = cut_failed_ || (fails && op == FileOp::kTruncate);
-    return fails;
-  }
-  bool cut_failed() const { return cut_failed_; }
-
- private:
-  FailAtCall plan_;
-  bool cut_failed_ = false;
-};
-
 class ExtractionFaults : public ::testing::TestWithParam<ExtractionRow> {};
 
 TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
   const ExtractionRow& row = GetParam();
-  Bytes master = RowMaster(row);
+  Bytes master = ExtractionMaster(row);
   ExpectedExtraction expected = PredictExtraction(master);
   ASSERT_TRUE(expected.succeeds);
 
@@ -99,27 +26,27 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
   if (row.over_edited_tree) ExtractAndEditEveryFile(counted);
   RecordingUi counted_ui;
   std::uint64_t path_check_calls = PathCheckCalls(counted);
-  std::uint64_t calls =
-      CountCalls([&] { ASSERT_TRUE(counted.Extract(counted_ui, row.show_progress)); });
+  std::uint64_t calls = CountCalls([&] { ASSERT_TRUE(ExtractRow(counted, row, counted_ui)); });
   ASSERT_GT(calls, path_check_calls);
 
   auto problems = Sweep(calls, [&](const FaultPoint& point) {
     MasterSite site(master);
     TreeFiles before = row.over_edited_tree ? ExtractAndEditEveryFile(site) : TreeFiles{};
     RecordingUi ui;
-    FailAtCallNotingCuts plan(point);
+    FailAtCall plan(point.call, point.sticky);
     Status outcome;
     {
       ScopedFaultPlan installed(plan);
-      outcome = site.Extract(ui, row.show_progress);
+      outcome = ExtractRow(site, row, ui);
     }
     if (outcome) return std::string("the extraction succeeded");
-    std::string problem = FirstProblem(
-        {CheckFailureShown(outcome, ui, point.call <= path_check_calls), site.CheckMasterKept(),
-         site.CheckTree(expected, true, before, plan.cut_failed())});
+    std::string problem =
+        FirstProblem({CheckFailureShown(outcome, ui, point.call <= path_check_calls),
+                      site.CheckMasterKept(), site.CheckTree(expected, true, before)});
     if (!problem.empty()) return problem;
-    // The file being written when the fault came holds part of its entry: the rerun asks
-    // before it overwrites it, and is told yes.
+    // A tree file that the run before left as it was over an edited tree, or with the whole
+    // bytes of an earlier record of its name, differs from its entry: the rerun asks before it
+    // overwrites it, and is told yes. It removes the work files that run could not remove.
     RecordingUi rerun_ui;
     rerun_ui.answers = {kAnswerYes};
     Status rerun = site.Extract(rerun_ui, row.show_progress);
@@ -130,7 +57,7 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
   RecordProperty("calls_swept", static_cast<int>(calls));
 }
 
-INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionFaults, ::testing::ValuesIn(kExtractionRows),
+INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionFaults, ::testing::ValuesIn(ExtractionRows()),
                          [](const auto& info) { return info.param.name; });
 
 class RebuildFaults : public RebuildSweep {};

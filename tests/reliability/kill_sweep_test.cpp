@@ -1,13 +1,15 @@
-// A rebuild ended from outside at many points. Afterwards the master data file is whole,
-// either its old bytes or the new ones, no .BAK holds anything but the old master data file or
-// the earlier backup, a .NEW is the earlier one or the whole new file, and a rerun finishes the
+// A rebuild or an extraction ended from outside at many points. Afterwards the master data
+// file is whole, either its old bytes or the new ones, no .BAK holds anything but the old master
+// data file or the earlier backup, a .NEW is the earlier one or the whole new file, no tree file
+// holds a part of its bytes (each its old bytes or its whole new ones), and a rerun finishes the
 // job.
 //
-// Two sweeps: the process ends right before each of its file-layer calls in turn (a child
-// process of the test, so every point between two calls is tried), and the real program
-// "tarvik create --update" is killed while it updates a large master data file, at points
-// spread over the time a run takes and at sizes of the growing .TEMP, from a whole tree and
-// from a partial one.
+// Two sweeps each: the process ends right before each of its file-layer calls in turn (a child
+// process of the test, so every point between two calls is tried), and the real program is
+// killed while it works on a large master data file: "tarvik create --update" at points spread
+// over the time a run takes and at sizes of the growing .TEMP, from a whole tree and from a
+// partial one, "tarvik extract" at points spread over the time and while its work files are
+// there.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,9 +17,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <tuple>
 
+#include "core/tree_index.h"
 #include "fuzz/seed_corpus.h"
 #include "io/fault_injection.h"
 #include "reliability/sweep_support.h"
@@ -69,6 +73,52 @@ TEST_P(EndedBeforeEveryCall, LeavesTheMasterDataFileWholeAndARerunFinishes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rebuild, EndedBeforeEveryCall, ::testing::ValuesIn(RebuildRows()),
+                         [](const auto& info) { return info.param.name; });
+
+class ExtractionEndedBeforeEveryCall : public ::testing::TestWithParam<ExtractionRow> {};
+
+TEST_P(ExtractionEndedBeforeEveryCall, LeavesNoTreeFileInPartsAndARerunFinishes) {
+  const ExtractionRow& row = GetParam();
+  Bytes master = ExtractionMaster(row);
+  ExpectedExtraction expected = PredictExtraction(master);
+  MasterSite counted(master);
+  if (row.over_edited_tree) ExtractAndEditEveryFile(counted);
+  RecordingUi counted_ui;
+  std::uint64_t calls = CountCalls([&] { ASSERT_TRUE(ExtractRow(counted, row, counted_ui)); });
+  ASSERT_GT(calls, 0u);
+
+  std::vector<std::string> problems;
+  for (std::uint64_t call = 1; call <= calls; ++call) {
+    MasterSite site(master);
+    TreeFiles before = row.over_edited_tree ? ExtractAndEditEveryFile(site) : TreeFiles{};
+    std::string answer = RunInChild([&]() -> std::string {
+      ExitAtCall plan(call);
+      ScopedFaultPlan installed(plan);
+      RecordingUi ui;
+      (void)ExtractRow(site, row, ui);
+      return "the extraction ran to its end";
+    });
+    std::string problem =
+        FirstProblem({answer, site.CheckMasterKept(), site.CheckTree(expected, true, before)});
+    if (problem.empty()) {
+      // A tree file that holds the whole bytes of an earlier record of its name differs from
+      // its entry, and so does one left as the user edited it.
+      RecordingUi rerun_ui;
+      rerun_ui.answers = {kAnswerYes};
+      Status rerun = site.Extract(rerun_ui, row.show_progress);
+      problem =
+          rerun ? site.CheckTree(expected) : "the next run failed: " + rerun.error().Describe();
+    }
+    if (!problem.empty()) {
+      problems.push_back("before call " + std::to_string(call) + ": " + problem);
+    }
+  }
+  EXPECT_EQ(problems, std::vector<std::string>{}) << calls << " points tried";
+  RecordProperty("points_tried", static_cast<int>(calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionEndedBeforeEveryCall,
+                         ::testing::ValuesIn(ExtractionRows()),
                          [](const auto& info) { return info.param.name; });
 
 // A master data file of some megabytes, so that a kill can come while it is written.
@@ -225,6 +275,95 @@ INSTANTIATE_TEST_SUITE_P(Rebuild, KilledUpdate,
                                            KilledUpdateRow{"WithoutBackup", false, false},
                                            KilledUpdateRow{"PartialTreeWithBackup", true, true}),
                          [](const auto& info) { return info.param.name; });
+
+// Whether a work file of an extraction stands anywhere below `tree`.
+bool WorkFileBelow(const fs::path& tree) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(tree, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().filename().string().starts_with(kWorkFilePrefix)) return true;
+  }
+  return false;
+}
+
+constexpr int kExtractionTimePoints = 30;
+constexpr int kWhileWorkFilesPoints = 10;
+
+// "tarvik extract" of a large master data file killed again and again: into a fresh tree, or with
+// the parameter over a tree whose every file the user edited (with --overwrite). After each
+// kill every tree file holds its old bytes or its whole new ones, and a rerun finishes: into a
+// fresh tree a plain "tarvik extract", which finds nothing it would have to overwrite.
+class KilledExtraction : public ::testing::TestWithParam<bool> {
+ protected:
+  bool over_edited_tree() const { return GetParam(); }
+
+  pid_t StartExtraction(const MasterSite& site) const {
+    std::vector<std::string> args = {"extract", site.master_path().string(), "--tree",
+                                     site.tree().string()};
+    if (over_edited_tree()) args.push_back("--overwrite");
+    return StartProgram(TARVIK_EXECUTABLE, args);
+  }
+
+  // A site of its own for every kill: the large master data file and the tree it starts from.
+  std::pair<std::unique_ptr<MasterSite>, TreeFiles> FreshSite() const {
+    auto site = std::make_unique<MasterSite>(master_);
+    TreeFiles before = over_edited_tree() ? ExtractAndEditEveryFile(*site) : TreeFiles{};
+    return {std::move(site), std::move(before)};
+  }
+
+  const Bytes master_ = LargeMaster();
+  const ExpectedExtraction expected_ = PredictExtraction(master_);
+};
+
+TEST_P(KilledExtraction, LeavesNoTreeFileInPartsAndARerunFinishes) {
+  Clock::duration last_run{};
+  {
+    auto [site, before] = FreshSite();
+    auto start = Clock::now();
+    int status = WaitForProgram(StartExtraction(*site));
+    last_run = Clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(site->CheckTree(expected_), "");
+  }
+
+  std::vector<std::string> problems;
+  int killed_while_running = 0;
+  for (int point = 0; point < kExtractionTimePoints + kWhileWorkFilesPoints; ++point) {
+    auto [site, before] = FreshSite();
+    pid_t pid = StartExtraction(*site);
+    bool running = true;
+    if (point < kExtractionTimePoints) {
+      std::this_thread::sleep_for(last_run * 12 * point / (10 * kExtractionTimePoints));
+    } else {
+      auto deadline = Clock::now() + std::chrono::seconds(20);
+      while (Clock::now() < deadline && !WorkFileBelow(site->tree())) {
+        if (EndedProgram(pid)) {
+          running = false;
+          break;
+        }
+      }
+    }
+    bool killed = running && !EndedProgram(pid) && ::kill(pid, SIGKILL) == 0;
+    WaitForProgram(pid);
+    if (killed) ++killed_while_running;
+
+    std::string problem =
+        FirstProblem({site->CheckMasterKept(), site->CheckTree(expected_, true, before)});
+    if (problem.empty()) {
+      int status = WaitForProgram(StartExtraction(*site));
+      problem = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? site->CheckTree(expected_)
+                                                              : "the rerun failed";
+    }
+    if (!problem.empty()) problems.push_back("kill " + std::to_string(point) + ": " + problem);
+  }
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  EXPECT_GE(killed_while_running, kWhileWorkFilesPoints) << "too few kills came while it ran";
+  RecordProperty("killed_while_running", killed_while_running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, KilledExtraction, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "OverAnEditedTree" : "IntoAFreshTree";
+});
 
 }  // namespace
 }  // namespace tarvik::testing

@@ -407,33 +407,5 @@ TEST_P(RemovedFlush, FailsTheWeakModelsCheckOnly) {
 INSTANTIATE_TEST_SUITE_P(Flushes, RemovedFlush, ::testing::ValuesIn(kRemovedFlushes),
                          [](const auto& info) { return info.param.name; });
 
-// Under the ordered model a tree file that a re-extraction writes over holds, in every state,
-// its old bytes or its new ones, once such a file is written under a temporary name and renamed
-// over the old one: the file system writes a renamed file's data before the rename. Disabled
-// while tree files are written over in place, where a cut leaves them part old, part new.
-TEST(PowerCutOfAReextraction, DISABLED_LeavesEachTreeFileOldOrNewUnderTheOrderedModel) {
-  const PowerCutRow& row = *std::find_if(std::begin(kRows), std::end(kRows), [](const auto& r) {
-    return r.name == "ReextractionOverAnEditedTree";
-  });
-  TempDir recorded;
-  RecordedRun run = Record(row, recorded.path());
-  auto before = TreeOf(run.before);
-  auto after = TreeOf(run.after);
-  std::vector<std::string> problems;
-  for (const DiskImage& state : CrashStates(run.before, run.changes, CrashModel::kOrdered)) {
-    for (const auto& [name, bytes] : TreeOf(state)) {
-      auto old_file = before.find(name);
-      auto new_file = after.find(name);
-      bool old_or_new = (old_file != before.end() && old_file->second == bytes) ||
-                        (new_file != after.end() && new_file->second == bytes);
-      if (!old_or_new && (old_file != before.end() || new_file != after.end())) {
-        problems.push_back(name + " holds " + Size(bytes) + " of neither in the state" +
-                           Describe(state));
-      }
-    }
-  }
-  EXPECT_EQ(problems, std::vector<std::string>{});
-}
-
 }  // namespace
 }  // namespace tarvik::testing

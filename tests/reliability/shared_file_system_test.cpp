@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -58,6 +61,65 @@ class ActBefore : public FaultPlan {
   bool after_seen_ = false;
   bool done_ = false;
 };
+
+// Runs each step's action once, in turn: right before the first file-layer call of the step's
+// kind (any kind when not given), after the step before it, at which the step's condition
+// holds; the condition is told the kind of the call before.
+struct Step {
+  std::optional<FileOp> op;
+  std::function<bool(std::optional<FileOp> previous)> ready;
+  std::function<void()> action;
+};
+
+class ActInTurn : public FaultPlan {
+ public:
+  explicit ActInTurn(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  bool ShouldFail(FileOp op) override {
+    if (next_ < steps_.size()) {
+      const Step& step = steps_[next_];
+      if ((!step.op || op == *step.op) && (!step.ready || step.ready(previous_))) {
+        ++next_;
+        step.action();
+      }
+    }
+    previous_ = op;
+    return false;
+  }
+  // How many of the steps were taken.
+  std::size_t taken() const { return next_; }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::optional<FileOp> previous_;
+};
+
+// The folder named `name` below `tree`, wherever a command made it (not through a link).
+std::optional<fs::path> FolderBelow(const fs::path& tree, const std::string& name) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(tree, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().filename() == name && entry->is_directory() && !entry->is_symlink()) {
+      return entry->path();
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether this process holds `folder` open: one of its descriptors is that very folder.
+bool HeldOpen(const fs::path& folder) {
+  constexpr int kDescriptorsLookedAt = 1024;
+  struct stat wanted {};
+  if (::lstat(folder.c_str(), &wanted) != 0) return false;
+  for (int descriptor = 0; descriptor < kDescriptorsLookedAt; ++descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && info.st_dev == wanted.st_dev &&
+        info.st_ino == wanted.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
 
 MasterFixture Fixture(const std::string& jas = "jas bytes", const std::string& dat = "room bytes") {
   MasterFixture master;
@@ -393,32 +455,36 @@ std::string TypeFolderLinkedOutOfTheTree(const Site& site) {
                 ExpectFailedWith(outcome, "the folder is a link")});
 }
 
-// Another program moves the type folder JAS to "moved" and puts a link to the folder
-// "folder" outside in its place.
-void SwapTypeFolderForALinkOutside(const Site& site) {
-  fs::rename(site.tree() / "JAS", site.tree() / "moved");
-  fs::create_directory_symlink(site.outside() / "folder", site.tree() / "JAS");
+// Another program moves the folder `folder` to "moved" in the tree and puts a link to the
+// folder "folder" outside in its place.
+void SwapForALinkOutside(const Site& site, const fs::path& folder) {
+  fs::rename(folder, site.tree() / "moved");
+  fs::create_directory_symlink(site.outside() / "folder", folder);
 }
 
-// Once the extraction made the type folder JAS and holds it, another program moves the folder
-// away and puts a link to a folder outside in its place: the file goes into the folder held.
+// Once the extraction holds the type folder JAS, wherever in the tree it made it, another
+// program swaps it for a link to a folder outside: the file goes into the folder held.
 std::string TypeFolderSwappedForALinkDuringTheExtraction(const Site& site) {
   fs::create_directories(site.outside() / "folder");
-  // The opens after the folder is made: the folder itself, then the tree file in it.
-  ActBefore plan(
-      FileOp::kOpen, FileOp::kMakeDirectory, [&] { SwapTypeFolderForALinkOutside(site); }, 1);
+  fs::path jas;
+  ActInTurn plan({{FileOp::kOpen,
+                   [&](std::optional<FileOp>) {
+                     auto folder = FolderBelow(site.tree(), "JAS");
+                     if (folder) jas = *folder;
+                     return folder && HeldOpen(*folder);
+                   },
+                   [&] { SwapForALinkOutside(site, jas); }}});
   RecordingUi ui;
   Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
-  return First({plan.done() ? "" : "the folder was never swapped",
+  return First({plan.taken() == 1 ? "" : "the folder was never swapped",
                 Expect(fs::is_empty(site.outside() / "folder"), "a file was written outside"),
                 outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
                 ExpectText(site.tree() / "moved" / "QUEEN.JAS", "jas bytes")});
 }
 
-// The same over a tree that holds the file already: once the extraction holds the folder JAS,
-// it is moved away and a link to a folder outside, holding a file of that name, takes its
-// place. The file written over is the one in the folder held.
-std::string TypeFolderSwappedForALinkDuringAReextraction(const Site& site) {
+// A master data file of the one record QUEEN.JAS, and a tree whose JAS/QUEEN.JAS the user
+// edited; a folder outside holds a file of that name too.
+void PrepareOneEditedFile(const Site& site) {
   MasterFixture one_record;
   one_record.records = {{"QUEEN.JAS", "jas bytes"}};
   WriteBytes(site.master(), one_record.Build());
@@ -426,16 +492,84 @@ std::string TypeFolderSwappedForALinkDuringAReextraction(const Site& site) {
   WriteBytes(site.tree() / "JAS" / "QUEEN.JAS", ToBytes("edited bytes"));
   fs::create_directories(site.outside() / "folder");
   WriteBytes(site.outside() / "folder" / "QUEEN.JAS", ToBytes("victim bytes"));
-  // The opens before the tree file's: the master, the folder and the tree file for the look
-  // at the tree, then the folder once more for the extraction.
-  ActBefore plan(
-      FileOp::kOpen, std::nullopt, [&] { SwapTypeFolderForALinkOutside(site); }, 4);
+}
+
+// Whether the extraction has come to the record `name` (the look at the tree before is over).
+bool Extracting(const RecordingUi& ui, const std::string& name) {
+  return ui.status == "Extracting " + name + "...";
+}
+
+// The same over a tree that holds the file already: once the extraction holds the folder JAS,
+// it is moved away and a link to a folder outside, holding a file of that name, takes its
+// place. The file written over is the one in the folder held.
+std::string TypeFolderSwappedForALinkDuringAReextraction(const Site& site) {
+  PrepareOneEditedFile(site);
+  fs::path jas = site.tree() / "JAS";
   RecordingUi ui;
+  ActInTurn plan(
+      {{FileOp::kOpen,
+        [&](std::optional<FileOp>) { return Extracting(ui, "QUEEN.JAS") && HeldOpen(jas); },
+        [&] { SwapForALinkOutside(site, jas); }}});
   Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
-  return First({plan.done() ? "" : "the folder was never swapped",
+  return First({plan.taken() == 1 ? "" : "the folder was never swapped",
                 ExpectText(site.outside() / "folder" / "QUEEN.JAS", "victim bytes"),
                 outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
                 ExpectText(site.tree() / "moved" / "QUEEN.JAS", "jas bytes")});
+}
+
+// Another program moves the type folder JAS away at the moment between the look that found it
+// (right after a call of kind `look`) and its hold, and puts a link to a folder outside in its
+// place right after: the hold fails, and nothing is reached by a path through the link.
+std::string TypeFolderMovedAwayBeforeItsHold(const Site& site, bool reextraction) {
+  if (reextraction) PrepareOneEditedFile(site);
+  fs::create_directories(site.outside() / "folder");
+  FileOp look = reextraction ? FileOp::kList : FileOp::kMakeDirectory;
+  fs::path jas;
+  RecordingUi ui;
+  ActInTurn plan(
+      {{FileOp::kOpen,
+        [&](std::optional<FileOp> previous) {
+          auto folder = FolderBelow(site.tree(), "JAS");
+          if (folder) jas = *folder;
+          return Extracting(ui, "QUEEN.JAS") && previous == look && folder && !HeldOpen(*folder);
+        },
+        [&] { fs::rename(jas, site.tree() / "moved"); }},
+       {FileOp::kOpen, {}, [&] { fs::create_directory_symlink(site.outside() / "folder", jas); }}});
+  Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
+  return First(
+      {plan.taken() >= 1 ? "" : "the folder was never moved",
+       ExpectFailedWith(outcome, "JAS: no such folder"),
+       reextraction ? ExpectText(site.outside() / "folder" / "QUEEN.JAS", "victim bytes")
+                    : Expect(fs::is_empty(site.outside() / "folder"), "a file was written outside"),
+       reextraction ? ExpectText(site.tree() / "moved" / "QUEEN.JAS", "edited bytes") : ""});
+}
+
+// Another program moves the tree's root away once the extraction wrote the first record's file
+// and puts a link to a folder outside in its place: the rest goes into the root held.
+std::string TreeRootSwappedForALinkDuringAnExtraction(const Site& site, bool reextraction) {
+  fs::path outside_root = site.outside() / "root";
+  fs::create_directories(outside_root / "DAT");
+  if (reextraction) {
+    // Both files edited, so that both are written again.
+    site.WriteTree(Fixture("jas, edited", "room, edited"));
+    WriteBytes(outside_root / "DAT" / "ROOM.DAT", ToBytes("victim bytes"));
+  }
+  fs::path moved = site.base() / "tree-moved";
+  RecordingUi ui;
+  ActInTurn plan({{std::nullopt, [&](std::optional<FileOp>) { return Extracting(ui, "ROOM.DAT"); },
+                   [&] {
+                     fs::rename(site.tree(), moved);
+                     fs::create_directory_symlink(outside_root, site.tree());
+                   }}});
+  Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
+  return First({plan.taken() == 1 ? "" : "the root was never swapped",
+                outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                reextraction ? ExpectText(outside_root / "DAT" / "ROOM.DAT", "victim bytes")
+                             : Expect(fs::is_empty(outside_root / "DAT"), "a file went outside"),
+                Expect(FilesBelow(outside_root).size() == (reextraction ? 1 : 0),
+                       "a file was written outside"),
+                ExpectText(moved / "JAS" / "QUEEN.JAS", "jas bytes"),
+                ExpectText(moved / "DAT" / "ROOM.DAT", "room bytes")});
 }
 
 // The tree file QUEEN.JAS is a second name of a file outside the tree: a symbolic link, or
@@ -482,6 +616,125 @@ std::string DeviceNodeAsTreeFile(const Site& site) {
   Status outcome = site.Extract(ui);
   return First({ExpectFailedWith(outcome, "not a regular file"),
                 Expect(fs::is_character_file(node), "the device node is gone")});
+}
+
+// Binds a socket at `path`, as a program that serves others does; the socket stays there.
+bool MakeSocket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, path.c_str());
+  int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  bool bound = ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(descriptor);
+  return bound;
+}
+
+std::string SocketAsTreeFile(const Site& site) {
+  fs::create_directories(site.tree() / "JAS");
+  fs::path socket = site.tree() / "JAS" / "QUEEN.JAS";
+  if (!MakeSocket(socket)) return "skip: no socket can be made here";
+  ProgramRun run = RunTarvik({"extract", site.master().string(), "--tree", site.tree().string()});
+  return First({ExpectProgramFailedWith(run, kExitFailure, "not a regular file"),
+                Expect(fs::is_socket(socket), "the socket is gone")});
+}
+
+// Status over an unchanged tree where a FIFO, or with `socket` a socket, stands in the place of
+// the tree file QUEEN.JAS: that file is changed, "not a file", and the rest compared.
+std::string SpecialFileInTheTreeForStatus(const Site& site, bool socket) {
+  site.WriteTree(Fixture());
+  fs::path special = site.tree() / "JAS" / "QUEEN.JAS";
+  fs::remove(special);
+  if (socket ? !MakeSocket(special) : ::mkfifo(special.c_str(), 0644) != 0) {
+    return "skip: the special file cannot be made here";
+  }
+  ProgramRun run = RunTarvik({"status", site.master().string(), "--tree", site.tree().string()},
+                             {.time_limit = std::chrono::milliseconds(5000)});
+  return First(
+      {Expect(run.exit_code == kExitDiffers,
+              "status ended with " + std::to_string(run.exit_code.value_or(-1)) + ": " + run.err),
+       Expect(run.out == "changed\tJAS/QUEEN.JAS\tnot a file\n"
+                         "1 changed, 0 missing, 0 extra, 1 unchanged\n",
+              "status said " + run.out)});
+}
+
+// The type folder DAT is a link to a folder outside, which holds a file of its record's name.
+void LinkTypeFolderOutOfTheTree(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::remove_all(site.tree() / "DAT");
+  fs::create_directories(site.outside() / "folder");
+  WriteBytes(site.outside() / "folder" / "ROOM.DAT", ToBytes("outside bytes"));
+  fs::create_directory_symlink(site.outside() / "folder", site.tree() / "DAT");
+}
+
+// The new master data file, if one was left, holds nothing read from a file outside the tree.
+std::string NothingReadFromOutside(const Site& site) {
+  fs::path written = site.Beside(site.master(), ".NEW");
+  if (!fs::exists(written)) return "";
+  Bytes bytes = ReadBytes(written);
+  Bytes outside = ToBytes("outside bytes");
+  return Expect(
+      std::search(bytes.begin(), bytes.end(), outside.begin(), outside.end()) == bytes.end(),
+      "the new master data file holds bytes read from outside the tree");
+}
+
+std::string TypeFolderLinkedOutOfTheTreeForTheRebuild(const Site& site) {
+  LinkTypeFolderOutOfTheTree(site);
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, false, false);
+  return First(
+      {ExpectFailedWith(outcome, "DAT: the folder is a link"), NothingReadFromOutside(site)});
+}
+
+std::string TypeFolderLinkedOutOfTheTreeForStatus(const Site& site) {
+  LinkTypeFolderOutOfTheTree(site);
+  ProgramRun run = RunTarvik({"status", site.master().string(), "--tree", site.tree().string()});
+  return ExpectProgramFailedWith(run, kExitTrouble, "DAT: the folder is a link");
+}
+
+// Another program moves the type folder JAS away right before the rebuild holds it, and puts a
+// link to a folder outside, holding a file of its record's name, in its place right after: the
+// file is missing, and nothing outside is read.
+std::string TypeFolderMovedAwayBeforeTheRebuildHoldsIt(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::create_directories(site.outside() / "folder");
+  WriteBytes(site.outside() / "folder" / "QUEEN.JAS", ToBytes("outside bytes"));
+  fs::path jas = site.tree() / "JAS";
+  // Once the master is locked, the rebuild's look at the tree comes next.
+  ActInTurn plan(
+      {{FileOp::kLock, {}, [] {}},
+       {FileOp::kOpen,
+        [&](std::optional<FileOp>) { return fs::is_directory(jas) && !HeldOpen(jas); },
+        [&] { fs::rename(jas, site.tree() / "moved"); }},
+       {FileOp::kStat, {}, [&] { fs::create_directory_symlink(site.outside() / "folder", jas); }}});
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, false, false); });
+  return First({plan.taken() == 3 ? "" : "the folder was never swapped",
+                ExpectFailedWith(outcome, "the extracted file is missing"),
+                NothingReadFromOutside(site)});
+}
+
+// Another program moves the tree's root away once the rebuild holds the type folder JAS, and
+// puts a link to a folder outside, holding other files of the records' names, in its place: the
+// rebuild reads on from the root held.
+std::string TreeRootSwappedForALinkDuringTheRebuild(const Site& site) {
+  site.WriteTree(site.edited);
+  fs::path outside_root = site.outside() / "root";
+  for (const char* file : {"JAS/QUEEN.JAS", "DAT/ROOM.DAT"}) {
+    fs::create_directories((outside_root / file).parent_path());
+    WriteBytes(outside_root / file, ToBytes("outside bytes"));
+  }
+  ActInTurn plan(
+      {{std::nullopt, [&](std::optional<FileOp>) { return HeldOpen(site.tree() / "JAS"); },
+        [&] {
+          fs::rename(site.tree(), site.base() / "tree-moved");
+          fs::create_directory_symlink(outside_root, site.tree());
+        }}});
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, false, false); });
+  return First({plan.taken() == 1 ? "" : "the root was never swapped",
+                outcome ? "" : "the rebuild failed: " + outcome.error().Describe(),
+                ExpectBytes(site.Beside(site.master(), ".NEW"), site.edited.Build())});
 }
 
 // An update through a link `link` to the master data file `real`; the work files go to
@@ -545,6 +798,17 @@ INSTANTIATE_TEST_SUITE_P(
                   TypeFolderSwappedForALinkDuringTheExtraction},
         HazardRow{"TypeFolderSwappedForALinkDuringAReextraction",
                   TypeFolderSwappedForALinkDuringAReextraction},
+        HazardRow{"TypeFolderMovedAwayBeforeItsHoldInAFreshTree",
+                  [](const Site& site) { return TypeFolderMovedAwayBeforeItsHold(site, false); }},
+        HazardRow{"TypeFolderMovedAwayBeforeItsHoldInAReextraction",
+                  [](const Site& site) { return TypeFolderMovedAwayBeforeItsHold(site, true); }},
+        HazardRow{"TreeRootSwappedForALinkDuringAFreshExtraction",
+                  [](const Site& site) {
+                    return TreeRootSwappedForALinkDuringAnExtraction(site, false);
+                  }},
+        HazardRow{
+            "TreeRootSwappedForALinkDuringAReextraction",
+            [](const Site& site) { return TreeRootSwappedForALinkDuringAnExtraction(site, true); }},
         HazardRow{"TreeFileLinkedOutOfTheTree",
                   [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, false); }},
         HazardRow{"TreeFileHardLinkedOutOfTheTree",
@@ -563,6 +827,18 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         HazardRow{"FifoAsTreeFile", FifoAsTreeFile},
         HazardRow{"DeviceNodeAsTreeFile", DeviceNodeAsTreeFile},
+        HazardRow{"SocketAsTreeFile", SocketAsTreeFile},
+        HazardRow{"FifoInTheTreeForStatus",
+                  [](const Site& site) { return SpecialFileInTheTreeForStatus(site, false); }},
+        HazardRow{"SocketInTheTreeForStatus",
+                  [](const Site& site) { return SpecialFileInTheTreeForStatus(site, true); }},
+        HazardRow{"TypeFolderLinkedOutOfTheTreeForTheRebuild",
+                  TypeFolderLinkedOutOfTheTreeForTheRebuild},
+        HazardRow{"TypeFolderLinkedOutOfTheTreeForStatus", TypeFolderLinkedOutOfTheTreeForStatus},
+        HazardRow{"TypeFolderMovedAwayBeforeTheRebuildHoldsIt",
+                  TypeFolderMovedAwayBeforeTheRebuildHoldsIt},
+        HazardRow{"TreeRootSwappedForALinkDuringTheRebuild",
+                  TreeRootSwappedForALinkDuringTheRebuild},
         HazardRow{"MasterReachedThroughALink", MasterReachedThroughALink},
         HazardRow{"MasterReachedThroughALinkToAnotherFileSystem",
                   MasterReachedThroughALinkToAnotherFileSystem}),
@@ -756,6 +1032,13 @@ std::string ControlBytesInAListedName(const Site& site) {
                        "the name is not shown escaped: " + run.out)});
 }
 
+std::string BackslashInAListedName(const Site& site) {
+  ProgramRun run = RunTarvik({"list", MasterNamed(site, "A\\x1bB.JAS").string()});
+  return First({Expect(run.exit_code == kExitSuccess, "list failed: " + run.err),
+                Expect(run.out.find("A\\\\x1bB.JAS") != std::string::npos,
+                       "the backslash is not shown doubled: " + run.out)});
+}
+
 std::string ControlBytesInACause(const Site& site) {
   // A name without a file type: the cause names it.
   ProgramRun run =
@@ -794,6 +1077,43 @@ std::string OutOfMemory(const Site& site, std::vector<std::string> words) {
        ExpectBytes(site.master(), site.old_master)});
 }
 
+// The command `words` run as a program under ever larger limits of its address space, from the
+// smallest at which it starts at all: it succeeds, or fails with exit status 1 and the cause
+// "out of memory" (or the system's "Cannot allocate memory" for a call that ran out); it never
+// aborts.
+std::string UnderASmallAddressSpace(const Site& site, std::vector<std::string> words) {
+  constexpr std::uint64_t kStep = 8 * 1024;
+  constexpr std::uint64_t kRange = 1024 * 1024;
+  site.WriteTree(Fixture());
+  for (std::string& word : words) {
+    if (word == "MASTER") word = site.master().string();
+    if (word == "TREE") word = site.tree().string();
+  }
+  auto run_under = [&](std::uint64_t limit) { return RunTarvik(words, {.address_space = limit}); };
+  // The loader exits with 127 when the program's libraries do not fit.
+  auto started = [](const ProgramRun& run) { return run.exit_code != 127; };
+  std::uint64_t too_small = 1024 * 1024;
+  std::uint64_t enough = 256 * 1024 * 1024;
+  if (!started(run_under(enough))) return "the program does not start in 256 MiB";
+  while (enough - too_small > kStep) {
+    std::uint64_t middle = too_small + (enough - too_small) / 2;
+    (started(run_under(middle)) ? enough : too_small) = middle;
+  }
+  for (std::uint64_t limit = enough; limit < enough + kRange; limit += kStep) {
+    ProgramRun run = run_under(limit);
+    bool out_of_memory = run.err.find("out of memory") != std::string::npos ||
+                         run.err.find("Cannot allocate memory") != std::string::npos;
+    if (!started(run) || run.exit_code == kExitSuccess ||
+        (run.exit_code == kExitFailure && out_of_memory)) {
+      continue;
+    }
+    return "in " + std::to_string(limit / 1024) + " KiB it ended " +
+           (run.exit_code ? "with " + std::to_string(*run.exit_code) : std::string("by a signal")) +
+           ": " + run.err;
+  }
+  return "";
+}
+
 std::string EmptyTreeOption(const Site& site) {
   fs::path current = site.base() / "current";
   fs::create_directories(current);
@@ -827,7 +1147,74 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Site& site) {
                     return OutOfMemory(site, {"create", "MASTER", "--tree", "TREE", "--update"});
                   }},
+        HazardRow{"ListUnderASmallAddressSpace",
+                  [](const Site& site) {
+                    return UnderASmallAddressSpace(site, {"list", "MASTER"});
+                  }},
+        HazardRow{"VerifyUnderASmallAddressSpace",
+                  [](const Site& site) {
+                    return UnderASmallAddressSpace(site, {"verify", "MASTER"});
+                  }},
+        HazardRow{"CreateUnderASmallAddressSpace",
+                  [](const Site& site) {
+                    return UnderASmallAddressSpace(site, {"create", "MASTER", "--tree", "TREE"});
+                  }},
+        HazardRow{"BackslashInAListedName", BackslashInAListedName},
         HazardRow{"EmptyTreeOption", EmptyTreeOption}),
+    RowName);
+
+// A full disk under the tree.
+
+// The names below `tree` that are work files of an extraction.
+std::string NoWorkFilesIn(const fs::path& tree) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(tree, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    if (name.starts_with(".tarvik-")) return "a work file is left: " + entry->path().string();
+  }
+  return "";
+}
+
+// The tree lies on a tmpfs of its own that is full to the last byte, and every tree file holds
+// one byte the user typed in place of its record's data: the overwriting extraction fails, and
+// every edit survives.
+std::string ReextractionOntoAFullDisk(const Site& site) {
+  MountedTmpfs disk(site.tree(), "1m");
+  if (!disk.mounted()) return kCannotMount;
+  WriteBytes(site.master(),
+             Fixture(std::string(64 * 1024, 'j'), std::string(64 * 1024, 'r')).Build());
+  site.WriteTree(Fixture("j", "r"));
+  Fill(site.tree());
+  RecordingUi ui;
+  Status outcome = site.Extract(ui);
+  return First({ExpectFailedWith(outcome, "No space left on device"),
+                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "j"),
+                ExpectText(site.tree() / "DAT" / "ROOM.DAT", "r"), NoWorkFilesIn(site.tree())});
+}
+
+// A fresh tree on a tmpfs with room for the first record's file but not for the second's: the
+// extraction fails, the first file is there whole, and the second is not there at all.
+std::string FreshExtractionOntoAFullDisk(const Site& site) {
+  MountedTmpfs disk(site.tree(), "1m");
+  if (!disk.mounted()) return kCannotMount;
+  std::string jas(8 * 1024, 'j');
+  WriteBytes(site.master(), Fixture(jas, std::string(256 * 1024, 'r')).Build());
+  Fill(site.tree());
+  fs::path filler = site.tree() / "filler";
+  fs::resize_file(filler, fs::file_size(filler) - 64 * 1024);
+  RecordingUi ui;
+  Status outcome = site.Extract(ui);
+  return First({ExpectFailedWith(outcome, "No space left on device"),
+                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", jas),
+                Expect(!fs::exists(site.tree() / "DAT" / "ROOM.DAT"), "a part of ROOM.DAT is left"),
+                NoWorkFilesIn(site.tree())});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FullDisk, Hazard,
+    ::testing::Values(HazardRow{"ReextractionOntoAFullDisk", ReextractionOntoAFullDisk},
+                      HazardRow{"FreshExtractionOntoAFullDisk", FreshExtractionOntoAFullDisk}),
     RowName);
 
 }  // namespace

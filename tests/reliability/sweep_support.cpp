@@ -33,6 +33,55 @@ std::vector<std::string> Sweep(std::uint64_t calls,
   return problems;
 }
 
+std::vector<ExtractionRow> ExtractionRows() {
+  return {
+      {"OneEntry", "one-entry", false},
+      {"EveryKindOfName", "every-kind-of-name", false},
+      {"NamesAlikeButForCase", "names-alike-but-for-case", false},
+      {"PerFileProgress", "per-file-progress", true},
+      {"EveryKindOfNameOverAnEditedTree", "every-kind-of-name", false, true},
+      {"NamesAlikeOverAnEditedTree", "names-alike-but-for-case", false, true},
+      {"PerFileProgressOverAnEditedTree", "per-file-progress", true, true},
+      {"SeveralBlocksOverAnEditedTree", kSeveralBlocks, false, true},
+  };
+}
+
+Bytes ExtractionMaster(const ExtractionRow& row) {
+  if (row.master != kSeveralBlocks) return ValidMaster(row.master);
+  MasterFixture fixture;
+  std::string big(2 * kCopyBlockSize + 100, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4093);
+  fixture.records = {{"BIG.DAT", big}, {"S.DAT", "s"}};
+  return fixture.Build();
+}
+
+TreeFiles ExtractAndEditEveryFile(const MasterSite& site) {
+  RecordingUi ui;
+  if (!site.Extract(ui)) throw std::runtime_error("the site's master data file does not extract");
+  std::size_t index = 0;
+  for (const std::string& file : FilesBelow(site.tree())) {
+    Bytes bytes = ReadBytes(site.tree() / file);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(~byte);
+    switch (index++ % 3) {
+      case 0:
+        bytes.insert(bytes.end(), 5000, '+');
+        break;
+      case 1:
+        bytes = ToBytes("~");
+        break;
+      default:  // the same length
+        break;
+    }
+    WriteBytes(site.tree() / file, bytes);
+  }
+  return ReadTreeFiles(site.tree());
+}
+
+Status ExtractRow(const MasterSite& site, const ExtractionRow& row, RecordingUi& ui) {
+  if (row.over_edited_tree) ui.answers = {kAnswerYes};
+  return site.Extract(ui, row.show_progress);
+}
+
 std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool in_path_check) {
   std::string_view message = in_path_check ? kMessageFileDoesntExist : kMessageFileCantBeRead;
   if (ui.status != message) return "status \"" + ui.status + "\"";

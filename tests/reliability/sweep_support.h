@@ -55,6 +55,32 @@ inline const Bytes kEarlierBackup = ToBytes("an earlier backup");
 inline const Bytes kEarlierOriginal = ToBytes("the first original, from an earlier update");
 inline const Bytes kEarlierNew = ToBytes("the new file of an earlier rebuild");
 
+// An extraction swept over: which master data file, with per-file progress or not, into a
+// fresh tree or over one whose every file the user edited.
+struct ExtractionRow {
+  std::string name;
+  std::string master;  // one of ValidMasters, or kSeveralBlocks
+  bool show_progress;
+  bool over_edited_tree = false;  // the tree holds an earlier extraction, every file edited
+  friend void PrintTo(const ExtractionRow& row, std::ostream* out) { *out << row.name; }
+};
+
+// A master data file with an entry of several copy blocks, so that a failure can come in the
+// middle of its file.
+inline constexpr const char* kSeveralBlocks = "several-blocks";
+
+// The extractions that the fault and kill sweeps run.
+std::vector<ExtractionRow> ExtractionRows();
+Bytes ExtractionMaster(const ExtractionRow& row);
+
+// Extracts the site's master data file and gives every tree file other bytes: more, fewer or
+// as many, in turn. Answers the tree as it then stands.
+TreeFiles ExtractAndEditEveryFile(const MasterSite& site);
+
+// Runs the row's extraction on `site` through `ui`; over an edited tree the question about the
+// changed files is answered Yes, so that the extraction writes over them.
+Status ExtractRow(const MasterSite& site, const ExtractionRow& row, RecordingUi& ui);
+
 // A rebuild swept over: which master data file, in which mode, over an earlier backup or not.
 struct RebuildRow {
   std::string name;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,6 +44,9 @@ struct ProgramOptions {
   std::filesystem::path working_directory{};    // empty: the test's own
   std::filesystem::path output_file{};          // empty: the output is caught
   std::chrono::milliseconds time_limit{10000};  // then the program is killed
+  // The most address space the program may take, in bytes, as `ulimit -v` sets it; none: as
+  // much as the test's.
+  std::optional<std::uint64_t> address_space{};
 };
 
 // Runs the program `path` with `args` to its end, or kills it at the time limit.

@@ -1,0 +1,99 @@
+#pragma once
+// How an extraction writes the tree so that no tree file ever holds a part of its bytes under
+// its name: after a failure, and after the process was killed, each holds its old bytes or its
+// whole new ones.
+//
+// - A type folder that the tree does not hold yet is made in the extraction's own folder
+//   ".tarvik-P-N.new" in the root (P the process's number, N the extraction's within it), its
+//   files are written there, and it takes its place in the root when the extraction ends.
+// - A file of a folder that the tree holds is written under the folder's spare name
+//   ".tarvik-P-N.tmp" and then takes its own name in one step. A file that stood there swaps
+//   names with it; when that old file is one of the user's own, as a new one would be, and has
+//   no second name, it is the spare of the next file, so that its disk space serves again
+//   instead of being given back and taken anew.
+// - Work files of an extraction that has ended (killed, or failed where they could not be
+//   removed) are removed when their folder is listed by the next one.
+//
+// Work files are longer than any record's name (12 bytes), so none is ever a tree file.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/tree_index.h"
+#include "io/error.h"
+#include "io/file_io.h"
+
+namespace tarvik {
+
+class TreeWriter {
+ public:
+  // Writes into `tree`, whose folder maker and work-file handler it becomes.
+  explicit TreeWriter(TreeIndex& tree);
+  ~TreeWriter();
+  TreeWriter(const TreeWriter&) = delete;
+  TreeWriter& operator=(const TreeWriter&) = delete;
+
+  // The file that the tree file at `place` (as TreeIndex::PlaceFile gave it) is written into,
+  // from its first byte. A tree file that is a file of `kept` is refused.
+  Result<File*> Begin(const TreeIndex::Place& place, const KeptFiles& kept);
+  // Ends the file begun last: `written` says whether all its bytes were written. The file is
+  // cut where they end, closed and given its name; on a failure the tree file keeps its old
+  // bytes, or stays away when there was none.
+  Status End(Status written);
+  // Puts the folders made by this extraction in their places and removes its work files.
+  // Called once when the extraction ends, also after a failure.
+  Status Finish();
+
+ private:
+  // Whether `name` is the name of a work file of an extraction that has ended.
+  static bool IsLeftOver(std::string_view name);
+
+  // What the writer keeps for each folder it writes into.
+  struct FolderState {
+    bool made = false;  // made by this extraction, in its own folder
+    // The spare, open, and whether an entry of the spare's name stands in the folder.
+    std::optional<File> spare;
+    bool spare_named = false;
+    // The permission bits and owner that a file new in this folder gets, once one was made.
+    std::optional<FileOwnership> fresh;
+  };
+  // The tree file being written.
+  struct Current {
+    const TreeIndex::Place* place;
+    FolderState* state;
+    File* output;
+    std::optional<File> old;  // the file that stood there, open
+    // The file written under its own name, in a folder made by this extraction.
+    std::optional<File> direct;
+  };
+
+  FolderState& StateOf(const Folder& folder);
+  Result<File*> Spare(const Folder& folder, FolderState& state);
+  // Gives the spare, whole, the name of the current file.
+  Status PutInPlace(Current& current);
+  Result<Folder> MakeFolder(const Folder& root, std::string_view name);
+  Result<const Folder*> OwnFolder(const Folder& root);
+  Status PutMadeFolderInPlace(const Folder& root, const std::string& name);
+  void RemoveIfLeftOver(const Folder& folder, const std::string& name);
+
+  TreeIndex& tree_;
+  std::uint64_t run_;
+  std::string spare_name_;
+  std::string own_folder_name_;
+  std::optional<Folder> own_folder_;
+  // The folders made in it: their names there, and the paths they are shown under.
+  std::vector<std::string> made_names_;
+  std::vector<std::string> made_folders_;
+  std::unordered_map<const Folder*, FolderState> states_;
+  std::optional<Current> current_;
+  // The folder of a file written under its own name whose write failed and which could not
+  // be removed: that folder is not put in place.
+  std::optional<std::string> spoilt_folder_;
+  bool finished_ = false;
+};
+
+}  // namespace tarvik
