@@ -39,6 +39,9 @@ struct ExtractOptions {
   ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
   // "Use new attributes from left pane": the attributes string is checked first.
   bool check_new_attributes = false;
+  // How many threads write the tree files at once. The window's extraction stays on one: its
+  // status line names each record in turn as its file is written.
+  int jobs = 1;
 };
 
 // What an extraction is to do beyond writing every record: which records it writes, and

@@ -9,6 +9,8 @@ thread_local DiskChangeObserver* installed_observer = nullptr;
 
 void SetDiskChangeObserver(DiskChangeObserver* observer) { installed_observer = observer; }
 
+DiskChangeObserver* InstalledDiskChangeObserver() { return installed_observer; }
+
 bool ObservingDiskChanges() { return installed_observer != nullptr; }
 
 void TellDiskChange(const DiskChange& change) {

@@ -43,8 +43,11 @@ class DiskChangeObserver {
   virtual void Changed(const DiskChange& change) = 0;
 };
 
-// Installs an observer for the current thread (nullptr: none). Tests only.
+// Installs an observer for the current thread (nullptr: none). Tests only. An observer that
+// threads started by the command share is told their changes from each of them.
 void SetDiskChangeObserver(DiskChangeObserver* observer);
+// The observer installed for the current thread, which a thread it starts installs too.
+DiskChangeObserver* InstalledDiskChangeObserver();
 
 // Whether an observer is installed: the file layer asks before it works out what only an
 // observer needs (where a write lands, the bytes a kernel copy moved).

@@ -28,13 +28,23 @@ constexpr std::array<std::string_view, 15> kFileOpNames = {"open",
 std::string_view FileOpName(FileOp op) { return kFileOpNames.at(static_cast<std::size_t>(op)); }
 
 bool FailAtCall::ShouldFail(FileOp op) {
-  ++calls_;
-  bool fails = calls_ == failing_call_ || (sticky_ && calls_ > failing_call_);
-  if (fails && !failed_op_) failed_op_ = op;
+  std::uint64_t call = ++calls_;
+  bool fails = call == failing_call_ || (sticky_ && call > failing_call_);
+  if (fails) {
+    std::lock_guard lock(mutex_);
+    if (!failed_op_) failed_op_ = op;
+  }
   return fails;
 }
 
+std::optional<FileOp> FailAtCall::failed_op() const {
+  std::lock_guard lock(mutex_);
+  return failed_op_;
+}
+
 void SetFaultPlan(FaultPlan* plan) { installed_plan = plan; }
+
+FaultPlan* InstalledFaultPlan() { return installed_plan; }
 
 bool InjectedFault(FileOp op) {
   return installed_plan != nullptr && installed_plan->ShouldFail(op);

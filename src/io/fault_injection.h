@@ -2,7 +2,9 @@
 // The one point every file operation of the core passes before it touches the disk, so
 // that tests can make the Nth operation fail, once or from then on.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -36,7 +38,8 @@ class FaultPlan {
 };
 
 // Fails the operation with the given 1-based number, and with `sticky` every later one too.
-// Counts every operation it sees, so a run without a failure tells how many there are.
+// Counts every operation it sees, so a run without a failure tells how many there are. The
+// operations of several threads are counted in the order they come.
 class FailAtCall : public FaultPlan {
  public:
   explicit FailAtCall(std::uint64_t failing_call, bool sticky = false)
@@ -44,17 +47,20 @@ class FailAtCall : public FaultPlan {
   bool ShouldFail(FileOp op) override;
   std::uint64_t calls() const { return calls_; }
   // The kind of the operation it failed first, if it failed one.
-  std::optional<FileOp> failed_op() const { return failed_op_; }
+  std::optional<FileOp> failed_op() const;
 
  private:
   std::uint64_t failing_call_;
   bool sticky_;
-  std::uint64_t calls_ = 0;
+  std::atomic<std::uint64_t> calls_ = 0;
+  mutable std::mutex mutex_;
   std::optional<FileOp> failed_op_;
 };
 
 // Installs a plan for the current thread (nullptr: no faults). Tests only.
 void SetFaultPlan(FaultPlan* plan);
+// The plan installed for the current thread, which a thread it starts installs too.
+FaultPlan* InstalledFaultPlan();
 
 // True when the installed plan fails this operation; the caller then reports EIO.
 bool InjectedFault(FileOp op);

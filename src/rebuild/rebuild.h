@@ -48,6 +48,9 @@ struct RebuildOptions {
   // Five printable characters for the new file's attributes string (the first five of the
   // nine header bytes), or empty text to copy them as they are.
   std::string attributes;
+  // How many threads copy the records into the new file at once. The window's rebuild stays on
+  // one: its status line names each record in turn as it is inserted.
+  int jobs = 1;
 };
 
 // The rebuild from the opening of the master data file to the end of its finish; the master

@@ -162,6 +162,7 @@ std::optional<std::string> DiskLog::Relative(std::string_view path) const {
 }
 
 void DiskLog::Changed(const DiskChange& change) {
+  std::lock_guard lock(mutex_);
   auto path = Relative(change.path);
   auto new_name =
       change.new_name.empty() ? std::optional<std::string>("") : Relative(change.new_name);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ class DiskLog : public DiskChangeObserver {
   std::vector<LoggedChange> changes_;
   std::vector<std::string> outside_;
   std::optional<std::pair<DiskChangeKind, std::string>> omitted_;
+  // The threads of one command tell their changes one at a time.
+  std::mutex mutex_;
 };
 
 }  // namespace tarvik::testing
