@@ -11,7 +11,7 @@ _tarvik() {
     return
   fi
   case "${COMP_WORDS[1]}" in
-    extract) options="--tree -C --overwrite --quiet -q --verbose -v --help -h" ;;
+    extract) options="--tree -C --overwrite --jobs -j --quiet -q --verbose -v --help -h" ;;
     create) options="--tree -C --update -u --partial --no-backup --attributes --quiet -q --verbose -v --help -h" ;;
     status) options="--tree -C --partial --help -h" ;;
     diff) options="--extract --help -h" ;;
@@ -34,8 +34,8 @@ _tarvik() {
     fi
   done
   case "$previous" in
-    --attributes)
-      # Five characters of the user's choosing: nothing to offer.
+    --attributes | --jobs | -j)
+      # A value of the user's choosing: nothing to offer.
       COMPREPLY=()
       return
       ;;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -27,6 +28,7 @@
 #include "commands/tree_status.h"
 #include "commands/verify.h"
 #include "core/printable_text.h"
+#include "core/workers.h"
 #include "format/messages.h"
 #include "format/selection.h"
 #include "format/table_reader.h"
@@ -47,6 +49,26 @@ const OptionRow kHelpOption{"help", 'h', "", "show this help and stop"};
 const OptionRow kTreeOption{"tree", 'C', "DIR", "the tree is DIR instead of the program directory"};
 const OptionRow kQuietOption{"quiet", 'q', "", "print nothing on success (errors still show)"};
 const OptionRow kVerboseOption{"verbose", 'v', "", "print TYPE/NAME of every file as it is done"};
+const OptionRow kJobsOption{
+    "jobs", 'j', "N", "work with N threads at once (default: 4, or the processors there are)"};
+// More threads than this only queue on the folders' locks.
+constexpr int kMostJobs = 64;
+
+// The value of --jobs, when it is a whole number from 1 to kMostJobs.
+std::optional<int> JobsValue(std::string_view text) {
+  int jobs = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMostJobs) {
+    return std::nullopt;
+  }
+  return jobs;
+}
+
+// How many threads the command works with: --jobs, or the default.
+int JobsOf(const Arguments& arguments) {
+  auto given = arguments.Value(kJobsOption.long_name);
+  return given ? JobsValue(*given).value_or(1) : DefaultJobs();
+}
 
 int UsageError(const CommandLineContext& context, std::string_view command,
                const std::string& problem) {
@@ -145,6 +167,7 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   options.patterns = PatternsOf(arguments);
   options.changed_files =
       arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
+  options.jobs = JobsOf(arguments);
   Status outcome = ExtractCommand(ui, attributes, options).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
     PrintChangedFilesKept(context, outcome.error(), kOverwriteHint);
@@ -276,6 +299,10 @@ std::optional<std::string> ProblemWith(const CommandRow& command, const Argument
       return "--attributes: " + valid.error().reason;
     }
   }
+  if (auto jobs = arguments.Value(kJobsOption.long_name); jobs && !JobsValue(*jobs)) {
+    return "--jobs takes a whole number from 1 to " + std::to_string(kMostJobs) + ", got " +
+           std::string(*jobs);
+  }
   return std::nullopt;
 }
 
@@ -355,6 +382,7 @@ const std::vector<CommandRow>& Commands() {
        "--overwrite is given. Ends with the path of the tree on stderr.\n",
        {kTreeOption,
         {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
+        kJobsOption,
         kQuietOption,
         kVerboseOption,
         kHelpOption},

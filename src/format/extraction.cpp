@@ -6,6 +6,7 @@
 #include "format/master_file.h"
 #include "format/master_path.h"
 #include "format/messages.h"
+#include "format/parallel_extraction.h"
 #include "format/table_reader.h"
 
 namespace tarvik {
@@ -108,6 +109,11 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
 
   // Only a ticked box shows the progress within each entry.
   bool show_progress = options.file_progress == FileProgress::kAdvancing;
+  // Threads write the files where no bar follows the bytes of each.
+  if (options.jobs > 1 && !show_progress) {
+    TARVIK_TRY(ExtractInParallel(ui, state, table, master_path, plan, source, options.jobs));
+    return writer.Finish();
+  }
   std::string status;  // one text for every file's status line
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     auto index = static_cast<std::size_t>(record - 1);

@@ -117,15 +117,30 @@ TreeWriter::TreeWriter(TreeIndex& tree)
       [this](const Folder& folder, const std::string& name) { RemoveIfLeftOver(folder, name); });
 }
 
+TreeWriter::TreeWriter(TreeIndex& tree, const TreeWriter& main)
+    : tree_(tree),
+      run_(Running().Start()),
+      spare_name_(WorkName(run_, kSpareEnding)),
+      own_folder_name_(WorkName(run_, kOwnFolderEnding)),
+      made_folders_(main.made_folders_),
+      hooks_tree_(false) {}
+
 TreeWriter::~TreeWriter() {
   try {
     (void)Finish();
   } catch (...) {
     // Work files that cannot be removed now are removed by the next extraction.
   }
-  tree_.MakeNewFoldersWith({});
-  tree_.OnWorkFiles({});
+  if (hooks_tree_) {
+    tree_.MakeNewFoldersWith({});
+    tree_.OnWorkFiles({});
+  }
   Running().End(run_);
+}
+
+void TreeWriter::TakeOver(const TreeWriter& worker) {
+  spoilt_folders_.insert(spoilt_folders_.end(), worker.spoilt_folders_.begin(),
+                         worker.spoilt_folders_.end());
 }
 
 bool TreeWriter::IsLeftOver(std::string_view name) {
@@ -244,7 +259,9 @@ Status TreeWriter::End(Status written) {
       (void)current.output->Close();
       // A file that was not there goes again; where it cannot, its folder stays out of place.
       const TreeIndex::Place& place = *current.place;
-      if (!RemoveFileText(place.path, place.folder)) spoilt_folder_ = place.folder->path();
+      if (!RemoveFileText(place.path, place.folder)) {
+        spoilt_folders_.push_back(place.folder->path());
+      }
     }
   } else {
     current.state->spare.reset();
@@ -310,7 +327,9 @@ Status TreeWriter::Finish() {
   if (own_folder_) {
     TARVIK_ASSIGN(root, tree_.Root());
     for (std::size_t i = 0; i < made_names_.size(); ++i) {
-      if (spoilt_folder_ != made_folders_[i]) note(PutMadeFolderInPlace(*root, made_names_[i]));
+      bool spoilt = std::find(spoilt_folders_.begin(), spoilt_folders_.end(), made_folders_[i]) !=
+                    spoilt_folders_.end();
+      if (!spoilt) note(PutMadeFolderInPlace(*root, made_names_[i]));
     }
     note(RemoveWorkFolder(*root, own_folder_name_, kWorkFolderDepth));
     own_folder_.reset();

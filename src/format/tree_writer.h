@@ -33,6 +33,10 @@ class TreeWriter {
  public:
   // Writes into `tree`, whose folder maker and work-file handler it becomes.
   explicit TreeWriter(TreeIndex& tree);
+  // A writer of files for one of the threads of `main`'s extraction, once every folder that
+  // extraction needs is made: it writes into the folders `main` made and those of the tree,
+  // under spare names of its own. Its Finish comes before `main`'s, which takes what it found.
+  TreeWriter(TreeIndex& tree, const TreeWriter& main);
   ~TreeWriter();
   TreeWriter(const TreeWriter&) = delete;
   TreeWriter& operator=(const TreeWriter&) = delete;
@@ -47,6 +51,9 @@ class TreeWriter {
   // Puts the folders made by this extraction in their places and removes its work files.
   // Called once when the extraction ends, also after a failure.
   Status Finish();
+  // Takes what a writer of one of this extraction's threads found, once that has finished: a
+  // folder it spoilt stays out of place.
+  void TakeOver(const TreeWriter& worker);
 
  private:
   // Whether `name` is the name of a work file of an extraction that has ended.
@@ -90,9 +97,11 @@ class TreeWriter {
   std::vector<std::string> made_folders_;
   std::unordered_map<const Folder*, FolderState> states_;
   std::optional<Current> current_;
-  // The folder of a file written under its own name whose write failed and which could not
-  // be removed: that folder is not put in place.
-  std::optional<std::string> spoilt_folder_;
+  // The folders of files written under their own names whose write failed and which could not
+  // be removed: those folders are not put in place.
+  std::vector<std::string> spoilt_folders_;
+  // Whether this writer is the tree's folder maker and work-file handler.
+  bool hooks_tree_ = true;
   bool finished_ = false;
 };
 

@@ -61,7 +61,8 @@ class TerminalProgress : public ::testing::TestWithParam<ErrorOutputCase> {
       }
       PauseAtEveryFolder pause;
       ScopedFaultPlan scoped(pause);
-      int status = RunCommandLine({"extract", (work / "QUEEN.1C").string()},
+      // One thread, so that each record is told as its folder is made, after the pause.
+      int status = RunCommandLine({"extract", (work / "QUEEN.1C").string(), "--jobs", "1"},
                                   ProcessContext(work / "program"));
       std::cout.flush();
       return std::to_string(status);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "format/master_path.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
@@ -382,6 +384,73 @@ TEST_F(ExtractionTest, APlainFileNamedLikeTheTypeFails) {
   ASSERT_FALSE(Extract(fixture));
   EXPECT_EQ(ui.status, "The file can't be read");
   EXPECT_EQ(ReadText(Tree() / "JAS"), "keep");
+}
+
+// A master of many records in a few types, with names alike but for case (one tree file, the
+// later record's bytes) and an empty record: enough for every thread to take several runs.
+MasterFixture ManyRecords() {
+  MasterFixture fixture;
+  const char* const types[] = {"SB", "JAS", "DAT", "ACT"};
+  for (int i = 0; i < 700; ++i) {
+    std::string name = "F" + std::to_string(1000 + i) + "." + types[i % 4];
+    fixture.records.push_back({name, std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26)});
+  }
+  fixture.records.push_back({"f1005.jas", "the later of two alike"});
+  fixture.records.push_back({"EMPTY.SB", ""});
+  return fixture;
+}
+
+// Every file of the tree below `root` with its bytes.
+std::map<std::string, std::string> TreeContents(const fs::path& root) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& file : FilesBelow(root)) contents[file] = ReadText(root / file);
+  return contents;
+}
+
+TEST_F(ExtractionTest, ThreadsWriteTheSameTreeAndTellTheRecordsInTableOrder) {
+  Status serial = Extract(ManyRecords());
+  ASSERT_TRUE(serial) << serial.error().Describe();
+  auto serial_events = ui.events;
+  auto serial_tree = TreeContents(Tree());
+
+  options.tree = work / "threads";
+  options.jobs = 4;
+  fs::create_directory(options.tree);
+  ui.events.clear();
+  Status threaded = Extract(ManyRecords());
+  ASSERT_TRUE(threaded) << threaded.error().Describe();
+  EXPECT_EQ(ui.events, serial_events);
+  EXPECT_EQ(TreeContents(work / "threads"), serial_tree);
+  EXPECT_EQ(TreeContents(work / "threads").at("JAS/F1005.JAS"), "the later of two alike");
+}
+
+// Two tree files that cannot be written, far apart in the table: whatever the number of
+// threads, the first in table order is the failure, the records before it are written and
+// told, and nothing of the failing one is in the tree.
+TEST_F(ExtractionTest, TheFirstFailureInTableOrderIsTheOneReported) {
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    options.tree = work / ("tree-" + std::to_string(jobs));
+    options.jobs = jobs;
+    fs::create_directories(options.tree / "SB" / "F1100.SB");
+    fs::create_directories(options.tree / "SB" / "F1600.SB");
+    ui.events.clear();
+    MasterFixture fixture;
+    for (int i = 0; i < 700; ++i) {
+      fixture.records.push_back({"F" + std::to_string(1000 + i) + ".SB", "sb"});
+    }
+    Status outcome = Extract(fixture);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().Describe().find("F1100.SB"), std::string::npos)
+        << outcome.error().Describe();
+    // The status line names each record before it, and the failing one last.
+    auto told = ui.EventsStartingWith("status Extracting ");
+    ASSERT_EQ(told.size(), 101u);
+    EXPECT_EQ(told[99], "F1099.SB...");
+    EXPECT_EQ(told.back(), "F1100.SB...");
+    EXPECT_EQ(ReadText(options.tree / "SB" / "F1099.SB"), "sb");
+    EXPECT_TRUE(fs::is_directory(options.tree / "SB" / "F1100.SB"));
+  }
 }
 
 TEST_F(ExtractionTest, RepeatingTheCommandGivesTheSameResult) {

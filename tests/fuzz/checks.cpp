@@ -15,6 +15,9 @@
 namespace tarvik::testing {
 namespace {
 
+// How many threads write the tree files in the second extraction of each check.
+constexpr int kThreadsChecked = 4;
+
 // The table decoded from the buffer alone; nothing when the reader must refuse it.
 std::optional<MasterTable> DecodeBuffer(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize) return std::nullopt;
@@ -109,12 +112,13 @@ bool EachFileOldOrWhole(const std::map<std::string, Bytes>& found,
   for (const auto& [path, bytes] : before) {
     if (!found.contains(path)) return false;
   }
-  for (const auto& [path, bytes] : found) {
+  for (const auto& file : found) {
+    const std::string& path = file.first;
     if (InWorkFile(path)) continue;
     auto old = before.find(path);
-    if (old != before.end() && old->second == bytes) continue;
+    if (old != before.end() && old->second == file.second) continue;
     bool whole = std::any_of(writes.begin(), writes.end(), [&](const auto& write) {
-      return write.path == path && write.bytes == bytes;
+      return write.path == path && write.bytes == file.second;
     });
     if (!whole) return false;
   }
@@ -156,11 +160,12 @@ MasterSite::MasterSite(std::span<const std::uint8_t> master)
 
 void MasterSite::RestoreMaster() const { WriteBytes(master_path(), master_); }
 
-Status MasterSite::Extract(RecordingUi& ui, bool show_progress) const {
+Status MasterSite::Extract(RecordingUi& ui, bool show_progress, int jobs) const {
   ui.master_path = master_path().string();
   ExtractOptions options;
   options.tree = tree();
   options.file_progress = show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
+  options.jobs = jobs;
   AttributesState state;
   return ExtractCommand(ui, state, options).status();
 }
@@ -225,10 +230,13 @@ std::string CheckOutcomeShown(const Status& outcome, RecordingUi& ui,
   return {};
 }
 
-std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_progress) {
+namespace {
+
+std::string CheckExtractionWith(std::span<const std::uint8_t> master, bool show_progress,
+                                int jobs) {
   MasterSite site(master);
   RecordingUi ui;
-  Status outcome = site.Extract(ui, show_progress);
+  Status outcome = site.Extract(ui, show_progress, jobs);
   ExpectedExtraction expected = PredictExtraction(master);
   if (outcome.ok() != expected.succeeds) {
     return "the extraction ended in " + Describe(outcome) + " where it should " +
@@ -236,6 +244,16 @@ std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_prog
   }
   return FirstProblem({CheckOutcomeShown(outcome, ui, kMessageDataFilesExtracted),
                        site.CheckTree(expected), site.CheckMasterKept()});
+}
+
+}  // namespace
+
+std::string CheckExtraction(std::span<const std::uint8_t> master, bool show_progress) {
+  std::string problem = CheckExtractionWith(master, show_progress, 1);
+  if (!problem.empty() || show_progress) return problem;
+  // Threads that write the files give the same tree and the same end.
+  problem = CheckExtractionWith(master, false, kThreadsChecked);
+  return problem.empty() ? "" : "with " + std::to_string(kThreadsChecked) + " threads: " + problem;
 }
 
 std::string FirstProblem(std::initializer_list<std::string> problems) {

@@ -64,7 +64,8 @@ class MasterSite {
   void RestoreMaster() const;
 
   // Run the commands through `ui`, pointed at this site's master data file and tree.
-  Status Extract(RecordingUi& ui, bool show_progress = false) const;
+  // With `jobs` threads writing the tree files.
+  Status Extract(RecordingUi& ui, bool show_progress = false, int jobs = 1) const;
   Status Rebuild(RecordingUi& ui, RebuildMode mode) const;
 
   // What differs between the tree and `expected`, and anything found outside the tree. With

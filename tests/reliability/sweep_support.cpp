@@ -43,6 +43,10 @@ std::vector<ExtractionRow> ExtractionRows() {
       {"NamesAlikeOverAnEditedTree", "names-alike-but-for-case", false, true},
       {"PerFileProgressOverAnEditedTree", "per-file-progress", true, true},
       {"SeveralBlocksOverAnEditedTree", kSeveralBlocks, false, true},
+      // Four threads write the files: each still whole or not there, the failure in table order.
+      {"EveryKindOfNameWithThreads", "every-kind-of-name", false, false, 4},
+      {"NamesAlikeOverAnEditedTreeWithThreads", "names-alike-but-for-case", false, true, 4},
+      {"SeveralBlocksOverAnEditedTreeWithThreads", kSeveralBlocks, false, true, 4},
   };
 }
 
@@ -79,7 +83,7 @@ TreeFiles ExtractAndEditEveryFile(const MasterSite& site) {
 
 Status ExtractRow(const MasterSite& site, const ExtractionRow& row, RecordingUi& ui) {
   if (row.over_edited_tree) ui.answers = {kAnswerYes};
-  return site.Extract(ui, row.show_progress);
+  return site.Extract(ui, row.show_progress, row.jobs);
 }
 
 std::string CheckFailureShown(const Status& outcome, const RecordingUi& ui, bool in_path_check) {

@@ -62,6 +62,7 @@ struct ExtractionRow {
   std::string master;  // one of ValidMasters, or kSeveralBlocks
   bool show_progress;
   bool over_edited_tree = false;  // the tree holds an earlier extraction, every file edited
+  int jobs = 1;                   // threads that write the tree files
   friend void PrintTo(const ExtractionRow& row, std::ostream* out) { *out << row.name; }
 };
 

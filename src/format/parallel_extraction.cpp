@@ -1,0 +1,238 @@
+#include "format/parallel_extraction.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/workers.h"
+#include "format/master_file.h"
+
+namespace tarvik {
+namespace {
+
+// How many records a thread takes at once: neighbours in the table, whose bytes mostly lie
+// in one read of the master data file.
+constexpr std::size_t kRecordsPerRun = 64;
+constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
+
+// One chosen record, checked and placed.
+struct ExtractionJob {
+  std::string filename;
+  std::string filetype;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  TreeIndex::Place place;
+  bool unchanged = false;   // its tree file holds its bytes already
+  bool superseded = false;  // a later record writes the same tree file, which gets its bytes
+};
+
+// The chosen records up to the first that cannot be extracted, and that one's failure with
+// its name, once its record was read.
+struct JobList {
+  std::vector<ExtractionJob> jobs;
+  Status stopped;
+  std::string stopped_name;
+};
+
+Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& source,
+                                    const ExtractionPlan& plan, std::size_t index) {
+  TARVIK_TRY(CheckTreeName(state.Filename));
+  auto range = CheckDataRange(state.Filename, state.Offset, state.Size, source.data_length);
+  if (!range) return WithPath(range.error(), source.data.path().string());
+  TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
+  std::string_view unchanged = plan.UnchangedTreeFile(index);
+  bool left_as_it_is = !unchanged.empty() && unchanged == place.path;
+  return ExtractionJob{state.Filename,   state.Filetype, state.Offset, state.Size,
+                       std::move(place), left_as_it_is,  false};
+}
+
+JobList ReadJobs(TableState& state, SequentialReader& table, const std::string& master_path,
+                 const ExtractionPlan& plan, ExtractionSource& source) {
+  JobList list;
+  // Records alike but for case share a tree file: only the last of them writes it, so that it
+  // ends with the bytes the serial extraction leaves there.
+  std::unordered_map<std::string, std::size_t> writer_of_path;
+  for (int record = 1; record <= state.NumberOfFiles; ++record) {
+    auto index = static_cast<std::size_t>(record - 1);
+    if (!plan.Selects(index)) {
+      auto skipped = ReadRecord(table);
+      if (!skipped) {
+        list.stopped = WithPath(skipped.error(), master_path);
+        return list;
+      }
+      continue;
+    }
+    auto read = ReadTableRecord(table, state);
+    if (!read) {
+      list.stopped = WithPath(read.error(), master_path);
+      return list;
+    }
+    auto job = CheckAndPlace(state, source, plan, index);
+    if (!job) {
+      list.stopped = job.error();
+      list.stopped_name = state.Filename;
+      return list;
+    }
+    auto [writer, added] = writer_of_path.try_emplace(job->place.path, list.jobs.size());
+    if (!added) {
+      list.jobs[writer->second].superseded = true;
+      writer->second = list.jobs.size();
+    }
+    list.jobs.push_back(std::move(job.value()));
+  }
+  return list;
+}
+
+// Writes the job's tree file whole, or leaves it: unchanged, or written by a later record.
+Status WriteJob(const ExtractionJob& job, ExtractionSource& source) {
+  if (job.unchanged || job.superseded) return {};
+  TARVIK_ASSIGN(file, source.writer.Begin(job.place, source.kept));
+  return source.writer.End(source.copier.Copy(source.data, job.offset, *file, job.size));
+}
+
+// The records shared among the threads, and what became of each.
+class SharedJobs {
+ public:
+  SharedJobs(const std::vector<ExtractionJob>& jobs, int writers)
+      : jobs_(jobs), done_(jobs.size(), false), outcomes_(jobs.size()), writers_(writers) {}
+
+  // The work of one writing thread: runs of records, taken in table order, until there are
+  // none left or a failure lies before the next.
+  void Write(ExtractionSource& source) {
+    std::vector<std::size_t> finished;
+    finished.reserve(kRecordsPerRun);
+    try {
+      for (;;) {
+        std::size_t begin = next_.fetch_add(kRecordsPerRun);
+        if (begin >= jobs_.size()) break;
+        std::size_t end = std::min(begin + kRecordsPerRun, jobs_.size());
+        bool stop = false;
+        for (std::size_t job = begin; job < end && !stop; ++job) {
+          if (job > first_failure_.load()) {
+            stop = true;
+            break;
+          }
+          Status outcome = WriteJob(jobs_[job], source);
+          if (!outcome) {
+            LowerFirstFailure(job);
+            stop = true;
+          }
+          outcomes_[job] = std::move(outcome);
+          finished.push_back(job);
+        }
+        Tell(finished);
+        if (stop) break;
+      }
+    } catch (...) {
+      // The failure that ends this thread ends the extraction: no thread starts another record.
+      LowerFirstFailure(0);
+      Tell(finished);
+      WriterEnded();
+      throw;
+    }
+    WriterEnded();
+  }
+
+  // Tells the user of each record in table order as it is done, until every one is, or a
+  // failure stops the records behind it: the status line names the failing one last, as the
+  // serial extraction leaves it. Whether every record was told.
+  bool Report(Ui& ui) {
+    std::string status;  // one text for every record's status line
+    std::size_t told = 0;
+    std::unique_lock lock(mutex_);
+    while (told < jobs_.size()) {
+      changed_.wait(lock, [&] { return done_[told] || ended_ == writers_; });
+      if (!done_[told]) return false;
+      lock.unlock();
+      const ExtractionJob& job = jobs_[told];
+      ui.ShowStatus(status.assign("Extracting ").append(job.filename).append("..."));
+      if (!outcomes_[told]) return false;
+      ui.Progress(Bar::kAll).Advance(1);
+      // Only a file written is told: one left as it was is no news.
+      if (!job.unchanged) ui.EntryDone(job.filetype, job.filename);
+      ++told;
+      lock.lock();
+    }
+    return true;
+  }
+
+  // The failure of the first record in table order that failed, if any failed.
+  std::optional<Status> FirstFailure() const {
+    std::size_t first = first_failure_.load();
+    if (first == kNoFailure || first >= outcomes_.size() || outcomes_[first]) return std::nullopt;
+    return outcomes_[first];
+  }
+
+ private:
+  void LowerFirstFailure(std::size_t job) {
+    std::size_t first = first_failure_.load();
+    while (job < first && !first_failure_.compare_exchange_weak(first, job)) {
+    }
+  }
+
+  void Tell(std::vector<std::size_t>& finished) {
+    {
+      std::lock_guard lock(mutex_);
+      for (std::size_t job : finished) done_[job] = true;
+    }
+    finished.clear();
+    changed_.notify_one();
+  }
+
+  void WriterEnded() {
+    {
+      std::lock_guard lock(mutex_);
+      ++ended_;
+    }
+    changed_.notify_one();
+  }
+
+  const std::vector<ExtractionJob>& jobs_;
+  std::atomic<std::size_t> next_ = 0;
+  std::atomic<std::size_t> first_failure_ = kNoFailure;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> done_;        // guarded by mutex_
+  std::vector<Status> outcomes_;  // each written by the thread of its record before done_
+  int writers_;
+  int ended_ = 0;  // guarded by mutex_
+};
+
+}  // namespace
+
+Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
+                         const std::string& master_path, const ExtractionPlan& plan,
+                         ExtractionSource& source, int jobs) {
+  JobList list = ReadJobs(state, table, master_path, plan, source);
+  std::deque<TreeWriter> writers;
+  for (int writer = 0; writer < jobs; ++writer) writers.emplace_back(source.tree, source.writer);
+  SharedJobs shared(list.jobs, jobs);
+  RunOnWorkers(jobs + 1, [&](int worker) {
+    if (worker == 0) {
+      if (shared.Report(ui) && !list.stopped_name.empty()) {
+        ui.ShowStatus("Extracting " + list.stopped_name + "...");
+      }
+      return;
+    }
+    TreeWriter& writer = writers[static_cast<std::size_t>(worker - 1)];
+    ExtractionSource own{source.data, source.data_length, source.tree, writer, source.kept};
+    shared.Write(own);
+  });
+  Status finished;
+  for (TreeWriter& writer : writers) {
+    Status ended = writer.Finish();
+    if (finished && !ended) finished = std::move(ended);
+    source.writer.TakeOver(writer);
+  }
+  if (auto failure = shared.FirstFailure()) return *failure;
+  TARVIK_TRY(list.stopped);
+  return finished;
+}
+
+}  // namespace tarvik

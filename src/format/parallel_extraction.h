@@ -1,0 +1,26 @@
+#pragma once
+// An extraction whose tree files a few threads write at once. The table is read and every
+// chosen record checked and placed first, on the calling thread, in table order, so that the
+// type folders are made before any file is written; then the threads take the records in runs
+// that follow the table, each writing through a writer of its own. The calling thread tells the
+// user of each record in table order as the records are done. Every rule of the serial
+// extraction holds for each file: it is written whole under its name or not at all.
+
+#include <string>
+
+#include "core/ui.h"
+#include "format/extraction.h"
+#include "format/table_reader.h"
+#include "io/error.h"
+
+namespace tarvik {
+
+// Extracts the records of `table` (read from its first record on) that `plan` chooses, with
+// `jobs` threads writing. A record that cannot be extracted ends the look at the table; the
+// records before it are written. The failure reported is the first in table order; once one
+// is known, no thread starts a record behind it.
+Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
+                         const std::string& master_path, const ExtractionPlan& plan,
+                         ExtractionSource& source, int jobs);
+
+}  // namespace tarvik
