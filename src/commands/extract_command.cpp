@@ -67,9 +67,10 @@ struct RecordChoice {
 
 // Reads the table and holds the tree against it. A file that is no master data file, or
 // whose table ends early, is not judged here: the extraction finds it, in its place, and
-// says why. Only a failure to read a file is a failure here.
+// says why. Only a failure to read a file is a failure here. `jobs` threads compare the tree's
+// files.
 Result<Preparation> Prepare(File& master, const std::string& master_path, const fs::path& tree_root,
-                            const RecordChoice& choice) {
+                            const RecordChoice& choice, int jobs) {
   Preparation preparation;
   TARVIK_ASSIGN(available, ReadAvailableTable(master));
   // A file without a master's header fails here, before the tree folder is made for it.
@@ -90,7 +91,7 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
   TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected, tree));
   if (!any_found) return preparation;
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,
-                                        preparation.plan.selected, tree));
+                                        preparation.plan.selected, tree, jobs));
   preparation.plan.unchanged_tree_files.resize(records.size());
   for (TreeFileOfRecords& file : comparison.files) {
     switch (file.comparison.state) {
@@ -152,7 +153,7 @@ namespace {
 Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOptions& options,
                                          const RecordChoice& choice) {
   std::string master_path = ui.MasterPath();
-  auto prepared = Prepare(master, master_path, options.tree, choice);
+  auto prepared = Prepare(master, master_path, options.tree, choice, options.jobs);
   if (!prepared) {
     // A failed outcome ends failed.
     return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted).error();

@@ -1,9 +1,12 @@
 #include "format/tree_comparison.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory_resource>
 #include <unordered_map>
+
+#include "core/workers.h"
 
 namespace tarvik {
 namespace {
@@ -19,6 +22,67 @@ struct RecordToCompare {
   std::size_t index;
   const int* alike;
 };
+
+// How a found tree file is compared: by what its look found, or, for a file that the listing
+// holds under its exact name, opened straight away without a look first.
+enum class FoundBy { kLook, kListing };
+
+// How many files a thread takes at once.
+constexpr std::size_t kFilesPerRun = 64;
+
+// Compares one tree file with its winning record's entry.
+Status CompareFile(TreeFileOfRecords& file, FoundBy found_by,
+                   const std::vector<TableRecord>& records, EntryComparer& comparer) {
+  const TableRecord& winner = records[file.winner()];
+  if (found_by == FoundBy::kLook) {
+    TARVIK_ASSIGN(compared, comparer.Compare({file.path, file.info, file.folder}, winner.offset,
+                                             winner.size));
+    file.comparison = compared;
+    return {};
+  }
+  TARVIK_ASSIGN(opened, File::OpenEntryForReading(file.path, file.folder));
+  file.info = opened.info;
+  if (opened.info.kind == EntryKind::kMissing) {
+    // Gone since the folder was listed.
+    file.comparison = {TreeFileState::kMissing, 0};
+  } else if (!opened.file) {
+    file.comparison = {TreeFileState::kNotAFile, 0};
+  } else {
+    TARVIK_ASSIGN(compared, comparer.CompareOpened(*opened.file, winner.offset, winner.size));
+    file.comparison = compared;
+  }
+  return {};
+}
+
+// Compares every file that `found_by` names, `jobs` threads at once, each in runs of files that
+// follow the table. The first failure in the order of the files is the one answered; no thread
+// starts a file behind one that failed.
+Status CompareFiles(std::vector<TreeFileOfRecords>& files,
+                    const std::vector<std::optional<FoundBy>>& found_by,
+                    const std::vector<TableRecord>& records, File& master, int jobs) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<Status> outcomes(files.size());
+  std::atomic<std::size_t> next = 0;
+  std::atomic<std::size_t> first_failure = kNone;
+  RunOnWorkers(jobs, [&](int) {
+    EntryComparer comparer(master);
+    for (std::size_t begin; (begin = next.fetch_add(kFilesPerRun)) < files.size();) {
+      std::size_t end = std::min(begin + kFilesPerRun, files.size());
+      for (std::size_t f = begin; f < end; ++f) {
+        if (f > first_failure.load()) return;
+        if (!found_by[f]) continue;
+        outcomes[f] = CompareFile(files[f], *found_by[f], records, comparer);
+        if (outcomes[f]) continue;
+        for (std::size_t first = first_failure.load();
+             f < first && !first_failure.compare_exchange_weak(first, f);) {
+        }
+        return;
+      }
+    }
+  });
+  std::size_t failed = first_failure.load();
+  return failed == kNone ? Status() : outcomes[failed];
+}
 
 }  // namespace
 
@@ -63,7 +127,7 @@ Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t o
 
 Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
                                    const std::vector<TableRecord>& records,
-                                   const std::vector<bool>& chosen, TreeIndex& tree) {
+                                   const std::vector<bool>& chosen, TreeIndex& tree, int jobs) {
   TreeComparison comparison;
   comparison.file_of_record.resize(records.size());
   // The records to compare, up to the first that cannot be extracted, and how many of them
@@ -86,11 +150,10 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     compared.push_back({i, &count});
   }
 
-  EntryComparer comparer(master);
   std::unordered_map<std::string, std::size_t> file_by_path;
-  std::vector<bool> done;  // by file: compared already
+  std::vector<std::optional<FoundBy>> to_compare;  // by file: none when its state is known
   comparison.files.reserve(compared.size());
-  done.reserve(compared.size());
+  to_compare.reserve(compared.size());
   for (auto [i, alike_count] : compared) {
     const TableRecord& record = records[i];
     std::string_view filetype = *FiletypePart(record.name);
@@ -105,24 +168,16 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
         // Nothing stands there: no path is built and no table entry made for it.
         comparison.file_of_record[i] = comparison.files.size();
         comparison.files.push_back({{}, EntryInfo{}, {i}, {TreeFileState::kMissing, 0}});
-        done.push_back(true);
+        to_compare.emplace_back();
         continue;
       }
       if (*listed.stored_name == record.name) {
-        std::string path = listed.folder.PathOf(record.name);
-        TARVIK_ASSIGN(opened, File::OpenEntryForReading(path, &listed.folder));
-        if (opened.info.kind != EntryKind::kMissing) {
-          EntryComparison compared_file{TreeFileState::kNotAFile, 0};
-          if (opened.file) {
-            TARVIK_ASSIGN(result, comparer.CompareOpened(*opened.file, record.offset, record.size));
-            compared_file = result;
-          }
-          comparison.file_of_record[i] = comparison.files.size();
-          comparison.files.push_back(
-              {std::move(path), opened.info, {i}, compared_file, &listed.folder});
-          done.push_back(true);
-          continue;
-        }
+        // Opened and compared without a look first, as the comparison threads come to it.
+        comparison.file_of_record[i] = comparison.files.size();
+        comparison.files.push_back(
+            {listed.folder.PathOf(record.name), EntryInfo{}, {i}, {}, &listed.folder});
+        to_compare.emplace_back(FoundBy::kListing);
+        continue;
       }
     }
     TARVIK_ASSIGN(found, own_file ? tree.FindOtherThanExact(filetype, record.name)
@@ -130,20 +185,13 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
     auto [place, added] = file_by_path.try_emplace(std::move(found.path), comparison.files.size());
     if (added) {
       comparison.files.push_back({place->first, found.info, {}, {}, found.folder});
-      done.push_back(false);
+      to_compare.emplace_back(FoundBy::kLook);
     }
     comparison.files[place->second].records.push_back(i);
     comparison.file_of_record[i] = place->second;
   }
 
-  for (std::size_t f = 0; f < comparison.files.size(); ++f) {
-    if (done[f]) continue;
-    TreeFileOfRecords& file = comparison.files[f];
-    const TableRecord& winner = records[file.winner()];
-    TARVIK_ASSIGN(compared_file, comparer.Compare({file.path, file.info, file.folder},
-                                                  winner.offset, winner.size));
-    file.comparison = compared_file;
-  }
+  TARVIK_TRY(CompareFiles(comparison.files, to_compare, records, master, jobs));
   return comparison;
 }
 

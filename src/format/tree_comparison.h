@@ -77,9 +77,11 @@ struct TreeComparison {
 // Finds the tree file of every chosen record (every record when `chosen` is empty) as a
 // rebuild finds it, groups the records that share one, and compares each tree file with its
 // winning record's entry. Stops at the first chosen record that cannot be extracted
-// (CheckExtractable). `master` is the master data file, `master_length` its length.
+// (CheckExtractable). `master` is the master data file, `master_length` its length. The files
+// are found on the calling thread and then compared by `jobs` threads at once; a failure to
+// read one is the failure of the first such file in table order.
 Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
                                    const std::vector<TableRecord>& records,
-                                   const std::vector<bool>& chosen, TreeIndex& tree);
+                                   const std::vector<bool>& chosen, TreeIndex& tree, int jobs = 1);
 
 }  // namespace tarvik

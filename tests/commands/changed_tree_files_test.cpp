@@ -61,9 +61,10 @@ struct Choice {
   ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
 };
 
-ExtractOptions OptionsOf(const fs::path& tree, const Choice& choice) {
+ExtractOptions OptionsOf(const fs::path& tree, const Choice& choice, int jobs = 1) {
   ExtractOptions options;
   options.tree = tree;
+  options.jobs = jobs;
   options.patterns = choice.patterns;
   options.changed_files = choice.changed_files;
   return options;
@@ -90,8 +91,9 @@ void EditQueen(const fs::path& tree) { WriteBytes(tree / "JAS" / "QUEEN.JAS", To
 
 class ChangedTreeFilesTest : public ::testing::TestWithParam<OverwriteCase> {};
 
-TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
-  const OverwriteCase& c = GetParam();
+// The case's run, with `jobs` threads comparing and writing the tree files.
+void CheckCase(const OverwriteCase& c, int jobs) {
+  SCOPED_TRACE("jobs " + std::to_string(jobs));
   TempDir work;
   fs::path tree = work / "tree";
   fs::create_directory(tree);
@@ -114,7 +116,7 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
   ui.answers = c.answers;
   ui.ShowStatus("before", "");
   AttributesState state;
-  Status outcome = ExtractCommand(ui, state, OptionsOf(tree, c.choice)).status();
+  Status outcome = ExtractCommand(ui, state, OptionsOf(tree, c.choice, jobs)).status();
 
   EXPECT_EQ(outcome.ok(), c.succeeds) << (outcome ? "" : outcome.error().Describe());
   EXPECT_EQ(ui.status, c.status);
@@ -134,6 +136,10 @@ TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
     EXPECT_EQ(ReadTree(tree), edited) << "nothing may be written";
     EXPECT_EQ(ui.EventsStartingWith("panel "), Strings{});
   }
+}
+
+TEST_P(ChangedTreeFilesTest, KeepsEveryEditUnlessTold) {
+  for (int jobs : {1, 4}) CheckCase(GetParam(), jobs);
 }
 
 const Choice kAsk{};
