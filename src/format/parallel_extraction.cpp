@@ -1,10 +1,7 @@
 #include "format/parallel_extraction.h"
 
-#include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -19,7 +16,6 @@ namespace {
 // How many records a thread takes at once: neighbours in the table, whose bytes mostly lie
 // in one read of the master data file.
 constexpr std::size_t kRecordsPerRun = 64;
-constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
 
 // One chosen record, checked and placed.
 struct ExtractionJob {
@@ -100,7 +96,11 @@ Status WriteJob(const ExtractionJob& job, ExtractionSource& source) {
 class SharedJobs {
  public:
   SharedJobs(const std::vector<ExtractionJob>& jobs, int writers)
-      : jobs_(jobs), done_(jobs.size(), false), outcomes_(jobs.size()), writers_(writers) {}
+      : jobs_(jobs),
+        runs_(jobs.size(), kRecordsPerRun),
+        done_(jobs.size(), false),
+        outcomes_(jobs.size()),
+        writers_(writers) {}
 
   // The work of one writing thread: runs of records, taken in table order, until there are
   // none left or a failure lies before the next.
@@ -108,30 +108,24 @@ class SharedJobs {
     std::vector<std::size_t> finished;
     finished.reserve(kRecordsPerRun);
     try {
-      for (;;) {
-        std::size_t begin = next_.fetch_add(kRecordsPerRun);
-        if (begin >= jobs_.size()) break;
-        std::size_t end = std::min(begin + kRecordsPerRun, jobs_.size());
-        bool stop = false;
-        for (std::size_t job = begin; job < end && !stop; ++job) {
-          if (job > first_failure_.load()) {
-            stop = true;
-            break;
-          }
-          Status outcome = WriteJob(jobs_[job], source);
-          if (!outcome) {
-            LowerFirstFailure(job);
+      for (bool stop = false; !stop;) {
+        auto run = runs_.Next();
+        if (!run) break;
+        for (std::size_t job = run->first; job < run->second && !stop; ++job) {
+          stop = first_failure_.Before(job);
+          if (stop) break;
+          outcomes_[job] = WriteJob(jobs_[job], source);
+          if (!outcomes_[job]) {
+            first_failure_.Note(job);
             stop = true;
           }
-          outcomes_[job] = std::move(outcome);
           finished.push_back(job);
         }
         Tell(finished);
-        if (stop) break;
       }
     } catch (...) {
       // The failure that ends this thread ends the extraction: no thread starts another record.
-      LowerFirstFailure(0);
+      first_failure_.Note(0);
       Tell(finished);
       WriterEnded();
       throw;
@@ -163,19 +157,13 @@ class SharedJobs {
   }
 
   // The failure of the first record in table order that failed, if any failed.
-  std::optional<Status> FirstFailure() const {
-    std::size_t first = first_failure_.load();
-    if (first == kNoFailure || first >= outcomes_.size() || outcomes_[first]) return std::nullopt;
-    return outcomes_[first];
+  std::optional<Status> Failure() const {
+    auto first = first_failure_.item();
+    if (!first || outcomes_[*first]) return std::nullopt;
+    return outcomes_[*first];
   }
 
  private:
-  void LowerFirstFailure(std::size_t job) {
-    std::size_t first = first_failure_.load();
-    while (job < first && !first_failure_.compare_exchange_weak(first, job)) {
-    }
-  }
-
   void Tell(std::vector<std::size_t>& finished) {
     {
       std::lock_guard lock(mutex_);
@@ -194,8 +182,8 @@ class SharedJobs {
   }
 
   const std::vector<ExtractionJob>& jobs_;
-  std::atomic<std::size_t> next_ = 0;
-  std::atomic<std::size_t> first_failure_ = kNoFailure;
+  RunsInOrder runs_;
+  FirstFailure first_failure_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<bool> done_;        // guarded by mutex_
@@ -230,7 +218,7 @@ Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
     if (finished && !ended) finished = std::move(ended);
     source.writer.TakeOver(writer);
   }
-  if (auto failure = shared.FirstFailure()) return *failure;
+  if (auto failure = shared.Failure()) return *failure;
   TARVIK_TRY(list.stopped);
   return finished;
 }

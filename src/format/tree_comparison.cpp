@@ -1,7 +1,6 @@
 #include "format/tree_comparison.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory_resource>
 #include <unordered_map>
@@ -60,28 +59,24 @@ Status CompareFile(TreeFileOfRecords& file, FoundBy found_by,
 Status CompareFiles(std::vector<TreeFileOfRecords>& files,
                     const std::vector<std::optional<FoundBy>>& found_by,
                     const std::vector<TableRecord>& records, File& master, int jobs) {
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<Status> outcomes(files.size());
-  std::atomic<std::size_t> next = 0;
-  std::atomic<std::size_t> first_failure = kNone;
+  RunsInOrder runs(files.size(), kFilesPerRun);
+  FirstFailure first_failure;
   RunOnWorkers(jobs, [&](int) {
     EntryComparer comparer(master);
-    for (std::size_t begin; (begin = next.fetch_add(kFilesPerRun)) < files.size();) {
-      std::size_t end = std::min(begin + kFilesPerRun, files.size());
-      for (std::size_t f = begin; f < end; ++f) {
-        if (f > first_failure.load()) return;
+    while (auto run = runs.Next()) {
+      for (std::size_t f = run->first; f < run->second; ++f) {
+        if (first_failure.Before(f)) return;
         if (!found_by[f]) continue;
         outcomes[f] = CompareFile(files[f], *found_by[f], records, comparer);
         if (outcomes[f]) continue;
-        for (std::size_t first = first_failure.load();
-             f < first && !first_failure.compare_exchange_weak(first, f);) {
-        }
+        first_failure.Note(f);
         return;
       }
     }
   });
-  std::size_t failed = first_failure.load();
-  return failed == kNone ? Status() : outcomes[failed];
+  auto failed = first_failure.item();
+  return failed ? outcomes[*failed] : Status();
 }
 
 }  // namespace
