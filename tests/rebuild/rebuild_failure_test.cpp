@@ -195,12 +195,12 @@ TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
 
 // Every file operation of a rebuild made to fail in turn, in each mode: the master data
 // file is always whole, old or new, and success is reported only with the new data in place.
-class FailureAnywhere : public RebuildTest, public ::testing::WithParamInterface<int> {};
+class FailureAnywhere : public testing::RebuildCaseWithJobs<int> {};
 
 TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
-  bool update = GetParam() != 0;
+  bool update = TestCase() != 0;
   options.update = update;
-  options.backup = GetParam() == 2;
+  options.backup = TestCase() == 2;
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = std::string(3000, 'j');
   Prepare(ThreeRecords(), edited.records);
@@ -238,8 +238,12 @@ TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
 
 const char* const kModeNames[] = {"Create", "Update", "UpdateWithBackup"};
 
-INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return kModeNames[info.param]; });
+INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere,
+                         ::testing::Combine(::testing::Values(0, 1, 2), testing::EveryJobCount()),
+                         [](const auto& info) {
+                           return std::string(kModeNames[std::get<0>(info.param)]) + "_" +
+                                  testing::JobCountName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace tarvik
