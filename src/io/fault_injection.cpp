@@ -50,4 +50,8 @@ bool InjectedFault(FileOp op) {
   return installed_plan != nullptr && installed_plan->ShouldFail(op);
 }
 
+bool InjectedFault(FileOp op, std::string_view path) {
+  return installed_plan != nullptr && installed_plan->ShouldFailOn(op, path);
+}
+
 }  // namespace tarvik

@@ -35,6 +35,10 @@ class FaultPlan {
  public:
   virtual ~FaultPlan() = default;
   virtual bool ShouldFail(FileOp op) = 0;
+  // The same for an operation on the file or folder at `path` (as text): a plan that picks one
+  // file's operations, whichever thread makes them, looks at it. By default only the kind
+  // counts.
+  virtual bool ShouldFailOn(FileOp op, std::string_view /*path*/) { return ShouldFail(op); }
 };
 
 // Fails the operation with the given 1-based number, and with `sticky` every later one too.
@@ -64,6 +68,8 @@ FaultPlan* InstalledFaultPlan();
 
 // True when the installed plan fails this operation; the caller then reports EIO.
 bool InjectedFault(FileOp op);
+// The same for an operation on the file or folder at `path` (as text).
+bool InjectedFault(FileOp op, std::string_view path);
 
 // Installs a plan for the lifetime of the object.
 class ScopedFaultPlan {

@@ -368,6 +368,22 @@ Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+Status File::WriteEveryByteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  std::uint64_t at = offset;
+  for (std::span<const std::uint8_t> left = bytes; !left.empty();) {
+    ssize_t written = RetryOnInterrupt(
+        [&] { return ::pwrite(descriptor_, left.data(), left.size(), static_cast<off_t>(at)); });
+    if (written < 0) {
+      int error_number = errno;
+      return OperationError(path(), FileOp::kWrite, error_number);
+    }
+    left = left.subspan(static_cast<std::size_t>(written));
+    at += static_cast<std::uint64_t>(written);
+  }
+  TellDiskChange({DiskChangeKind::kWrite, DiskPath(), {}, offset, bytes});
+  return {};
+}
+
 void File::TellCopied(std::uint64_t from_offset, const File& to, std::uint64_t to_offset,
                       std::size_t length) {
   std::vector<std::uint8_t> copied(length);
@@ -382,15 +398,18 @@ void File::TellCopied(std::uint64_t from_offset, const File& to, std::uint64_t t
 }
 
 Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File& to,
+                                                      std::optional<std::uint64_t> to_offset,
                                                       std::size_t length) {
   auto from_offset = static_cast<off_t>(offset);
   bool observed = ObservingDiskChanges();
-  std::uint64_t to_offset = observed ? PositionOf(to.descriptor_) : 0;
+  std::uint64_t written_at = to_offset ? *to_offset : observed ? PositionOf(to.descriptor_) : 0;
+  auto at = static_cast<off_t>(written_at);
   ssize_t moved = RetryOnInterrupt([&] {
-    return ::copy_file_range(descriptor_, &from_offset, to.descriptor_, nullptr, length, 0);
+    return ::copy_file_range(descriptor_, &from_offset, to.descriptor_, to_offset ? &at : nullptr,
+                             length, 0);
   });
   if (moved >= 0) {
-    if (observed && moved > 0) TellCopied(offset, to, to_offset, static_cast<std::size_t>(moved));
+    if (observed && moved > 0) TellCopied(offset, to, written_at, static_cast<std::size_t>(moved));
     return std::optional<std::size_t>(static_cast<std::size_t>(moved));
   }
   int error_number = errno;
@@ -422,6 +441,16 @@ Status File::CutBehindPosition() {
     return OperationError(path(), FileOp::kTruncate, error_number);
   }
   TellDiskChange({DiskChangeKind::kTruncate, DiskPath(), {}, static_cast<std::uint64_t>(position)});
+  return {};
+}
+
+Status File::CutAt(std::uint64_t length) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
+  if (RetryOnInterrupt([&] { return ::ftruncate(descriptor_, static_cast<off_t>(length)); }) != 0) {
+    int error_number = errno;
+    return OperationError(path(), FileOp::kTruncate, error_number);
+  }
+  TellDiskChange({DiskChangeKind::kTruncate, DiskPath(), {}, length});
   return {};
 }
 

@@ -182,6 +182,9 @@ class File {
   // Cuts off what the file held behind the current position when it was opened (the tail of
   // an overwritten file's old bytes). Asks the system nothing for a file that was empty.
   Status CutBehindPosition();
+  // Ends the file at `length` bytes: what lies behind goes, and a shorter file is lengthened
+  // with zeros. The current position stays where it is.
+  Status CutAt(std::uint64_t length);
   // Lets the disk start writing `length` bytes from `offset` without waiting for them, so
   // that a later Sync has less to wait for. Does nothing where the system does not offer it.
   Status StartWriteBack(std::uint64_t offset, std::uint64_t length);
@@ -219,10 +222,16 @@ class File {
   Result<std::size_t> ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   // Writes every byte at the current position, going on after a partial write.
   Status WriteEveryByte(std::span<const std::uint8_t> bytes);
-  // Copies up to `length` bytes from `offset` to the current position of `to` by the kernel's
-  // copy call, in one call; none when that call does not serve these two files (on two file
-  // systems, on one it cannot copy within, or on a platform where there is none).
+  // Writes every byte at `offset`, going on after a partial write. The current position is not
+  // used (on Windows the write moves it), so that several threads may write one file at once,
+  // each its own part.
+  Status WriteEveryByteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // Copies up to `length` bytes from `offset` to `to` by the kernel's copy call, in one call:
+  // to `to_offset`, or with none to the current position of `to`. None when that call does not
+  // serve these two files (on two file systems, on one it cannot copy within, or on a platform
+  // where there is none).
   Result<std::optional<std::size_t>> CopyByKernel(std::uint64_t offset, File& to,
+                                                  std::optional<std::uint64_t> to_offset,
                                                   std::size_t length);
   // Tells the observer of disk changes the `length` bytes that the kernel copied from
   // `from_offset` of this file to `to_offset` of `to`, read back from here (Linux only).
@@ -330,24 +339,40 @@ class Copier {
 
   // Copies `length` bytes of `from`, starting at `from_offset`, to the current position of
   // `to`. Leaves the read position of `from` alone. Fails when `from` ends early. Gathered
-  // bytes reach `to` only at the next copy of another kind or to another file, or at Flush.
+  // bytes reach `to` only at the next copy of another kind, to another file or to another
+  // place in it, or at Flush.
   Status Copy(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
               const CopyObserver& observer = {});
+  // The same, written at `to_offset` of `to` and on from there, not at its current position:
+  // several copiers, one for each thread, may write their own parts of one file at once.
+  Status CopyTo(File& from, std::uint64_t from_offset, File& to, std::uint64_t to_offset,
+                std::uint64_t length, const CopyObserver& observer = {});
   // Writes the gathered bytes to their file. Whoever copies with kGathered calls it before
   // anything else writes to, flushes or closes that file, also after a failed copy, so that
   // the file holds every byte copied up to the failure.
   Status Flush();
 
  private:
+  // Where in the file the bytes of a block go: at an offset, or with none at its current
+  // position.
+  using Place = std::optional<std::uint64_t>;
+
+  // Copy and CopyTo: the blocks go to `at` and on, or with none to the current position.
+  Status CopyBlocks(File& from, std::uint64_t from_offset, File& to, Place at, std::uint64_t length,
+                    const CopyObserver& observer);
   // Moves up to `block` bytes; answers how many, 0 at the end of `from`.
-  Result<std::size_t> MoveBlock(File& from, std::uint64_t from_offset, File& to, std::size_t block);
+  Result<std::size_t> MoveBlock(File& from, std::uint64_t from_offset, File& to, Place at,
+                                std::size_t block);
   // The same, written from the part of `from` that the buffer holds (read anew when the block
   // lies outside it).
-  Result<std::size_t> MoveFromWindow(File& from, std::uint64_t from_offset, File& to,
+  Result<std::size_t> MoveFromWindow(File& from, std::uint64_t from_offset, File& to, Place at,
                                      std::size_t block);
   // The same for a small block, read into the buffer behind the bytes gathered for `to`.
-  Result<std::size_t> GatherSmallBlock(File& from, std::uint64_t from_offset, File& to,
+  Result<std::size_t> GatherSmallBlock(File& from, std::uint64_t from_offset, File& to, Place at,
                                        std::size_t block);
+  // Whether a block for `at` of `to` goes right behind the bytes gathered so far.
+  bool GoesBehindGathered(const File& to, Place at) const;
+  static Status WriteBlock(File& to, Place at, std::span<const std::uint8_t> bytes);
 
   SmallBlocks small_blocks_;
   bool kernel_copy_ = true;
@@ -360,8 +385,10 @@ class Copier {
     std::size_t length = 0;
   };
   Window window_;
-  // The file that the bytes gathered in the buffer are for, and how many there are.
+  // The file that the bytes gathered in the buffer are for, where in it they go, and how many
+  // there are.
   File* gathered_for_ = nullptr;
+  Place gathered_at_;
   std::size_t gathered_ = 0;
 };
 

@@ -24,10 +24,14 @@ Error InjectedError(const std::string& path, FileOp op);
 
 // Passes the fault-injection point before the operation `op` on the file at `path` (a path, or
 // a path's text): the injected failure when the installed plan fails this call, else success.
-// A path's text is made a path only for the failure.
+// A path's text is made a path only for the failure, a path text only when a plan looks on.
+inline bool InjectedFaultAt(FileOp op, const std::string& path) { return InjectedFault(op, path); }
+inline bool InjectedFaultAt(FileOp op, const fs::path& path) {
+  return InstalledFaultPlan() != nullptr && InjectedFault(op, TextOfPath(path));
+}
 template <class PathOrText>
 Status PassFaultPoint(FileOp op, const PathOrText& path) {
-  if (InjectedFault(op)) return InjectedError(path, op);
+  if (InjectedFaultAt(op, path)) return InjectedError(path, op);
   return {};
 }
 

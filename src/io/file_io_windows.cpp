@@ -434,9 +434,29 @@ Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+// Written in pieces of up to kCopyBlockSize bytes, each at its offset; the file pointer moves.
+Status File::WriteEveryByteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  HANDLE handle = AsHandle(descriptor_);
+  while (!bytes.empty()) {
+    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kCopyBlockSize));
+    DWORD written = 0;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(offset);
+    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!::WriteFile(handle, bytes.data(), piece, &written, &position)) {
+      DWORD code = ::GetLastError();
+      return OperationError(path(), FileOp::kWrite, code);
+    }
+    bytes = bytes.subspan(written);
+    offset += written;
+  }
+  return {};
+}
+
 // The kernel copies nothing for this program here: every block goes through the copier's
 // buffer.
 Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t /*offset*/, File& /*to*/,
+                                                      std::optional<std::uint64_t> /*to_offset*/,
                                                       std::size_t /*length*/) {
   return std::optional<std::size_t>();
 }
@@ -462,6 +482,18 @@ Status File::CutBehindPosition() {
   if (static_cast<std::uint64_t>(position.QuadPart) >= length_when_opened_) return {};
   // The file ends where its position stands.
   if (!::SetEndOfFile(handle)) {
+    DWORD code = ::GetLastError();
+    return OperationError(path(), FileOp::kTruncate, code);
+  }
+  return {};
+}
+
+// The end of the file is set by its information, which leaves the file pointer alone.
+Status File::CutAt(std::uint64_t length) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kTruncate, path_));
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFileInformationByHandle(AsHandle(descriptor_), FileEndOfFileInfo, &end, sizeof(end))) {
     DWORD code = ::GetLastError();
     return OperationError(path(), FileOp::kTruncate, code);
   }

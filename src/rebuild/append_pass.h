@@ -31,6 +31,11 @@ struct AppendFiles {
 // kWriteBackStep bytes. The many small tree files are gathered and written in large pieces; what
 // was gathered before a failure is written too, so that the new file holds every byte copied up
 // to it.
+//
+// With `options.jobs` above one and no per-file progress, `jobs` worker threads copy the records
+// at once, each into its place, and the calling thread tells each record in table order as it
+// is in place; the bytes written are the same. A failure is the first in table order, and the
+// new file then ends behind the records before it.
 Status AppendTreeFiles(Ui& ui, RebuildState& state, std::uint64_t data_offset,
                        std::vector<RecordToAppend>& to_append, const AppendFiles& files,
                        const RebuildOptions& options);

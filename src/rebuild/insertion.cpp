@@ -36,13 +36,13 @@ Result<File> OpenTreeFile(InsertionTarget& target) {
   return File::OpenForReadingText(std::move(target.tree_file.path), target.tree_file.folder);
 }
 
-// Checks that the opened tree file still has the length the table gave it.
-Status CheckLength(const File& file, const TableState& state) {
+// Checks that the opened tree file still has the length `size` the table gave it.
+Status CheckLength(const File& file, std::uint64_t size) {
   std::uint64_t length = file.LengthWhenOpened();
-  if (length == state.Size) return {};
+  if (length == size) return {};
   return Error{TextOfPath(file.path()), "the file changed during the rebuild: it holds " +
                                             std::to_string(length) + " bytes, the table gave it " +
-                                            std::to_string(state.Size)};
+                                            std::to_string(size)};
 }
 
 }  // namespace
@@ -62,14 +62,20 @@ std::uint64_t ProgressAdvancesUpTo(std::uint64_t attempts, std::uint64_t step) {
 
 Status InsertFile(Ui& /*ui*/, const TableState& state, InsertionTarget& target) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
-  TARVIK_TRY(CheckLength(file, state));
+  TARVIK_TRY(CheckLength(file, state.Size));
   return target.copier.Copy(file, 0, target.new_datafile, state.Size);
+}
+
+Status InsertFileAt(InsertionTarget& target, std::uint64_t size, std::uint64_t at) {
+  TARVIK_ASSIGN(file, OpenTreeFile(target));
+  TARVIK_TRY(CheckLength(file, size));
+  return target.copier.CopyTo(file, 0, target.new_datafile, at, size);
 }
 
 Status InsertFileWithProgress(Ui& ui, const TableState& state, InsertionTarget& target,
                               FileProgress file_progress) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
-  TARVIK_TRY(CheckLength(file, state));
+  TARVIK_TRY(CheckLength(file, state.Size));
   return AppendWithProgress(ui, state, {file, 0}, target.new_datafile, target.copier,
                             file_progress);
 }

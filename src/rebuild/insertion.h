@@ -27,6 +27,11 @@ struct InsertionTarget {
 // a failure, so that the table and the data always agree.
 Status InsertFile(Ui& ui, const TableState& state, InsertionTarget& target);
 
+// The same for a record of `size` bytes, written at `at` of the new master data file rather
+// than at its end; it tells nothing, so that a worker thread, which never reaches the Ui, may
+// copy records into their places while others copy theirs.
+Status InsertFileAt(InsertionTarget& target, std::uint64_t size, std::uint64_t at);
+
 // The same, showing the file's progress on ProgressCurrent: Max becomes the file's length,
 // then, with kAdvancing progress (the box "Show progress per file" ticked), the bar advances
 // by Max / 100 each time the count of read attempts (one per byte and one more that finds the

@@ -48,8 +48,10 @@ struct RebuildOptions {
   // Five printable characters for the new file's attributes string (the first five of the
   // nine header bytes), or empty text to copy them as they are.
   std::string attributes;
-  // How many threads copy the records into the new file at once. The window's rebuild stays on
-  // one: its status line names each record in turn as it is inserted.
+  // How many threads copy the records into the new file at once, each record into its place,
+  // while the calling thread tells them in table order. With per-file progress the pass stays on
+  // one thread, whose bar follows each file's bytes; so does the window's rebuild, whose status
+  // line names each record in turn as it is inserted.
   int jobs = 1;
 };
 

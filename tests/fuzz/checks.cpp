@@ -214,6 +214,7 @@ Status MasterSite::Rebuild(RecordingUi& ui, RebuildMode mode) const {
   options.backup = mode.backup;
   options.file_progress = mode.show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
   options.partial = mode.partial;
+  options.jobs = mode.jobs;
   RebuildState state;
   return RebuildCommand(ui, state, options);
 }

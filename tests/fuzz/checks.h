@@ -37,6 +37,7 @@ struct RebuildMode {
   bool backup = true;
   bool show_progress = false;
   bool partial = false;
+  int jobs = 1;  // the worker threads of the append pass
 };
 
 // A master data file and a tree side by side in a folder of their own, inside a second folder

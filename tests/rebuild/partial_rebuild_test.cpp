@@ -67,10 +67,10 @@ struct PartialCase {
   friend void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class PartialRebuild : public RebuildTest, public ::testing::WithParamInterface<PartialCase> {};
+class PartialRebuild : public testing::RebuildCaseWithJobs<PartialCase> {};
 
 TEST_P(PartialRebuild, TakesTheTreeFilesThereAndTheMastersBytesForTheOthers) {
-  const PartialCase& c = GetParam();
+  const PartialCase& c = TestCase();
   options.partial = c.partial;
   options.update = c.update;
   Prepare(c.master, c.tree);
@@ -97,90 +97,124 @@ TEST_P(PartialRebuild, TakesTheTreeFilesThereAndTheMastersBytesForTheOthers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, PartialRebuild,
-    ::testing::Values(
-        PartialCase{"EmptyTreeGivesTheMasterByteForByte", FiveRecords(), {}, false, FiveRecords()},
-        PartialCase{"EmptyTreeUpdatesToTheSameBytes", FiveRecords(), {}, true, FiveRecords()},
-        PartialCase{"OneChangedFile",
-                    FiveRecords(),
-                    {{"ROOM.", "root, edited and longer"}},
-                    false,
-                    Edited(FiveRecords(), 3, "root, edited and longer")},
-        PartialCase{"OneChangedFileOnUpdate",
-                    FiveRecords(),
-                    {{"QUEEN.JAS", ""}},
-                    true,
-                    Edited(FiveRecords(), 0, "")},
-        // Small tree files gathered for the new file, between runs of kept records.
-        PartialCase{"ChangedFilesBetweenKeptRecords",
-                    FiveRecords(),
-                    {{"EMPTY.SB", "now some"}, {"020001P2.SB", "sb"}},
-                    true,
-                    Edited(Edited(FiveRecords(), 2, "now some"), 4, "sb")},
-        // The layout of the rebuild, not the master's: every record's bytes anew, behind the
-        // table, a record sharing another's data with its own copy of them.
-        PartialCase{"DataInAnotherOrderAndShared",
-                    DataInAnotherOrder(),
-                    {},
-                    false,
-                    WithRecords({{"A.JAS", "aaa"}, {"B.JAS", "bb"}, {"C.JAS", "aaa"}})},
-        PartialCase{"GapBeforeTheDataAndBytesBehindThem",
-                    [] {
-                      MasterFixture gapped = WithRecords({{"A.JAS", "", 1, 15 + 21 + 4, 3}});
-                      gapped.trailer = "....aaa and more";
-                      return gapped;
-                    }(),
-                    {},
-                    false,
-                    WithRecords({{"A.JAS", "aaa"}})},
-        // Records whose names are alike but for case share one tree file: there, it is the
-        // bytes of each; missing, each keeps its own.
-        PartialCase{"SharedTreeFileMissing",
-                    WithRecords({{"a.jas", "first"}, {"A.JAS", "second"}, {"B.JAS", "b"}}),
-                    {{"B.JAS", "b, edited"}},
-                    false,
-                    WithRecords({{"a.jas", "first"}, {"A.JAS", "second"}, {"B.JAS", "b, edited"}})},
-        PartialCase{"SharedTreeFileThere",
-                    WithRecords({{"a.jas", "first"}, {"A.JAS", "second"}, {"B.JAS", "b"}}),
-                    {{"A.JAS", "both"}},
-                    false,
-                    WithRecords({{"a.jas", "both"}, {"A.JAS", "both"}, {"B.JAS", "b"}})},
-        // A kept record is checked as an extraction checks it.
-        PartialCase{"KeptRecordRunningPastTheEnd",
-                    WithRecordOutside(1, 15 + 2 * 21, 10),
-                    {},
-                    true,
-                    std::nullopt,
-                    "the data of FAR.JAS runs past the end of the file"},
-        PartialCase{"KeptRecordEndingBehindTheLastPosition",
-                    WithRecordOutside(1, 0x7FFFFFF0, 0x20),
-                    {},
-                    false,
-                    std::nullopt,
-                    "the data of FAR.JAS ends behind position 2147483647"},
-        PartialCase{"KeptRecordWithAnotherBundleByte",
-                    WithRecordOutside(2, 15 + 2 * 21, 2),
-                    {},
-                    true,
-                    std::nullopt,
-                    "the record FAR.JAS has the bundle byte 2 instead of 1"},
-        PartialCase{"RecordOutsideTheMasterTakenFromTheTree",
-                    WithRecordOutside(1, 0x7FFFFFF0, 0x20),
-                    {{"FAR.JAS", "far"}},
-                    false,
-                    WithRecords({{"OK.JAS", "ok"}, {"FAR.JAS", "far"}})},
-        PartialCase{"WithoutPartialAMissingFileFails",
-                    FiveRecords(),
-                    {{"QUEEN.JAS", "jas data"}},
-                    true,
-                    std::nullopt,
-                    "the extracted file is missing",
-                    false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Trees, PartialRebuild,
+                         ::testing::Combine(
+                             ::testing::Values(PartialCase{"EmptyTreeGivesTheMasterByteForByte",
+                                                           FiveRecords(),
+                                                           {},
+                                                           false,
+                                                           FiveRecords()},
+                                               PartialCase{"EmptyTreeUpdatesToTheSameBytes",
+                                                           FiveRecords(),
+                                                           {},
+                                                           true,
+                                                           FiveRecords()},
+                                               PartialCase{"OneChangedFile",
+                                                           FiveRecords(),
+                                                           {{"ROOM.", "root, edited and longer"}},
+                                                           false,
+                                                           Edited(FiveRecords(), 3,
+                                                                  "root, edited and longer")},
+                                               PartialCase{"OneChangedFileOnUpdate",
+                                                           FiveRecords(),
+                                                           {{"QUEEN.JAS", ""}},
+                                                           true,
+                                                           Edited(FiveRecords(), 0, "")},
+                                               // Small tree files gathered for the new file,
+                                               // between runs of kept records.
+                                               PartialCase{
+                                                   "ChangedFilesBetweenKeptRecords",
+                                                   FiveRecords(),
+                                                   {{"EMPTY.SB", "now some"},
+                                                    {"020001P2.SB", "sb"}},
+                                                   true,
+                                                   Edited(Edited(FiveRecords(), 2, "now some"), 4,
+                                                          "sb")},
+                                               // The layout of the rebuild, not the master's: every
+                                               // record's bytes anew, behind the table, a record
+                                               // sharing another's data with its own copy of them.
+                                               PartialCase{"DataInAnotherOrderAndShared",
+                                                           DataInAnotherOrder(),
+                                                           {},
+                                                           false,
+                                                           WithRecords({{"A.JAS", "aaa"},
+                                                                        {"B.JAS", "bb"},
+                                                                        {"C.JAS", "aaa"}})},
+                                               PartialCase{"GapBeforeTheDataAndBytesBehindThem",
+                                                           [] {
+                                                             MasterFixture gapped =
+                                                                 WithRecords({{"A.JAS", "", 1,
+                                                                               15 + 21 + 4, 3}});
+                                                             gapped.trailer = "....aaa and more";
+                                                             return gapped;
+                                                           }(),
+                                                           {},
+                                                           false,
+                                                           WithRecords({{"A.JAS", "aaa"}})},
+                                               // Records whose names are alike but for case share
+                                               // one tree file: there, it is the bytes of each;
+                                               // missing, each keeps its own.
+                                               PartialCase{"SharedTreeFileMissing",
+                                                           WithRecords({{"a.jas", "first"},
+                                                                        {"A.JAS", "second"},
+                                                                        {"B.JAS", "b"}}),
+                                                           {{"B.JAS", "b, edited"}},
+                                                           false,
+                                                           WithRecords({{"a.jas", "first"},
+                                                                        {"A.JAS", "second"},
+                                                                        {"B.JAS", "b, edited"}})},
+                                               PartialCase{"SharedTreeFileThere",
+                                                           WithRecords({{"a.jas", "first"},
+                                                                        {"A.JAS", "second"},
+                                                                        {"B.JAS", "b"}}),
+                                                           {{"A.JAS", "both"}},
+                                                           false,
+                                                           WithRecords({{"a.jas", "both"},
+                                                                        {"A.JAS", "both"},
+                                                                        {"B.JAS", "b"}})},
+                                               // A kept record is checked as an extraction checks
+                                               // it.
+                                               PartialCase{"KeptRecordRunningPastTheEnd",
+                                                           WithRecordOutside(1, 15 + 2 * 21, 10),
+                                                           {},
+                                                           true,
+                                                           std::nullopt,
+                                                           "the data of FAR.JAS runs past the end "
+                                                           "of the file"},
+                                               PartialCase{"KeptRecordEndingBehindTheLastPosition",
+                                                           WithRecordOutside(1, 0x7FFFFFF0, 0x20),
+                                                           {},
+                                                           false,
+                                                           std::nullopt,
+                                                           "the data of FAR.JAS ends behind "
+                                                           "position 2147483647"},
+                                               PartialCase{"KeptRecordWithAnotherBundleByte",
+                                                           WithRecordOutside(2, 15 + 2 * 21, 2),
+                                                           {},
+                                                           true,
+                                                           std::nullopt,
+                                                           "the record FAR.JAS has the bundle byte "
+                                                           "2 instead of 1"},
+                                               PartialCase{"RecordOutsideTheMasterTakenFromTheTree",
+                                                           WithRecordOutside(1, 0x7FFFFFF0, 0x20),
+                                                           {{"FAR.JAS", "far"}},
+                                                           false,
+                                                           WithRecords({{"OK.JAS", "ok"},
+                                                                        {"FAR.JAS", "far"}})},
+                                               PartialCase{"WithoutPartialAMissingFileFails",
+                                                           FiveRecords(),
+                                                           {{"QUEEN.JAS", "jas data"}},
+                                                           true,
+                                                           std::nullopt,
+                                                           "the extracted file is missing",
+                                                           false}),
+                             testing::EveryJobCount()),
+                         testing::CaseWithJobsName<PartialCase>);
+
+class PartialRebuildWithJobs : public testing::RebuildWithJobs {};
 
 // The tree files are found without regard to case, their folders too, as from a whole tree.
-TEST_F(RebuildTest, FindsPartialTreeFilesWhoseCaseDiffersFromTheTable) {
+TEST_P(PartialRebuildWithJobs, FindsPartialTreeFilesWhoseCaseDiffersFromTheTable) {
   options.partial = true;
   Prepare(FiveRecords(), {{"QUEEN.JAS", "jas, edited"}, {"020001P2.SB", "sb, edited"}});
   fs::rename(Tree() / "JAS", Tree() / "jas");
@@ -193,7 +227,7 @@ TEST_F(RebuildTest, FindsPartialTreeFilesWhoseCaseDiffersFromTheTable) {
 
 // The status line, the overall bar and the per-file bar follow the records as in a rebuild from
 // the whole tree, whether a record's bytes come from its file or from the master data file.
-TEST_F(RebuildTest, ShowsTheSameProgressAsFromTheWholeTree) {
+TEST_P(PartialRebuildWithJobs, ShowsTheSameProgressAsFromTheWholeTree) {
   for (FileProgress progress : {FileProgress::kNone, FileProgress::kAdvancing}) {
     SCOPED_TRACE(static_cast<int>(progress));
     options.file_progress = progress;
@@ -239,7 +273,7 @@ TEST_F(RebuildTest, CopiesKeptRecordsThatLieEndToEndInOnePiece) {
 
 // With the tree on a file system of its own the kernel's copy refuses its files; the master
 // data file's bytes still come out whole, in their places between them.
-TEST_F(RebuildTest, RebuildsAPartialTreeOnAnotherFileSystem) {
+TEST_P(PartialRebuildWithJobs, RebuildsAPartialTreeOnAnotherFileSystem) {
   testing::OwnTmpfs tree_file_system(Tree());
   if (!tree_file_system.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   options.partial = true;
@@ -263,7 +297,7 @@ void FillBut(const fs::path& filler, std::uintmax_t left) {
 
 // A full disk in the middle of the copy of the master's bytes: the master data file keeps its
 // old bytes, and once there is room the same update succeeds.
-TEST_F(RebuildTest, APartialUpdateOntoAFullDiskKeepsTheMasterDataFile) {
+TEST_P(PartialRebuildWithJobs, APartialUpdateOntoAFullDiskKeepsTheMasterDataFile) {
   fs::path disk = work / "disk";
   testing::OwnTmpfs small_disk(disk, "16m");
   if (!small_disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -289,6 +323,9 @@ TEST_F(RebuildTest, APartialUpdateOntoAFullDiskKeepsTheMasterDataFile) {
   EXPECT_EQ(ReadBytes(disk / "QUEEN.1C.BAK"), old_master);
   EXPECT_FALSE(fs::exists(disk / "QUEEN.1C.TEMP"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PartialRebuildWithJobs, testing::EveryJobCount(),
+                         testing::JobsTestName);
 
 }  // namespace
 }  // namespace tarvik

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "format/master_file.h"
 #include "rebuild/rebuild_fixture.h"
 
 namespace tarvik {
@@ -144,6 +149,155 @@ TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
 INSTANTIATE_TEST_SUITE_P(Cases, RebuildFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
 
+// Eight records of other lengths in three type folders, so that four workers share them.
+MasterFixture EightRecords() {
+  return WithRecords({{"A.JAS", "aaaa"},
+                      {"B.DAT", std::string(300, 'b')},
+                      {"C.SB", "cc"},
+                      {"D.JAS", std::string(5000, 'd')},
+                      {"E.DAT", "eeeeeee"},
+                      {"F.SB", std::string(70000, 'f')},
+                      {"G.JAS", "gg"},
+                      {"H.DAT", "h"}});
+}
+
+// The start of the file that a rebuild of `fixture` from its own tree writes, up to the record
+// `record`: header, table and every record before it.
+Bytes UpTo(const MasterFixture& fixture, std::size_t record) {
+  Bytes whole = fixture.Build();
+  std::size_t length = DataAreaOffset(fixture.records.size());
+  for (std::size_t i = 0; i < record; ++i) length += fixture.records[i].data.size();
+  return Prefix(whole, length);
+}
+
+// The names in the status lines "Inserting NAME..." that the rebuild showed, in turn.
+Strings InsertedNames(const RecordingUi& ui) {
+  Strings names;
+  for (const std::string& named : ui.EventsStartingWith("status Inserting ")) {
+    names.push_back(named.substr(0, named.size() - std::string_view("...").size()));
+  }
+  return names;
+}
+
+Strings NamesUpTo(const MasterFixture& fixture, std::size_t record) {
+  Strings names;
+  for (std::size_t i = 0; i <= record; ++i) names.push_back(fixture.records[i].name);
+  return names;
+}
+
+// Lengthens the tree file at `path` when the append pass opens it, after the table gave it its
+// length, whichever thread opens it.
+class GrowsWhenOpened : public FaultPlan {
+ public:
+  explicit GrowsWhenOpened(fs::path path) : path_(std::move(path)) {}
+  bool ShouldFail(FileOp /*op*/) override { return false; }
+  bool ShouldFailOn(FileOp op, std::string_view path) override {
+    if (op == FileOp::kOpen && fs::path(path) == path_) {
+      Bytes grown = ReadBytes(path_);
+      grown.push_back('+');
+      WriteBytes(path_, grown);
+    }
+    return false;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Fails the first read of two tree files, the later one in table order first: the read of the
+// earlier one waits until the later one has failed on another thread. (The wait gives up after
+// a while, so that a pass that reads both on one thread fails the test instead of hanging it.)
+class TwoFailingReads : public FaultPlan {
+ public:
+  TwoFailingReads(fs::path earlier, fs::path later)
+      : earlier_(std::move(earlier)), later_(std::move(later)) {}
+  bool ShouldFail(FileOp /*op*/) override { return false; }
+  bool ShouldFailOn(FileOp op, std::string_view path) override {
+    if (op != FileOp::kRead) return false;
+    std::unique_lock lock(mutex_);
+    if (fs::path(path) == later_) {
+      later_failed_ = true;
+      failed_.notify_all();
+      return true;
+    }
+    if (fs::path(path) != earlier_) return false;
+    failed_.wait_for(lock, std::chrono::seconds(30), [this] { return later_failed_; });
+    return true;
+  }
+
+ private:
+  fs::path earlier_;
+  fs::path later_;
+  std::mutex mutex_;
+  std::condition_variable failed_;
+  bool later_failed_ = false;
+};
+
+class FailureOfEightRecords : public RebuildTest {
+ protected:
+  // Runs the rebuild of EightRecords in each mode under the plan that `plan_for` makes, after
+  // a fresh tree and an older .NEW, and checks that it fails at `record` with `reason`: the
+  // status lines name every record up to it, the master data file and the older .NEW stay, and
+  // in update mode the .TEMP holds the new file up to that record.
+  void ExpectFailureAt(std::size_t record, const std::string& reason,
+                       const std::function<std::unique_ptr<FaultPlan>()>& plan_for) {
+    MasterFixture fixture = EightRecords();
+    const Bytes older_new = testing::ToBytes("the new file of an earlier rebuild");
+    for (int mode : {kCreate, kUpdate}) {
+      SCOPED_TRACE(mode == kCreate ? "create" : "update");
+      options.update = mode == kUpdate;
+      fs::remove_all(Tree());
+      fs::remove(Temp());
+      Prepare(fixture);
+      WriteBytes(New(), older_new);
+      ui.events.clear();
+      std::unique_ptr<FaultPlan> plan = plan_for();
+      Status outcome = Rebuild(*plan);
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(ui.status, "The file can't be read");
+      EXPECT_EQ(fs::path(outcome.error().path), TreeFileOf(fixture, record));
+      EXPECT_NE(outcome.error().reason.find(reason), std::string::npos) << outcome.error().reason;
+      EXPECT_EQ(InsertedNames(ui), NamesUpTo(fixture, record));
+      EXPECT_EQ(ReadBytes(Master()), old_master);
+      EXPECT_EQ(ReadBytes(New()), older_new);
+      EXPECT_FALSE(fs::exists(New() + ".TEMP"));
+      if (mode == kUpdate) {
+        EXPECT_EQ(ReadBytes(Temp()), UpTo(fixture, record));
+      }
+    }
+  }
+
+  fs::path TreeFileOf(const MasterFixture& fixture, std::size_t record) const {
+    return testing::TreePathOf(Tree(), fixture.records[record].name);
+  }
+};
+
+class FailureWithJobs : public FailureOfEightRecords, public ::testing::WithParamInterface<int> {
+ public:
+  FailureWithJobs() { options.jobs = GetParam(); }
+};
+
+// A tree file that changes between the table pass and its copy fails the rebuild at its
+// record, whoever copies it; the records behind it, which other workers may have copied, are
+// not left in the new file.
+TEST_P(FailureWithJobs, ATreeFileChangedInTheMiddleFailsAtItsRecord) {
+  ExpectFailureAt(3, "the file changed during the rebuild: it holds 5001 bytes", [this] {
+    return std::make_unique<GrowsWhenOpened>(TreeFileOf(EightRecords(), 3));
+  });
+}
+
+// Two workers fail at once, the one later in table order first: the failure reported is the
+// earlier record's, and the new file ends before it.
+TEST_F(FailureOfEightRecords, TwoWorkersFailingAtOnceReportTheEarlierRecord) {
+  options.jobs = testing::kFourJobs;
+  ExpectFailureAt(2, "read failed", [this] {
+    MasterFixture fixture = EightRecords();
+    return std::make_unique<TwoFailingReads>(TreeFileOf(fixture, 2), TreeFileOf(fixture, 6));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, FailureWithJobs, testing::EveryJobCount(), testing::JobsTestName);
+
 // A test seam that changes the tree just before the rebuild appends a given record.
 class EditingUi : public RecordingUi {
  public:
@@ -195,12 +349,12 @@ TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
 
 // Every file operation of a rebuild made to fail in turn, in each mode: the master data
 // file is always whole, old or new, and success is reported only with the new data in place.
-class FailureAnywhere : public RebuildTest, public ::testing::WithParamInterface<int> {};
+class FailureAnywhere : public testing::RebuildCaseWithJobs<int> {};
 
 TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
-  bool update = GetParam() != 0;
+  bool update = TestCase() != 0;
   options.update = update;
-  options.backup = GetParam() == 2;
+  options.backup = TestCase() == 2;
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = std::string(3000, 'j');
   Prepare(ThreeRecords(), edited.records);
@@ -238,8 +392,12 @@ TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
 
 const char* const kModeNames[] = {"Create", "Update", "UpdateWithBackup"};
 
-INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return kModeNames[info.param]; });
+INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere,
+                         ::testing::Combine(::testing::Values(0, 1, 2), testing::EveryJobCount()),
+                         [](const auto& info) {
+                           return std::string(kModeNames[std::get<0>(info.param)]) + "_" +
+                                  testing::JobCountName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/rebuild_command.h"
@@ -83,5 +84,37 @@ class RebuildTest : public ::testing::Test {
   RebuildState state;
   Bytes old_master;
 };
+
+// The tests of what a rebuild writes run with the append pass on one thread and shared among
+// four workers: both write the same bytes and tell the same.
+inline constexpr int kOneJob = 1;
+inline constexpr int kFourJobs = 4;
+inline auto EveryJobCount() { return ::testing::Values(kOneJob, kFourJobs); }
+inline std::string JobCountName(int jobs) { return jobs == kOneJob ? "OneJob" : "FourJobs"; }
+
+// A rebuild test run once for each job count.
+class RebuildWithJobs : public RebuildTest, public ::testing::WithParamInterface<int> {
+ public:
+  RebuildWithJobs() { options.jobs = GetParam(); }
+};
+
+inline std::string JobsTestName(const ::testing::TestParamInfo<int>& info) {
+  return JobCountName(info.param);
+}
+
+// A table of rebuild cases, each case run once for each job count.
+template <class Case>
+class RebuildCaseWithJobs : public RebuildTest,
+                            public ::testing::WithParamInterface<std::tuple<Case, int>> {
+ public:
+  RebuildCaseWithJobs() { options.jobs = std::get<1>(this->GetParam()); }
+  const Case& TestCase() const { return std::get<0>(this->GetParam()); }
+};
+
+// The name of a case of such a table: the case's name and the job count.
+template <class Case>
+std::string CaseWithJobsName(const ::testing::TestParamInfo<std::tuple<Case, int>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + JobCountName(std::get<1>(info.param));
+}
 
 }  // namespace tarvik::testing

@@ -20,6 +20,7 @@ using testing::kUpdate;
 using testing::MasterFixture;
 using testing::ReadBytes;
 using testing::RebuildTest;
+using testing::RebuildWithJobs;
 using testing::TempDir;
 using testing::ThreeRecords;
 using testing::WithRecords;
@@ -27,7 +28,7 @@ using testing::WriteBytes;
 
 using Strings = std::vector<std::string>;
 
-TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
+TEST_P(RebuildWithJobs, ExtractThenCreateGivesTheSameFileByteForByte) {
   std::string zero_inside("QU\0EEN.JAS", 10);
   MasterFixture fixture = WithRecords({{zero_inside, "jas data"},
                                        {"ROOMDATA", std::string(3 * kCopyBlockSize + 7, 'r')},
@@ -46,14 +47,14 @@ TEST_F(RebuildTest, ExtractThenCreateGivesTheSameFileByteForByte) {
   EXPECT_EQ(ui.status, "The new master data file is created");
 }
 
-TEST_F(RebuildTest, RebuildsTheLargestTable) {
+TEST_P(RebuildWithJobs, RebuildsTheLargestTable) {
   TARVIK_SKIP_MANY_FILES_UNDER_WINE();
   Prepare(testing::LargestTable());
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ReadBytes(New()), old_master);
 }
 
-TEST_F(RebuildTest, FindsTreeFilesWhoseCaseDiffersFromTheTable) {
+TEST_P(RebuildWithJobs, FindsTreeFilesWhoseCaseDiffersFromTheTable) {
   Prepare(ThreeRecords());
   fs::rename(Tree() / "JAS", Tree() / "jas");
   fs::rename(Tree() / "jas" / "QUEEN.JAS", Tree() / "jas" / "Queen.jas");
@@ -63,7 +64,7 @@ TEST_F(RebuildTest, FindsTreeFilesWhoseCaseDiffersFromTheTable) {
   EXPECT_EQ(ReadBytes(New()), old_master);
 }
 
-TEST_F(RebuildTest, AnEditedTreeMovesTheLaterOffsets) {
+TEST_P(RebuildWithJobs, AnEditedTreeMovesTheLaterOffsets) {
   MasterFixture fixture = WithRecords({{"A.JAS", "aaaa"},
                                        {"GROWN.JAS", "grow"},
                                        {"B.JAS", "bbbb"},
@@ -83,7 +84,7 @@ TEST_F(RebuildTest, AnEditedTreeMovesTheLaterOffsets) {
   EXPECT_EQ(ReadBytes(Master()), old_master);
 }
 
-TEST_F(RebuildTest, DataAreaBeginsBehindTheTableWhateverTheOldFirstOffset) {
+TEST_P(RebuildWithJobs, DataAreaBeginsBehindTheTableWhateverTheOldFirstOffset) {
   // The old file keeps a gap of 100 bytes between its table and its data.
   MasterFixture gapped =
       WithRecords({{"A.JAS", "", 1, 36 + 21 + 100, 3}, {"B.JAS", "", 1, 160, 2}});
@@ -94,7 +95,7 @@ TEST_F(RebuildTest, DataAreaBeginsBehindTheTableWhateverTheOldFirstOffset) {
   EXPECT_EQ(ReadBytes(New()), WithRecords({{"A.JAS", "aaa"}, {"B.JAS", "bb"}}).Build());
 }
 
-TEST_F(RebuildTest, ReportsEachStepOnTheSeam) {
+TEST_P(RebuildWithJobs, ReportsEachStepOnTheSeam) {
   Prepare(ThreeRecords());
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ui.events, (Strings{"busy begin", "panel Logo", "ProgressAll.Max 3",
@@ -130,7 +131,7 @@ TEST_F(RebuildTest, ADimmedPerFileBoxSetsEachLengthWithoutAdvancing) {
   EXPECT_EQ(ReadBytes(New()), old_master);
 }
 
-TEST_F(RebuildTest, TwoRebuildsInOneRunGiveTheSameResult) {
+TEST_P(RebuildWithJobs, TwoRebuildsInOneRunGiveTheSameResult) {
   MasterFixture fixture = ThreeRecords();
   Prepare(fixture, {{"QUEEN.JAS", "longer jas data"}, {"ROOMDATA", ""}, {"ROOM.", "root"}});
   ASSERT_TRUE(Rebuild());
@@ -142,7 +143,7 @@ TEST_F(RebuildTest, TwoRebuildsInOneRunGiveTheSameResult) {
   EXPECT_EQ(ui.events, first_events);
 }
 
-TEST_F(RebuildTest, AnEmptyTableGivesTheHeaderAlone) {
+TEST_P(RebuildWithJobs, AnEmptyTableGivesTheHeaderAlone) {
   for (int mode : {kCreate, kUpdate}) {
     options.update = mode == kUpdate;
     Prepare(WithRecords({}));
@@ -163,7 +164,7 @@ TEST_F(RebuildTest, AMasterPathThatNamesNoFileTouchesNothing) {
 
 // With the tree on a file system of its own the kernel's copy call refuses every file; the
 // extraction, a second one over the tree it made, and both rebuilds still come out byte for byte.
-TEST_F(RebuildTest, ExtractsAndRebuildsWithTheTreeOnAnotherFileSystem) {
+TEST_P(RebuildWithJobs, ExtractsAndRebuildsWithTheTreeOnAnotherFileSystem) {
   testing::OwnTmpfs tree_file_system(Tree());
   if (!tree_file_system.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   MasterFixture fixture = WithRecords({{"QUEEN.JAS", "jas data"},
@@ -197,11 +198,10 @@ struct AttributesCase {
   friend void PrintTo(const AttributesCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class RebuildAttributes : public RebuildTest,
-                          public ::testing::WithParamInterface<AttributesCase> {};
+class RebuildAttributes : public testing::RebuildCaseWithJobs<AttributesCase> {};
 
 TEST_P(RebuildAttributes, WritesTheFiveBytesAndNothingElseDiffers) {
-  const AttributesCase& c = GetParam();
+  const AttributesCase& c = TestCase();
   options.update = c.update;
   MasterFixture fixture = ThreeRecords();
   fixture.header_bytes = testing::ToBytes("CEM10\x01\x02\x03\x04");
@@ -223,16 +223,20 @@ TEST_P(RebuildAttributes, WritesTheFiveBytesAndNothingElseDiffers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, RebuildAttributes,
-                         ::testing::Values(AttributesCase{"Known", "PFM10", false, false},
-                                           AttributesCase{"NewTranslation", "CXM10", false, false},
-                                           AttributesCase{"SpacesAndSigns", "a ~!?", false, false},
-                                           AttributesCase{"OnUpdate", "PgM10", true, false},
-                                           AttributesCase{"TheSameAsBefore", "CEM10", false, false},
-                                           AttributesCase{"FourCharacters", "CEM1", false, true},
-                                           AttributesCase{"ControlByte", "CE\nM1", true, true},
-                                           AttributesCase{"NotAscii", "CEM1\xE9", false, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Strings, RebuildAttributes,
+    ::testing::Combine(::testing::Values(AttributesCase{"Known", "PFM10", false, false},
+                                         AttributesCase{"NewTranslation", "CXM10", false, false},
+                                         AttributesCase{"SpacesAndSigns", "a ~!?", false, false},
+                                         AttributesCase{"OnUpdate", "PgM10", true, false},
+                                         AttributesCase{"TheSameAsBefore", "CEM10", false, false},
+                                         AttributesCase{"FourCharacters", "CEM1", false, true},
+                                         AttributesCase{"ControlByte", "CE\nM1", true, true},
+                                         AttributesCase{"NotAscii", "CEM1\xE9", false, true}),
+                       testing::EveryJobCount()),
+    testing::CaseWithJobsName<AttributesCase>);
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RebuildWithJobs, testing::EveryJobCount(), testing::JobsTestName);
 
 }  // namespace
 }  // namespace tarvik

@@ -31,44 +31,46 @@ struct UpdateCase {
   friend void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class UpdateTest : public RebuildTest, public ::testing::WithParamInterface<UpdateCase> {};
+class UpdateTest : public testing::RebuildCaseWithJobs<UpdateCase> {};
 
 TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
   options.update = true;
-  options.backup = GetParam().backup == kChecked;
+  options.backup = TestCase().backup == kChecked;
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = "edited jas data";
   Prepare(ThreeRecords(), edited.records);
   Bytes older_backup = testing::ToBytes("an older backup");
-  if (GetParam().older_backup) WriteBytes(Backup(), older_backup);
+  if (TestCase().older_backup) WriteBytes(Backup(), older_backup);
   WriteBytes(Temp(), testing::ToBytes("left by an interrupted update"));
 
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ui.status, "The master data file is updated");
   EXPECT_EQ(ReadBytes(Master()), edited.Build());
-  bool backup_stands = GetParam().backup == kChecked || GetParam().older_backup;
+  bool backup_stands = TestCase().backup == kChecked || TestCase().older_backup;
   Strings expected_files =
       backup_stands ? Strings{"QUEEN.1C", "QUEEN.1C.BAK"} : Strings{"QUEEN.1C"};
   // The first update with backup keeps the master data file as it was also as .ORIG.
-  if (GetParam().backup == kChecked) expected_files.push_back("QUEEN.1C.ORIG");
+  if (TestCase().backup == kChecked) expected_files.push_back("QUEEN.1C.ORIG");
   EXPECT_EQ(FilesBesideTheTree(), expected_files);
-  if (GetParam().backup == kChecked) {
+  if (TestCase().backup == kChecked) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
     EXPECT_EQ(ReadBytes(Original()), old_master);
   }
-  if (GetParam().backup != kChecked && GetParam().older_backup) {
+  if (TestCase().backup != kChecked && TestCase().older_backup) {
     EXPECT_EQ(ReadBytes(Backup()), older_backup);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, UpdateTest,
-    ::testing::Values(UpdateCase{"WithBackup", kChecked, false},
-                      UpdateCase{"WithBackupReplacingAnOlderOne", kChecked, true},
-                      UpdateCase{"WithoutBackup", kUnchecked, false},
-                      UpdateCase{"WithoutBackupLeavingAnOlderOne", kUnchecked, true},
-                      UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(UpdateCase{"WithBackup", kChecked, false},
+                          UpdateCase{"WithBackupReplacingAnOlderOne", kChecked, true},
+                          UpdateCase{"WithoutBackup", kUnchecked, false},
+                          UpdateCase{"WithoutBackupLeavingAnOlderOne", kUnchecked, true},
+                          UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
+        testing::EveryJobCount()),
+    testing::CaseWithJobsName<UpdateCase>);
 
 // A work file that an earlier run left where the new file goes, longer than the new one: a
 // regular file, or a link to a file outside that the user may write.
@@ -120,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Files, Leftover,
 // A rebuild tells the disk to start writing every kWriteBackStep appended bytes, in either mode,
 // since either flushes its new file. A failure there ends the update like a failed write: the
 // master keeps its bytes.
-TEST_F(RebuildTest, ARebuildLetsTheDiskStartWritingWhileItAppends) {
+class UpdateWithJobs : public testing::RebuildWithJobs {};
+
+TEST_P(UpdateWithJobs, ARebuildLetsTheDiskStartWritingWhileItAppends) {
   std::string half(kWriteBackStep / 2 + 1, 'h');
   Prepare(WithRecords({{"A.DAT", half}, {"B.DAT", half}, {"C.DAT", half}}));
   struct Case {
@@ -147,6 +151,8 @@ TEST_F(RebuildTest, ARebuildLetsTheDiskStartWritingWhileItAppends) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, UpdateWithJobs, testing::EveryJobCount(), testing::JobsTestName);
 
 TEST_F(RebuildTest, AnEmptyMasterInUpdateModeStaysAndSoDoesItsEmptyTemp) {
   options.update = true;

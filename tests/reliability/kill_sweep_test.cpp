@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,7 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Ends the process right before its Nth file-layer call, as a kill at that moment would.
+// Ends the process right before its Nth file-layer call, as a kill at that moment would. The
+// calls of several threads are counted in the order they come.
 class ExitAtCall : public FaultPlan {
  public:
   explicit ExitAtCall(std::uint64_t call) : call_(call) {}
@@ -43,7 +45,7 @@ class ExitAtCall : public FaultPlan {
 
  private:
   std::uint64_t call_;
-  std::uint64_t calls_ = 0;
+  std::atomic<std::uint64_t> calls_ = 0;
 };
 
 class EndedBeforeEveryCall : public RebuildSweep {};

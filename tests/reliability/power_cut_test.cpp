@@ -67,6 +67,7 @@ struct PowerCutRow {
   std::function<void(const fs::path& root)> prepare;
   bool hard_links = true;
   bool partial = false;  // a rebuild from a partial tree
+  int jobs = 1;          // the rebuild's worker threads, whose changes the log takes in turn
   friend void PrintTo(const PowerCutRow& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -83,6 +84,7 @@ Status RunCommand(const PowerCutRow& row, const fs::path& root) {
     options.update = row.command != Command::kCreate;
     options.backup = row.command == Command::kUpdate;
     options.partial = row.partial;
+    options.jobs = row.jobs;
     RebuildState state;
     return RebuildCommand(ui, state, options);
   }
@@ -154,6 +156,9 @@ const PowerCutRow kRows[] = {
        fs::remove_all(root / kTree / "DAT");
      },
      true, true},
+    // Each record copied into its place by a worker of its own.
+    {"FirstUpdateWithBackupOnFourJobs", Command::kUpdate,
+     [](const fs::path& root) { MasterAndEditedTree(root); }, true, false, 4},
     {"CreateOverAnOlderNew", Command::kCreate,
      [](const fs::path& root) {
        MasterAndEditedTree(root);

@@ -243,6 +243,17 @@ std::vector<RebuildRow> RebuildRows() {
        "per-file-progress",
        {.update = true, .backup = false, .show_progress = true, .partial = true},
        true},
+      // The records shared among four worker threads, whose calls fail in turn in the order
+      // they come.
+      {"CreateOnFourJobs", "every-kind-of-name", {.jobs = 4}, false},
+      {"UpdateWithBackupOnFourJobs",
+       "every-kind-of-name",
+       {.update = true, .backup = true, .jobs = 4},
+       true},
+      {"PartialUpdateWithBackupOnFourJobs",
+       "names-alike-but-for-case",
+       {.update = true, .backup = true, .partial = true, .jobs = 4},
+       true},
   };
 }
 
