@@ -184,6 +184,7 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   options.update = arguments.Has("update");
   options.backup = !arguments.Has("no-backup");
   options.partial = arguments.Has(kPartialName);
+  options.jobs = JobsOf(arguments);
   if (auto attributes = arguments.Value("attributes")) {
     options.attributes = *attributes;
     // A new translation has no known combination: the warning is shown, the rebuild goes on.
@@ -403,6 +404,7 @@ const std::vector<CommandRow>& Commands() {
         {kPartialName, 0, "", "a record whose file is not in the tree keeps its bytes of MASTER"},
         {"no-backup", 0, "", "with --update: keep no MASTER.BAK (and make no MASTER.ORIG)"},
         {"attributes", 0, "XXXXX", "the new file's attributes string: five printable characters"},
+        kJobsOption,
         kQuietOption,
         kVerboseOption,
         kHelpOption},

@@ -14,12 +14,14 @@ namespace tarvik {
 // and the processors there are. More only queue on the locks of the folders and files.
 int DefaultJobs();
 
-// Runs `work(worker)` for each worker from 0 to `count - 1` at once, worker 0 on the calling
-// thread, and returns when every one has returned. Each thread started carries the caller's
-// fault plan and disk change observer, so that a test sees its file operations as the caller's.
-// An exception that ends a worker is thrown again here once all have ended (the first, when
-// several end so).
-void RunOnWorkers(int count, const std::function<void(int worker)>& work);
+// Runs `work(worker, workers)` for each worker from 0 to `workers - 1` at once, worker 0 on the
+// calling thread, and returns when every one has returned. `workers` is `count`, or fewer where
+// the system starts no more threads (out of memory, or of threads): as few as one, the calling
+// thread alone; every worker is told the same number, before any starts. Each thread started
+// carries the caller's fault plan and disk change observer, so that a test sees its file
+// operations as the caller's. An exception that ends a worker is thrown again here once all
+// have ended (the first, when several end so).
+void RunOnWorkers(int count, const std::function<void(int worker, int workers)>& work);
 
 // The items 0 to count - 1, handed to threads in runs of neighbours, in order: each call
 // answers the next run [begin, end), none once every item was handed out.

@@ -95,12 +95,11 @@ Status WriteJob(const ExtractionJob& job, ExtractionSource& source) {
 // The records shared among the threads, and what became of each.
 class SharedJobs {
  public:
-  SharedJobs(const std::vector<ExtractionJob>& jobs, int writers)
+  explicit SharedJobs(const std::vector<ExtractionJob>& jobs)
       : jobs_(jobs),
         runs_(jobs.size(), kRecordsPerRun),
         done_(jobs.size(), false),
-        outcomes_(jobs.size()),
-        writers_(writers) {}
+        outcomes_(jobs.size()) {}
 
   // The work of one writing thread: runs of records, taken in table order, until there are
   // none left or a failure lies before the next.
@@ -135,13 +134,13 @@ class SharedJobs {
 
   // Tells the user of each record in table order as it is done, until every one is, or a
   // failure stops the records behind it: the status line names the failing one last, as the
-  // serial extraction leaves it. Whether every record was told.
-  bool Report(Ui& ui) {
+  // serial extraction leaves it. `writers` threads write. Whether every record was told.
+  bool Report(Ui& ui, int writers) {
     std::string status;  // one text for every record's status line
     std::size_t told = 0;
     std::unique_lock lock(mutex_);
     while (told < jobs_.size()) {
-      changed_.wait(lock, [&] { return done_[told] || ended_ == writers_; });
+      changed_.wait(lock, [&] { return done_[told] || ended_ == writers; });
       if (!done_[told]) return false;
       lock.unlock();
       const ExtractionJob& job = jobs_[told];
@@ -188,8 +187,7 @@ class SharedJobs {
   std::condition_variable changed_;
   std::vector<bool> done_;        // guarded by mutex_
   std::vector<Status> outcomes_;  // each written by the thread of its record before done_
-  int writers_;
-  int ended_ = 0;  // guarded by mutex_
+  int ended_ = 0;                 // guarded by mutex_
 };
 
 }  // namespace
@@ -200,17 +198,23 @@ Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
   JobList list = ReadJobs(state, table, master_path, plan, source);
   std::deque<TreeWriter> writers;
   for (int writer = 0; writer < jobs; ++writer) writers.emplace_back(source.tree, source.writer);
-  SharedJobs shared(list.jobs, jobs);
-  RunOnWorkers(jobs + 1, [&](int worker) {
-    if (worker == 0) {
-      if (shared.Report(ui) && !list.stopped_name.empty()) {
-        ui.ShowStatus("Extracting " + list.stopped_name + "...");
-      }
-      return;
-    }
-    TreeWriter& writer = writers[static_cast<std::size_t>(worker - 1)];
-    ExtractionSource own{source.data, source.data_length, source.tree, writer, source.kept};
+  SharedJobs shared(list.jobs);
+  auto write = [&](int writer) {
+    ExtractionSource own{source.data, source.data_length, source.tree,
+                         writers[static_cast<std::size_t>(writer)], source.kept};
     shared.Write(own);
+  };
+  RunOnWorkers(jobs + 1, [&](int worker, int workers) {
+    if (worker > 0) return write(worker - 1);
+    // Where no other thread could be started, the calling thread writes every file first.
+    int writing = workers - 1;
+    if (writing == 0) {
+      write(0);
+      writing = 1;
+    }
+    if (shared.Report(ui, writing) && !list.stopped_name.empty()) {
+      ui.ShowStatus("Extracting " + list.stopped_name + "...");
+    }
   });
   Status finished;
   for (TreeWriter& writer : writers) {

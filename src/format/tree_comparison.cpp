@@ -62,7 +62,7 @@ Status CompareFiles(std::vector<TreeFileOfRecords>& files,
   std::vector<Status> outcomes(files.size());
   RunsInOrder runs(files.size(), kFilesPerRun);
   FirstFailure first_failure;
-  RunOnWorkers(jobs, [&](int) {
+  RunOnWorkers(jobs, [&](int, int) {
     EntryComparer comparer(master);
     while (auto run = runs.Next()) {
       for (std::size_t f = run->first; f < run->second; ++f) {

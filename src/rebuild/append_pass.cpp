@@ -249,7 +249,7 @@ class SharedAppend {
  public:
   SharedAppend(std::vector<RecordToAppend>& records, std::vector<Chunk> chunks,
                const AppendFiles& files)
-      : records(records), chunks(std::move(chunks)), files(files), first_failed_(records.size()) {}
+      : records(records), chunks(std::move(chunks)), files(files) {}
 
   // The next chunk in table order that no worker has taken, or none.
   Chunk* TakeChunk() {
@@ -257,13 +257,12 @@ class SharedAppend {
     return next < chunks.size() ? &chunks[next] : nullptr;
   }
   // Whether a record at or before `record` in table order has failed: `record` is of no use.
-  bool Useless(std::size_t record) const { return record >= first_failed_.load(); }
-  // The record `record` failed, or the new file up to it could not be finished.
-  void Failed(std::size_t record) {
-    std::size_t first = first_failed_.load();
-    while (record < first && !first_failed_.compare_exchange_weak(first, record)) {
-    }
+  bool Useless(std::size_t record) const {
+    auto failed = first_failed_.item();
+    return failed && *failed <= record;
   }
+  // The record `record` failed, or the new file up to it could not be finished.
+  void Failed(std::size_t record) { first_failed_.Note(record); }
   // The chunk is done, failed or skipped; the calling thread is told.
   void Finish(Chunk& chunk, ChunkState state, std::size_t failed_at = 0, Status failure = {}) {
     if (state == ChunkState::kFailed) Failed(failed_at);
@@ -288,7 +287,7 @@ class SharedAppend {
 
  private:
   std::atomic<std::size_t> next_chunk_ = 0;
-  std::atomic<std::size_t> first_failed_;
+  FirstFailure first_failed_;
   std::mutex mutex_;
   std::condition_variable finished_;
 };
@@ -399,8 +398,10 @@ Status AppendOnWorkers(Ui& ui, RebuildState& state, std::uint64_t data_offset,
   InsertionNews news(ui, state);
   std::uint64_t complete = data_offset;
   Status followed;
-  RunOnWorkers(jobs + 1, [&](int worker) {
+  RunOnWorkers(jobs + 1, [&](int worker, int workers) {
     if (worker > 0) return CopyChunks(shared);
+    // Where no other thread could be started, the calling thread copies every chunk first.
+    if (workers == 1) CopyChunks(shared);
     try {
       followed = FollowChunks(shared, news, complete);
     } catch (...) {

@@ -1159,6 +1159,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Site& site) {
                     return UnderASmallAddressSpace(site, {"create", "MASTER", "--tree", "TREE"});
                   }},
+        // Where the system starts fewer threads than asked, the command works with those.
+        HazardRow{"ExtractUnderASmallAddressSpace",
+                  [](const Site& site) {
+                    return UnderASmallAddressSpace(
+                        site, {"extract", "MASTER", "--tree", "TREE", "--overwrite"});
+                  }},
         HazardRow{"BackslashInAListedName", BackslashInAListedName},
         HazardRow{"EmptyTreeOption", EmptyTreeOption}),
     RowName);
