@@ -130,11 +130,13 @@ bool RunningUnderWine() {
 }
 
 bool FailOperations::ShouldFail(FileOp op) {
+  std::lock_guard lock(mutex_);
   std::pair<FileOp, int> call{op, ++seen_[op]};
   return std::find(failing_.begin(), failing_.end(), call) != failing_.end();
 }
 
 int FailOperations::Seen(FileOp op) const {
+  std::lock_guard lock(mutex_);
   auto seen = seen_.find(op);
   return seen == seen_.end() ? 0 : seen->second;
 }

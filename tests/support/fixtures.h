@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -105,6 +106,8 @@ class FailOperations : public FaultPlan {
 
  private:
   std::vector<std::pair<FileOp, int>> failing_;
+  // The threads of one command count their operations one at a time.
+  mutable std::mutex mutex_;
   std::map<FileOp, int> seen_;
 };
 
