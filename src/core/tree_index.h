@@ -53,9 +53,9 @@ class TreeIndex {
   using FolderMaker = std::function<Result<Folder>(const Folder& root, std::string_view name)>;
   void MakeNewFoldersWith(FolderMaker maker) { folder_maker_ = std::move(maker); }
   // Called for every name beginning with kWorkFilePrefix that a listing of a held folder finds,
-  // before the listing is used.
+  // before the listing is used; and at once for those of the listings made before.
   using WorkFileHandler = std::function<void(const Folder& folder, const std::string& name)>;
-  void OnWorkFiles(WorkFileHandler handler) { work_file_handler_ = std::move(handler); }
+  void OnWorkFiles(WorkFileHandler handler);
   // A place in the tree and what stands there.
   struct Found {
     std::string path;  // as text

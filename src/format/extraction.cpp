@@ -102,7 +102,8 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
     return Error{master_path, "the progress bar refused the record count"};
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
-  TreeIndex tree(options.tree);
+  std::optional<TreeIndex> own_tree;
+  TreeIndex& tree = plan.tree != nullptr ? *plan.tree : own_tree.emplace(options.tree);
   TreeWriter writer(tree);
   ExtractionSource source{data_file, data_length, tree, writer};
   source.kept.Add(data_file.identity(), "the master data file");

@@ -56,6 +56,9 @@ struct ExtractionPlan {
   // this very file, so that the plan fits what is written even when another program has
   // replaced the file at its path meanwhile.
   File* master_file = nullptr;
+  // The tree as the plan's comparison held and listed it, or none: the extraction goes on with
+  // its folders and listings instead of listing the tree again.
+  TreeIndex* tree = nullptr;
 
   std::size_t SelectedCount(std::size_t record_count) const;
   bool Selects(std::size_t record) const;

@@ -1,9 +1,11 @@
 #include "format/parallel_extraction.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <unordered_map>
 #include <vector>
 
@@ -85,10 +87,46 @@ JobList ReadJobs(TableState& state, SequentialReader& table, const std::string& 
   return list;
 }
 
-// Writes the job's tree file whole, or leaves it: unchanged, or written by a later record.
-Status WriteJob(const ExtractionJob& job, ExtractionSource& source) {
-  if (job.unchanged || job.superseded) return {};
-  TARVIK_ASSIGN(file, source.writer.Begin(job.place, source.kept));
+// Whether the job writes a file: its tree file is neither unchanged nor written by a later record.
+bool Writes(const ExtractionJob& job) { return !job.unchanged && !job.superseded; }
+
+// Whether any job writes a file: over a tree that holds every one already, none does.
+bool AnyWrites(const std::vector<ExtractionJob>& jobs) {
+  return std::any_of(jobs.begin(), jobs.end(), Writes);
+}
+
+// How many threads make files in one folder at a time. Each making takes the folder's lock in
+// the system; a thread that finds it taken spins on it while the holder runs, so that where
+// most files go into one folder, four threads burned nearly twice the processor time of one.
+// Two keep the folder busy, one making while the other gets ready, and the others wait asleep.
+constexpr std::ptrdiff_t kMostMakingInOneFolder = 2;
+using FolderTurns = std::counting_semaphore<kMostMakingInOneFolder>;
+
+// One of a folder's turns, held from its making to its end; none where nothing is made.
+class FolderTurn {
+ public:
+  explicit FolderTurn(FolderTurns* turns) : turns_(turns) {
+    if (turns_ != nullptr) turns_->acquire();
+  }
+  ~FolderTurn() {
+    if (turns_ != nullptr) turns_->release();
+  }
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+
+ private:
+  FolderTurns* turns_;
+};
+
+// Writes the job's tree file whole, or leaves it: unchanged, or written by a later record. A file
+// new in its folder is made there when one of the folder's `turns` is free.
+Status WriteJob(const ExtractionJob& job, ExtractionSource& source, FolderTurns& turns) {
+  if (!Writes(job)) return {};
+  Result<File*> begun = [&] {
+    FolderTurn turn(job.place.new_name ? &turns : nullptr);
+    return source.writer.Begin(job.place, source.kept);
+  }();
+  TARVIK_ASSIGN(file, begun);
   return source.writer.End(source.copier.Copy(source.data, job.offset, *file, job.size));
 }
 
@@ -99,7 +137,11 @@ class SharedJobs {
       : jobs_(jobs),
         runs_(jobs.size(), kRecordsPerRun),
         done_(jobs.size(), false),
-        outcomes_(jobs.size()) {}
+        outcomes_(jobs.size()) {
+    for (const ExtractionJob& job : jobs) {
+      turns_in_.try_emplace(job.place.folder, kMostMakingInOneFolder);
+    }
+  }
 
   // The work of one writing thread: runs of records, taken in table order, until there are
   // none left or a failure lies before the next.
@@ -113,7 +155,8 @@ class SharedJobs {
         for (std::size_t job = run->first; job < run->second && !stop; ++job) {
           stop = first_failure_.Before(job);
           if (stop) break;
-          outcomes_[job] = WriteJob(jobs_[job], source);
+          const ExtractionJob& record = jobs_[job];
+          outcomes_[job] = WriteJob(record, source, turns_in_.at(record.place.folder));
           if (!outcomes_[job]) {
             first_failure_.Note(job);
             stop = true;
@@ -187,7 +230,8 @@ class SharedJobs {
   std::condition_variable changed_;
   std::vector<bool> done_;        // guarded by mutex_
   std::vector<Status> outcomes_;  // each written by the thread of its record before done_
-  int ended_ = 0;                 // guarded by mutex_
+  std::unordered_map<const Folder*, FolderTurns> turns_in_;  // by folder, made before the threads
+  int ended_ = 0;                                            // guarded by mutex_
 };
 
 }  // namespace
@@ -196,15 +240,19 @@ Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
                          const std::string& master_path, const ExtractionPlan& plan,
                          ExtractionSource& source, int jobs) {
   JobList list = ReadJobs(state, table, master_path, plan, source);
+  // Over a tree that holds every file already, no thread is started to write none.
+  int writing_threads = AnyWrites(list.jobs) ? jobs : 0;
   std::deque<TreeWriter> writers;
-  for (int writer = 0; writer < jobs; ++writer) writers.emplace_back(source.tree, source.writer);
+  for (int writer = 0; writer < std::max(writing_threads, 1); ++writer) {
+    writers.emplace_back(source.tree, source.writer);
+  }
   SharedJobs shared(list.jobs);
   auto write = [&](int writer) {
     ExtractionSource own{source.data, source.data_length, source.tree,
                          writers[static_cast<std::size_t>(writer)], source.kept};
     shared.Write(own);
   };
-  RunOnWorkers(jobs + 1, [&](int worker, int workers) {
+  RunOnWorkers(writing_threads + 1, [&](int worker, int workers) {
     if (worker > 0) return write(worker - 1);
     // Where no other thread could be started, the calling thread writes every file first.
     int writing = workers - 1;
