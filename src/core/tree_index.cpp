@@ -184,7 +184,7 @@ Result<TreeIndex::Place> TreeIndex::PlaceFile(std::string_view filetype, std::st
   std::size_t listed = directory->listing->size();
   const std::string& stored = directory->listing->FindOrAdd(name);
   bool new_name = directory->listing->size() != listed;
-  return Place{directory->folder->PathOf(stored), directory->folder, new_name};
+  return Place{directory->folder->PathOf(stored), directory->folder, new_name, &stored};
 }
 
 }  // namespace tarvik

@@ -97,6 +97,9 @@ class TreeIndex {
     // The listing of the folder held no entry of this name (nor had one been placed there):
     // nothing stood there when it was listed.
     bool new_name = false;
+    // The name as the folder's listing holds it: the index has one such name for each file, so
+    // that two places of one file hold the same one.
+    const std::string* stored_name = nullptr;
   };
   Result<Place> PlaceFile(std::string_view filetype, std::string_view name);
 

@@ -43,11 +43,18 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
   TARVIK_TRY(CheckTreeName(state.Filename));
   auto range = CheckDataRange(state.Filename, state.Offset, state.Size, source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
-  TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
+  ExtractionJob job{state.Filename, state.Filetype, state.Offset, state.Size, {}, false, false};
   std::string_view unchanged = plan.UnchangedTreeFile(index);
-  bool left_as_it_is = !unchanged.empty() && unchanged == place.path;
-  return ExtractionJob{state.Filename,   state.Filetype, state.Offset, state.Size,
-                       std::move(place), left_as_it_is,  false};
+  // Where the tree is the one the comparison listed, the file it found to hold the record's
+  // bytes is the one the record's place would name: no place is needed for a file left alone.
+  if (!unchanged.empty() && plan.tree == &source.tree) {
+    job.unchanged = true;
+    return job;
+  }
+  TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
+  job.unchanged = !unchanged.empty() && unchanged == place.path;
+  job.place = std::move(place);
+  return job;
 }
 
 JobList ReadJobs(TableState& state, SequentialReader& table, const std::string& master_path,
@@ -55,7 +62,7 @@ JobList ReadJobs(TableState& state, SequentialReader& table, const std::string& 
   JobList list;
   // Records alike but for case share a tree file: only the last of them writes it, so that it
   // ends with the bytes the serial extraction leaves there.
-  std::unordered_map<std::string, std::size_t> writer_of_path;
+  std::unordered_map<const std::string*, std::size_t> writer_of_file;  // by stored name
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     auto index = static_cast<std::size_t>(record - 1);
     if (!plan.Selects(index)) {
@@ -77,10 +84,12 @@ JobList ReadJobs(TableState& state, SequentialReader& table, const std::string& 
       list.stopped_name = state.Filename;
       return list;
     }
-    auto [writer, added] = writer_of_path.try_emplace(job->place.path, list.jobs.size());
-    if (!added) {
-      list.jobs[writer->second].superseded = true;
-      writer->second = list.jobs.size();
+    if (!job->unchanged) {
+      auto [writer, added] = writer_of_file.try_emplace(job->place.stored_name, list.jobs.size());
+      if (!added) {
+        list.jobs[writer->second].superseded = true;
+        writer->second = list.jobs.size();
+      }
     }
     list.jobs.push_back(std::move(job.value()));
   }
@@ -118,10 +127,9 @@ class FolderTurn {
   FolderTurns* turns_;
 };
 
-// Writes the job's tree file whole, or leaves it: unchanged, or written by a later record. A file
-// new in its folder is made there when one of the folder's `turns` is free.
+// Writes the tree file of a job that writes one, whole. A file new in its folder is made there
+// when one of the folder's `turns` is free.
 Status WriteJob(const ExtractionJob& job, ExtractionSource& source, FolderTurns& turns) {
-  if (!Writes(job)) return {};
   Result<File*> begun = [&] {
     FolderTurn turn(job.place.new_name ? &turns : nullptr);
     return source.writer.Begin(job.place, source.kept);
@@ -139,7 +147,7 @@ class SharedJobs {
         done_(jobs.size(), false),
         outcomes_(jobs.size()) {
     for (const ExtractionJob& job : jobs) {
-      turns_in_.try_emplace(job.place.folder, kMostMakingInOneFolder);
+      if (Writes(job)) turns_in_.try_emplace(job.place.folder, kMostMakingInOneFolder);
     }
   }
 
@@ -156,7 +164,9 @@ class SharedJobs {
           stop = first_failure_.Before(job);
           if (stop) break;
           const ExtractionJob& record = jobs_[job];
-          outcomes_[job] = WriteJob(record, source, turns_in_.at(record.place.folder));
+          if (Writes(record)) {
+            outcomes_[job] = WriteJob(record, source, turns_in_.at(record.place.folder));
+          }
           if (!outcomes_[job]) {
             first_failure_.Note(job);
             stop = true;
