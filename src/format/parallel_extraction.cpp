@@ -1,6 +1,7 @@
 #include "format/parallel_extraction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -107,15 +108,29 @@ bool AnyWrites(const std::vector<ExtractionJob>& jobs) {
 // How many threads make files in one folder at a time. Each making takes the folder's lock in
 // the system; a thread that finds it taken spins on it while the holder runs, so that where
 // most files go into one folder, four threads burned nearly twice the processor time of one.
-// Two keep the folder busy, one making while the other gets ready, and the others wait asleep.
+// Two keep the folder busy, one making while the other gets ready; the others wait asleep.
 constexpr std::ptrdiff_t kMostMakingInOneFolder = 2;
 using FolderTurns = std::counting_semaphore<kMostMakingInOneFolder>;
+
+// How many writing threads always go on: two making files in a folder and one writing the bytes
+// of the file it made last.
+constexpr int kWritersThatStay = kMostMakingInOneFolder + 1;
+
+// How many of the files a thread made had to wait for a turn at their folder.
+struct TurnsWaited {
+  std::size_t made = 0;
+  std::size_t waited = 0;
+};
 
 // One of a folder's turns, held from its making to its end; none where nothing is made.
 class FolderTurn {
  public:
-  explicit FolderTurn(FolderTurns* turns) : turns_(turns) {
-    if (turns_ != nullptr) turns_->acquire();
+  FolderTurn(FolderTurns* turns, TurnsWaited& waited) : turns_(turns) {
+    if (turns_ == nullptr) return;
+    ++waited.made;
+    if (turns_->try_acquire()) return;
+    ++waited.waited;
+    turns_->acquire();
   }
   ~FolderTurn() {
     if (turns_ != nullptr) turns_->release();
@@ -129,9 +144,10 @@ class FolderTurn {
 
 // Writes the tree file of a job that writes one, whole. A file new in its folder is made there
 // when one of the folder's `turns` is free.
-Status WriteJob(const ExtractionJob& job, ExtractionSource& source, FolderTurns& turns) {
+Status WriteJob(const ExtractionJob& job, ExtractionSource& source, FolderTurns& turns,
+                TurnsWaited& waited) {
   Result<File*> begun = [&] {
-    FolderTurn turn(job.place.new_name ? &turns : nullptr);
+    FolderTurn turn(job.place.new_name ? &turns : nullptr, waited);
     return source.writer.Begin(job.place, source.kept);
   }();
   TARVIK_ASSIGN(file, begun);
@@ -151,13 +167,15 @@ class SharedJobs {
     }
   }
 
-  // The work of one writing thread: runs of records, taken in table order, until there are
-  // none left or a failure lies before the next.
-  void Write(ExtractionSource& source) {
+  // The work of one of the `writers` writing threads: runs of records, taken in table order,
+  // until there are none left, a failure lies before the next, or the thread leaves the rest to
+  // the others.
+  void Write(ExtractionSource& source, int writers) {
     std::vector<std::size_t> finished;
     finished.reserve(kRecordsPerRun);
+    TurnsWaited waited;
     try {
-      for (bool stop = false; !stop;) {
+      for (bool stop = false; !stop && !Leaves(waited, writers);) {
         auto run = runs_.Next();
         if (!run) break;
         for (std::size_t job = run->first; job < run->second && !stop; ++job) {
@@ -165,7 +183,7 @@ class SharedJobs {
           if (stop) break;
           const ExtractionJob& record = jobs_[job];
           if (Writes(record)) {
-            outcomes_[job] = WriteJob(record, source, turns_in_.at(record.place.folder));
+            outcomes_[job] = WriteJob(record, source, turns_in_.at(record.place.folder), waited);
           }
           if (!outcomes_[job]) {
             first_failure_.Note(job);
@@ -183,6 +201,20 @@ class SharedJobs {
       throw;
     }
     WriterEnded();
+  }
+
+  // Whether the thread that `waited` so for the folders' turns leaves the rest to the others: once
+  // it made a run of files, more than one in eight of which waited, and more than
+  // kWritersThatStay of the `writers` go on. Where making the files is the work (a folder's lock
+  // taken for long, as on a disk), threads more than that only wait, each sleeping and waking for
+  // every file; where it costs little (in memory), they rarely wait and all of them write.
+  bool Leaves(const TurnsWaited& waited, int writers) {
+    if (waited.made < kRecordsPerRun || waited.waited * 8 <= waited.made) return false;
+    int left = left_.load();
+    while (writers - left > kWritersThatStay) {
+      if (left_.compare_exchange_weak(left, left + 1)) return true;
+    }
+    return false;
   }
 
   // Tells the user of each record in table order as it is done, until every one is, or a
@@ -242,6 +274,7 @@ class SharedJobs {
   std::vector<Status> outcomes_;  // each written by the thread of its record before done_
   std::unordered_map<const Folder*, FolderTurns> turns_in_;  // by folder, made before the threads
   int ended_ = 0;                                            // guarded by mutex_
+  std::atomic<int> left_ = 0;  // writers that left the rest to the others
 };
 
 }  // namespace
@@ -257,17 +290,17 @@ Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
     writers.emplace_back(source.tree, source.writer);
   }
   SharedJobs shared(list.jobs);
-  auto write = [&](int writer) {
+  auto write = [&](int writer, int writing) {
     ExtractionSource own{source.data, source.data_length, source.tree,
                          writers[static_cast<std::size_t>(writer)], source.kept};
-    shared.Write(own);
+    shared.Write(own, writing);
   };
   RunOnWorkers(writing_threads + 1, [&](int worker, int workers) {
-    if (worker > 0) return write(worker - 1);
-    // Where no other thread could be started, the calling thread writes every file first.
     int writing = workers - 1;
+    if (worker > 0) return write(worker - 1, writing);
+    // Where no other thread could be started, the calling thread writes every file first.
     if (writing == 0) {
-      write(0);
+      write(0, 1);
       writing = 1;
     }
     if (shared.Report(ui, writing) && !list.stopped_name.empty()) {
