@@ -89,6 +89,9 @@ struct ExtractionSource {
   // The tree file known to hold the current entry's bytes already, or empty text; the
   // entry's copy leaves that file as it is. A view of the plan's text.
   std::string_view unchanged_tree_file{};
+  // Whether `tree` is the index whose listings the plan's comparison found that file with: the
+  // record's place then names that very file, and is not looked for again.
+  bool tree_of_plan = false;
   // Shared by every entry of the command. The entries are many small pieces of one file.
   Copier copier = Copier(Copier::SmallBlocks::kFromOneRead);
 };

@@ -48,7 +48,7 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
   std::string_view unchanged = plan.UnchangedTreeFile(index);
   // Where the tree is the one the comparison listed, the file it found to hold the record's
   // bytes is the one the record's place would name: no place is needed for a file left alone.
-  if (!unchanged.empty() && plan.tree == &source.tree) {
+  if (!unchanged.empty() && source.tree_of_plan) {
     job.unchanged = true;
     return job;
   }
