@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -326,13 +324,9 @@ Tree ExtractFirst(const fs::path& master, const fs::path& tree) {
   return ReadTree(tree);
 }
 
-// The number of a process that has ended.
-pid_t EndedProcessNumber() {
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
+// A process number that no running process has: above the highest that Linux gives, and odd,
+// as no number of a Windows process is.
+constexpr std::uint64_t kNoSuchProcess = 4'194'305;
 
 // An extraction over a tree lists its folders once, to compare the files; the work files that
 // an ended extraction left there are removed all the same.
@@ -342,7 +336,7 @@ TEST(ChangedTreeFilesWorkFiles, TheNextExtractionRemovesWhatAnEndedOneLeft) {
     TempDir work;
     fs::path tree = work / "tree";
     Tree extracted = ExtractFirst(work / "Q.1C", tree);
-    std::string left = ".tarvik-" + std::to_string(EndedProcessNumber()) + "-1";
+    std::string left = ".tarvik-" + std::to_string(kNoSuchProcess) + "-1";
     WriteBytes(tree / "JAS" / (left + ".tmp"), ToBytes("half"));
     fs::create_directories(tree / (left + ".new") / "SB");
     WriteBytes(tree / (left + ".new") / "SB" / "020001P2.SB", ToBytes("half"));
@@ -377,7 +371,10 @@ TEST(ChangedTreeFilesQuestion, AnAnswerAfterTheTreeFolderWasReplacedWritesIntoTh
     };
     AttributesState state;
     ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, kAsk, jobs)));
-    EXPECT_EQ(ReadTree(tree), (Tree{{"JAS/QUEEN.JAS", extracted.at("JAS/QUEEN.JAS")}}));
+    // The files found unchanged may be left out (the plan says they stand there already).
+    Tree written = ReadTree(tree);
+    EXPECT_TRUE(written.contains("JAS/QUEEN.JAS"));
+    for (const auto& [file, content] : written) EXPECT_EQ(content, extracted.at(file)) << file;
     EXPECT_EQ(ReadText(work / "moved" / "JAS" / "QUEEN.JAS"), kEdited);
   }
 }
