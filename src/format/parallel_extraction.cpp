@@ -6,12 +6,12 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <unordered_map>
 #include <vector>
 
 #include "core/workers.h"
 #include "format/master_file.h"
+#include "io/turns.h"
 
 namespace tarvik {
 namespace {
@@ -109,8 +109,7 @@ bool AnyWrites(const std::vector<ExtractionJob>& jobs) {
 // the system; a thread that finds it taken spins on it while the holder runs, so that where
 // most files go into one folder, four threads burned nearly twice the processor time of one.
 // Two keep the folder busy, one making while the other gets ready; the others wait asleep.
-constexpr std::ptrdiff_t kMostMakingInOneFolder = 2;
-using FolderTurns = std::counting_semaphore<kMostMakingInOneFolder>;
+constexpr int kMostMakingInOneFolder = 2;
 
 // How many writing threads always go on: two making files in a folder and one writing the bytes
 // of the file it made last.
@@ -122,32 +121,15 @@ struct TurnsWaited {
   std::size_t waited = 0;
 };
 
-// One of a folder's turns, held from its making to its end; none where nothing is made.
-class FolderTurn {
- public:
-  FolderTurn(FolderTurns* turns, TurnsWaited& waited) : turns_(turns) {
-    if (turns_ == nullptr) return;
-    ++waited.made;
-    if (turns_->try_acquire()) return;
-    ++waited.waited;
-    turns_->acquire();
-  }
-  ~FolderTurn() {
-    if (turns_ != nullptr) turns_->release();
-  }
-  FolderTurn(const FolderTurn&) = delete;
-  FolderTurn& operator=(const FolderTurn&) = delete;
-
- private:
-  FolderTurns* turns_;
-};
-
 // Writes the tree file of a job that writes one, whole. A file new in its folder is made there
 // when one of the folder's `turns` is free.
-Status WriteJob(const ExtractionJob& job, ExtractionSource& source, FolderTurns& turns,
+Status WriteJob(const ExtractionJob& job, ExtractionSource& source, Turns& turns,
                 TurnsWaited& waited) {
   Result<File*> begun = [&] {
-    FolderTurn turn(job.place.new_name ? &turns : nullptr, waited);
+    if (!job.place.new_name) return source.writer.Begin(job.place, source.kept);
+    Turn turn(&turns);
+    ++waited.made;
+    if (turn.waited()) ++waited.waited;
     return source.writer.Begin(job.place, source.kept);
   }();
   TARVIK_ASSIGN(file, begun);
@@ -272,9 +254,9 @@ class SharedJobs {
   std::condition_variable changed_;
   std::vector<bool> done_;        // guarded by mutex_
   std::vector<Status> outcomes_;  // each written by the thread of its record before done_
-  std::unordered_map<const Folder*, FolderTurns> turns_in_;  // by folder, made before the threads
-  int ended_ = 0;                                            // guarded by mutex_
-  std::atomic<int> left_ = 0;  // writers that left the rest to the others
+  std::unordered_map<const Folder*, Turns> turns_in_;  // by folder, made before the threads
+  int ended_ = 0;                                      // guarded by mutex_
+  std::atomic<int> left_ = 0;                          // writers that left the rest to the others
 };
 
 }  // namespace

@@ -369,7 +369,7 @@ Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
 }
 
 Status File::WriteEveryByteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  WriteTurn turn(write_turns_.get());
+  Turn turn(write_turns_.get());
   std::uint64_t at = offset;
   for (std::span<const std::uint8_t> left = bytes; !left.empty();) {
     ssize_t written = RetryOnInterrupt(
@@ -405,7 +405,7 @@ Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File
   bool observed = ObservingDiskChanges();
   std::uint64_t written_at = to_offset ? *to_offset : observed ? PositionOf(to.descriptor_) : 0;
   auto at = static_cast<off_t>(written_at);
-  WriteTurn turn(to.write_turns_.get());
+  Turn turn(to.write_turns_.get());
   ssize_t moved = RetryOnInterrupt([&] {
     return ::copy_file_range(descriptor_, &from_offset, to.descriptor_, to_offset ? &at : nullptr,
                              length, 0);

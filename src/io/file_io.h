@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <semaphore>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "io/error.h"
+#include "io/turns.h"
 
 namespace tarvik {
 
@@ -197,7 +197,7 @@ class File {
   // lets one write at a time (it takes the file's lock for each write), and a thread that finds
   // the lock taken spins on it while the holder copies its bytes. The second is ready to write
   // when the first is done.
-  static constexpr std::ptrdiff_t kMostWritingThreads = 2;
+  static constexpr int kMostWritingThreads = 2;
   void LimitWritingThreads();
 
  private:
@@ -259,25 +259,7 @@ class File {
   // on (empty: at path_).
   std::string disk_path_;
   // The turns to write, where only so many threads write at once (see LimitWritingThreads).
-  using WriteTurns = std::counting_semaphore<kMostWritingThreads>;
-  std::unique_ptr<WriteTurns> write_turns_;
-  // One of the turns, taken for a write and given back at its end; none where any thread may
-  // write at any time.
-  class WriteTurn {
-   public:
-    explicit WriteTurn(WriteTurns* turns) : turns_(turns) {
-      if (turns_ != nullptr) turns_->acquire();
-    }
-    ~WriteTurn() { GiveBack(); }
-    WriteTurn(const WriteTurn&) = delete;
-    WriteTurn& operator=(const WriteTurn&) = delete;
-    void GiveBack() {
-      if (turns_ != nullptr) std::exchange(turns_, nullptr)->release();
-    }
-
-   private:
-    WriteTurns* turns_;
-  };
+  std::unique_ptr<Turns> write_turns_;
   std::uint64_t length_when_opened_ = 0;
   std::uint64_t link_count_ = 0;
   FileIdentity identity_;

@@ -94,7 +94,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 void File::LimitWritingThreads() {
-  if (!write_turns_) write_turns_ = std::make_unique<WriteTurns>(kMostWritingThreads);
+  if (!write_turns_) write_turns_ = std::make_unique<Turns>(kMostWritingThreads);
 }
 
 File::~File() {
