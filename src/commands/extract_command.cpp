@@ -1,5 +1,6 @@
 #include "commands/extract_command.h"
 
+#include <memory>
 #include <optional>
 
 #include "attributes/support_check.h"
@@ -36,6 +37,8 @@ std::string TreeName(const TableRecord& record) { return PrintableText(TreePathO
 struct Preparation {
   ExtractionPlan plan;
   std::vector<std::string> changed;
+  // The tree as the comparison held and listed it; none for a tree that was not there.
+  std::unique_ptr<TreeIndex> tree;
 };
 
 // Whether the listings find a tree file for any chosen record (every record when `chosen` is
@@ -87,7 +90,7 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
   // A tree that is not there yet holds nothing to compare.
   TARVIK_ASSIGN(root, StatEntry(tree_root));
   if (root.kind == EntryKind::kMissing) return preparation;
-  TreeIndex tree(tree_root);
+  TreeIndex& tree = *(preparation.tree = std::make_unique<TreeIndex>(tree_root));
   TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected, tree));
   if (!any_found) return preparation;
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,
@@ -168,6 +171,9 @@ Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOpti
           EndCommandWith(ui, kMessageChangedFilesKept, ChangedFilesKept(options.tree, changed));
           return ExtractEnd::kCancelled;
         }
+        // The tree may have changed while the question waited, down to its folder: the
+        // extraction holds and lists it anew.
+        prepared->tree.reset();
         break;
       case ChangedTreeFiles::kKeep:
         return EndCommandWith(ui, kMessageChangedFilesKept,
@@ -182,6 +188,7 @@ Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOpti
     return EndCommandWith(ui, kMessageFileCantBeRead, made.error());
   }
   prepared->plan.master_file = &master;
+  prepared->plan.tree = prepared->tree.get();
   TableState table;
   TARVIK_TRY(ExtractAll(ui, table, options, prepared->plan));
   return ExtractEnd::kExtracted;

@@ -51,6 +51,13 @@ class NameListing {
   // The stored name that `name` finds; where there is none, `name` is stored and found.
   const std::string& FindOrAdd(std::string_view name);
   std::size_t size() const { return names_.size(); }
+  // Calls `use` with every stored name that begins with `prefix`, in the order stored.
+  template <typename Use>
+  void ForEachStartingWith(std::string_view prefix, Use use) const {
+    for (const std::string& name : names_) {
+      if (name.starts_with(prefix)) use(name);
+    }
+  }
   // Makes room for `names` names in all, so that storing them never grows the table.
   void Reserve(std::size_t names);
 

@@ -19,6 +19,19 @@ Result<NameListing*> TreeIndex::ListingOf(const Folder& folder) {
   return &listings_.emplace(folder.path(), std::move(listing)).first->second;
 }
 
+void TreeIndex::OnWorkFiles(WorkFileHandler handler) {
+  work_file_handler_ = std::move(handler);
+  if (!work_file_handler_) return;
+  auto handle_listed = [this](const Folder& folder) {
+    auto listed = listings_.find(folder.path());
+    if (listed == listings_.end()) return;
+    listed->second.ForEachStartingWith(
+        kWorkFilePrefix, [&](const std::string& name) { work_file_handler_(folder, name); });
+  };
+  if (root_folder_) handle_listed(*root_folder_);
+  for (const auto& [name, folder] : root_folders_) handle_listed(folder);
+}
+
 Result<const Folder*> TreeIndex::Root() {
   if (!root_folder_) {
     TARVIK_ASSIGN(root, Folder::Hold(root_text_));
@@ -171,7 +184,7 @@ Result<TreeIndex::Place> TreeIndex::PlaceFile(std::string_view filetype, std::st
   std::size_t listed = directory->listing->size();
   const std::string& stored = directory->listing->FindOrAdd(name);
   bool new_name = directory->listing->size() != listed;
-  return Place{directory->folder->PathOf(stored), directory->folder, new_name};
+  return Place{directory->folder->PathOf(stored), directory->folder, new_name, &stored};
 }
 
 }  // namespace tarvik

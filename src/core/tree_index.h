@@ -53,9 +53,9 @@ class TreeIndex {
   using FolderMaker = std::function<Result<Folder>(const Folder& root, std::string_view name)>;
   void MakeNewFoldersWith(FolderMaker maker) { folder_maker_ = std::move(maker); }
   // Called for every name beginning with kWorkFilePrefix that a listing of a held folder finds,
-  // before the listing is used.
+  // before the listing is used; and at once for those of the listings made before.
   using WorkFileHandler = std::function<void(const Folder& folder, const std::string& name)>;
-  void OnWorkFiles(WorkFileHandler handler) { work_file_handler_ = std::move(handler); }
+  void OnWorkFiles(WorkFileHandler handler);
   // A place in the tree and what stands there.
   struct Found {
     std::string path;  // as text
@@ -97,6 +97,9 @@ class TreeIndex {
     // The listing of the folder held no entry of this name (nor had one been placed there):
     // nothing stood there when it was listed.
     bool new_name = false;
+    // The name as the folder's listing holds it: the index has one such name for each file, so
+    // that two places of one file hold the same one.
+    const std::string* stored_name = nullptr;
   };
   Result<Place> PlaceFile(std::string_view filetype, std::string_view name);
 

@@ -60,14 +60,19 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
   TARVIK_TRY(CheckTreeName(state.Filename));
   auto range = CheckDataRange(state.Filename, state.Offset, state.Size, source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
-  TARVIK_ASSIGN(output, source.tree.PlaceFile(state.Filetype, state.Filename));
   // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
-  bool unchanged = !source.unchanged_tree_file.empty() && source.unchanged_tree_file == output.path;
+  bool unchanged = !source.unchanged_tree_file.empty();
+  std::optional<TreeIndex::Place> output;
+  if (!unchanged || !source.tree_of_plan) {
+    TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
+    unchanged = unchanged && source.unchanged_tree_file == place.path;
+    output.emplace(std::move(place));
+  }
   if (unchanged) {
     TARVIK_TRY(WriteEntry(ui, state, source, nullptr, show_progress));
   } else {
     // The writer gives the tree file its name only once it is whole.
-    TARVIK_ASSIGN(file, source.writer.Begin(output, source.kept));
+    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept));
     TARVIK_TRY(source.writer.End(WriteEntry(ui, state, source, file, show_progress)));
   }
 
@@ -102,9 +107,11 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
     return Error{master_path, "the progress bar refused the record count"};
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
-  TreeIndex tree(options.tree);
+  std::optional<TreeIndex> own_tree;
+  TreeIndex& tree = plan.tree != nullptr ? *plan.tree : own_tree.emplace(options.tree);
   TreeWriter writer(tree);
   ExtractionSource source{data_file, data_length, tree, writer};
+  source.tree_of_plan = plan.tree != nullptr;
   source.kept.Add(data_file.identity(), "the master data file");
 
   // Only a ticked box shows the progress within each entry.

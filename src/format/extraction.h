@@ -56,6 +56,9 @@ struct ExtractionPlan {
   // this very file, so that the plan fits what is written even when another program has
   // replaced the file at its path meanwhile.
   File* master_file = nullptr;
+  // The tree as the plan's comparison held and listed it, or none: the extraction goes on with
+  // its folders and listings instead of listing the tree again.
+  TreeIndex* tree = nullptr;
 
   std::size_t SelectedCount(std::size_t record_count) const;
   bool Selects(std::size_t record) const;
@@ -86,6 +89,9 @@ struct ExtractionSource {
   // The tree file known to hold the current entry's bytes already, or empty text; the
   // entry's copy leaves that file as it is. A view of the plan's text.
   std::string_view unchanged_tree_file{};
+  // Whether `tree` is the index whose listings the plan's comparison found that file with: the
+  // record's place then names that very file, and is not looked for again.
+  bool tree_of_plan = false;
   // Shared by every entry of the command. The entries are many small pieces of one file.
   Copier copier = Copier(Copier::SmallBlocks::kFromOneRead);
 };

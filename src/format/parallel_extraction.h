@@ -4,7 +4,9 @@
 // type folders are made before any file is written; then the threads take the records in runs
 // that follow the table, each writing through a writer of its own. The calling thread tells the
 // user of each record in table order as the records are done. Every rule of the serial
-// extraction holds for each file: it is written whole under its name or not at all.
+// extraction holds for each file: it is written whole under its name or not at all. At most two
+// threads make files in one folder at a time, and a thread that mostly waits for its turn there
+// leaves the rest to the others.
 
 #include <string>
 

@@ -369,6 +369,7 @@ Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
 }
 
 Status File::WriteEveryByteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  Turn turn(write_turns_.get());
   std::uint64_t at = offset;
   for (std::span<const std::uint8_t> left = bytes; !left.empty();) {
     ssize_t written = RetryOnInterrupt(
@@ -404,10 +405,12 @@ Result<std::optional<std::size_t>> File::CopyByKernel(std::uint64_t offset, File
   bool observed = ObservingDiskChanges();
   std::uint64_t written_at = to_offset ? *to_offset : observed ? PositionOf(to.descriptor_) : 0;
   auto at = static_cast<off_t>(written_at);
+  Turn turn(to.write_turns_.get());
   ssize_t moved = RetryOnInterrupt([&] {
     return ::copy_file_range(descriptor_, &from_offset, to.descriptor_, to_offset ? &at : nullptr,
                              length, 0);
   });
+  turn.GiveBack();
   if (moved >= 0) {
     if (observed && moved > 0) TellCopied(offset, to, written_at, static_cast<std::size_t>(moved));
     return std::optional<std::size_t>(static_cast<std::size_t>(moved));

@@ -11,9 +11,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/error.h"
+#include "io/turns.h"
 
 namespace tarvik {
 
@@ -168,8 +170,6 @@ class File {
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }
   // How many names the file had when it was opened (a file with a second name elsewhere, a
   // hard link, has more than one).
-  // How many names the file had when it was opened (a file with a second name elsewhere, a
-  // hard link, has more than one).
   std::uint64_t LinkCountWhenOpened() const { return link_count_; }
   FileIdentity identity() const { return identity_; }
   const FileOwnership& ownership() const { return ownership_; }
@@ -192,6 +192,13 @@ class File {
   Status Sync();
   // Closes the file; a failure here can mean written data did not reach the file.
   Status Close();
+  // Lets at most kMostWritingThreads threads write the file at once from now on, the others
+  // waiting asleep, for a file that several threads write, each at its own places: the system
+  // lets one write at a time (it takes the file's lock for each write), and a thread that finds
+  // the lock taken spins on it while the holder copies its bytes. The second is ready to write
+  // when the first is done.
+  static constexpr int kMostWritingThreads = 2;
+  void LimitWritingThreads();
 
  private:
   File(Handle descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
@@ -251,6 +258,8 @@ class File {
   // Where the file lies, when it is shown under another path and a disk change observer looks
   // on (empty: at path_).
   std::string disk_path_;
+  // The turns to write, where only so many threads write at once (see LimitWritingThreads).
+  std::unique_ptr<Turns> write_turns_;
   std::uint64_t length_when_opened_ = 0;
   std::uint64_t link_count_ = 0;
   FileIdentity identity_;

@@ -72,6 +72,7 @@ File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
       path_(std::move(other.path_)),
       disk_path_(std::move(other.disk_path_)),
+      write_turns_(std::move(other.write_turns_)),
       length_when_opened_(other.length_when_opened_),
       link_count_(other.link_count_),
       identity_(other.identity_),
@@ -83,12 +84,17 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, kNoHandle);
     path_ = std::move(other.path_);
     disk_path_ = std::move(other.disk_path_);
+    write_turns_ = std::move(other.write_turns_);
     length_when_opened_ = other.length_when_opened_;
     link_count_ = other.link_count_;
     identity_ = other.identity_;
     ownership_ = other.ownership_;
   }
   return *this;
+}
+
+void File::LimitWritingThreads() {
+  if (!write_turns_) write_turns_ = std::make_unique<Turns>(kMostWritingThreads);
 }
 
 File::~File() {

@@ -436,6 +436,7 @@ Status File::WriteEveryByte(std::span<const std::uint8_t> bytes) {
 
 // Written in pieces of up to kCopyBlockSize bytes, each at its offset; the file pointer moves.
 Status File::WriteEveryByteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  Turn turn(write_turns_.get());
   HANDLE handle = AsHandle(descriptor_);
   while (!bytes.empty()) {
     DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kCopyBlockSize));

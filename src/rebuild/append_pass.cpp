@@ -395,6 +395,7 @@ Status FollowChunks(SharedAppend& shared, InsertionNews& news, std::uint64_t& co
 Status AppendOnWorkers(Ui& ui, RebuildState& state, std::uint64_t data_offset,
                        std::vector<RecordToAppend>& to_append, const AppendFiles& files, int jobs) {
   SharedAppend shared(to_append, PlanChunks(to_append, data_offset, jobs), files);
+  files.new_datafile.LimitWritingThreads();
   InsertionNews news(ui, state);
   std::uint64_t complete = data_offset;
   Status followed;

@@ -314,5 +314,70 @@ TEST(ChangedTreeFilesPatterns, ProgressAndMessagesCountTheChosenEntries) {
             (Strings{"Max 2", "Value 1", "Value 2", "Value 0.0001"}));
 }
 
+// The tree of FourRecords as a first extraction writes it into `tree`, from `master`.
+Tree ExtractFirst(const fs::path& master, const fs::path& tree) {
+  WriteBytes(master, FourRecords().Build());
+  RecordingUi first;
+  first.master_path = master.string();
+  AttributesState state;
+  EXPECT_TRUE(ExtractCommand(first, state, OptionsOf(tree, {})));
+  return ReadTree(tree);
+}
+
+// A process number that no running process has: above the highest that Linux gives, and odd,
+// as no number of a Windows process is.
+constexpr std::uint64_t kNoSuchProcess = 4'194'305;
+
+// An extraction over a tree lists its folders once, to compare the files; the work files that
+// an ended extraction left there are removed all the same.
+TEST(ChangedTreeFilesWorkFiles, TheNextExtractionRemovesWhatAnEndedOneLeft) {
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    TempDir work;
+    fs::path tree = work / "tree";
+    Tree extracted = ExtractFirst(work / "Q.1C", tree);
+    std::string left = ".tarvik-" + std::to_string(kNoSuchProcess) + "-1";
+    WriteBytes(tree / "JAS" / (left + ".tmp"), ToBytes("half"));
+    fs::create_directories(tree / (left + ".new") / "SB");
+    WriteBytes(tree / (left + ".new") / "SB" / "020001P2.SB", ToBytes("half"));
+
+    RecordingUi ui;
+    ui.master_path = (work / "Q.1C").string();
+    AttributesState state;
+    ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, kKeep, jobs)));
+    EXPECT_FALSE(fs::exists(tree / "JAS" / (left + ".tmp")));
+    EXPECT_FALSE(fs::exists(tree / (left + ".new")));
+    EXPECT_EQ(ReadTree(tree), extracted);
+  }
+}
+
+// The tree folder replaced while the question about the changed files waits: the changed file
+// is written into the folder that stands at the tree's path when the user answers, and the one
+// moved away keeps the user's edit.
+TEST(ChangedTreeFilesQuestion, AnAnswerAfterTheTreeFolderWasReplacedWritesIntoTheNewOne) {
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    TempDir work;
+    fs::path tree = work / "tree";
+    Tree extracted = ExtractFirst(work / "Q.1C", tree);
+    EditQueen(tree);
+
+    RecordingUi ui;
+    ui.master_path = (work / "Q.1C").string();
+    ui.answers = {kAnswerYes};
+    ui.on_question = [&] {
+      fs::rename(tree, work / "moved");
+      fs::create_directory(tree);
+    };
+    AttributesState state;
+    ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, kAsk, jobs)));
+    // The files found unchanged may be left out (the plan says they stand there already).
+    Tree written = ReadTree(tree);
+    EXPECT_TRUE(written.contains("JAS/QUEEN.JAS"));
+    for (const auto& [file, content] : written) EXPECT_EQ(content, extracted.at(file)) << file;
+    EXPECT_EQ(ReadText(work / "moved" / "JAS" / "QUEEN.JAS"), kEdited);
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

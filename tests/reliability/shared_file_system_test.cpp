@@ -519,7 +519,9 @@ std::string TypeFolderSwappedForALinkDuringAReextraction(const Site& site) {
 
 // Another program moves the type folder JAS away at the moment between the look that found it
 // (right after a call of kind `look`) and its hold, and puts a link to a folder outside in its
-// place right after: the hold fails, and nothing is reached by a path through the link.
+// place right after: the hold fails, and nothing is reached by a path through the link. In a
+// re-extraction that moment comes while the tree is compared, which finds no folder JAS; the
+// extraction then holds the entry standing there and refuses it as the link it is.
 std::string TypeFolderMovedAwayBeforeItsHold(const Site& site, bool reextraction) {
   if (reextraction) PrepareOneEditedFile(site);
   fs::create_directories(site.outside() / "folder");
@@ -531,14 +533,16 @@ std::string TypeFolderMovedAwayBeforeItsHold(const Site& site, bool reextraction
         [&](std::optional<FileOp> previous) {
           auto folder = FolderBelow(site.tree(), "JAS");
           if (folder) jas = *folder;
-          return Extracting(ui, "QUEEN.JAS") && previous == look && folder && !HeldOpen(*folder);
+          return (reextraction || Extracting(ui, "QUEEN.JAS")) && previous == look && folder &&
+                 !HeldOpen(*folder);
         },
         [&] { fs::rename(jas, site.tree() / "moved"); }},
        {FileOp::kOpen, {}, [&] { fs::create_directory_symlink(site.outside() / "folder", jas); }}});
   Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
   return First(
       {plan.taken() >= 1 ? "" : "the folder was never moved",
-       ExpectFailedWith(outcome, "JAS: no such folder"),
+       ExpectFailedWith(outcome,
+                        reextraction ? "JAS: the folder is a link" : "JAS: no such folder"),
        reextraction ? ExpectText(site.outside() / "folder" / "QUEEN.JAS", "victim bytes")
                     : Expect(fs::is_empty(site.outside() / "folder"), "a file was written outside"),
        reextraction ? ExpectText(site.tree() / "moved" / "QUEEN.JAS", "edited bytes") : ""});

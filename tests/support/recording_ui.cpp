@@ -78,6 +78,7 @@ int RecordingUi::AskOkCancel(const std::string& title, const std::string& text) 
 
 int RecordingUi::AskYesNo(const std::string& title, const std::string& text) {
   events.push_back("ask yes/no " + title + "\n" + text);
+  if (on_question) on_question();
   return NextAnswer(kAnswerNo);
 }
 

@@ -27,6 +27,8 @@ class RecordingUi : public Ui {
   std::deque<int> answers;
   // Runs after every SetAttributesCaption, as the label's change handling would.
   std::function<void()> on_attributes_caption_changed;
+  // Runs while a question waits for its answer, as the user may act meanwhile.
+  std::function<void()> on_question;
 
   // What the operations did.
   std::vector<std::string> events;
