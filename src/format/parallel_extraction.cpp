@@ -125,13 +125,11 @@ struct TurnsWaited {
 // when one of the folder's `turns` is free.
 Status WriteJob(const ExtractionJob& job, ExtractionSource& source, Turns& turns,
                 TurnsWaited& waited) {
-  Result<File*> begun = [&] {
-    if (!job.place.new_name) return source.writer.Begin(job.place, source.kept);
-    Turn turn(&turns);
-    ++waited.made;
-    if (turn.waited()) ++waited.waited;
-    return source.writer.Begin(job.place, source.kept);
-  }();
+  Turn turn(job.place.new_name ? &turns : nullptr);
+  if (job.place.new_name) ++waited.made;
+  if (turn.waited()) ++waited.waited;
+  Result<File*> begun = source.writer.Begin(job.place, source.kept);
+  turn.GiveBack();
   TARVIK_ASSIGN(file, begun);
   return source.writer.End(source.copier.Copy(source.data, job.offset, *file, job.size));
 }
