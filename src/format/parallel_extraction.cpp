@@ -124,7 +124,7 @@ class SharedJobs {
   // Records alike but for case share a tree file: only the last of them writes it where it comes
   // before the earlier ones went to the threads, else each writes after the one before it.
   void Add(ExtractionJob job) {
-    std::size_t index = read_;
+    std::size_t index = jobs_.size();
     if (!job.unchanged) {
       auto [writer, added] = writer_of_file_.try_emplace(job.place.stored_name, index);
       if (!added) {
@@ -140,8 +140,7 @@ class SharedJobs {
       if (job.place.new_name) job.turns = TurnsAt(*job.place.folder);
     }
     jobs_.push_back(std::move(job));
-    ++read_;
-    if (read_ - handed_out_ == kRecordsPerRun) HandOut();
+    if (jobs_.size() - handed_out_ == kRecordsPerRun) HandOut();
   }
 
   // No record comes after those added: the last run goes to the threads, and a thread that waits
@@ -210,7 +209,7 @@ class SharedJobs {
     std::string status;  // one text for every record's status line
     std::size_t told = 0;
     std::unique_lock lock(mutex_);
-    while (told < read_) {
+    while (told < jobs_.size()) {
       changed_.wait(lock, [&] { return done_[told] || ended_ == writers; });
       if (!done_[told]) return false;
       bool failed = FailureOf(told) != nullptr;
@@ -262,10 +261,10 @@ class SharedJobs {
 
   // Gives the records added since the last time to the threads.
   void HandOut() {
-    if (read_ == handed_out_) return;
+    if (jobs_.size() == handed_out_) return;
     {
       std::lock_guard lock(mutex_);
-      handed_out_ = read_;
+      handed_out_ = jobs_.size();
     }
     changed_.notify_all();
   }
@@ -330,7 +329,6 @@ class SharedJobs {
   // never through the vector the calling thread adds to.
   std::vector<ExtractionJob> jobs_;
   const ExtractionJob* handed_jobs_ = nullptr;
-  std::size_t read_ = 0;  // records added, only the calling thread's
   // The record that writes each tree file, by the stored name, in one arena dropped whole; the
   // calling thread's.
   std::pmr::monotonic_buffer_resource writers_memory_;
@@ -340,7 +338,9 @@ class SharedJobs {
   FirstFailure first_failure_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::size_t handed_out_ = 0;    // records the threads may take; guarded by mutex_
+  // Records the threads may take: written under mutex_ by the calling thread, which alone reads
+  // it without.
+  std::size_t handed_out_ = 0;
   std::size_t next_run_ = 0;      // where the next run begins; guarded by mutex_
   bool reading_ended_ = false;    // guarded by mutex_
   std::vector<bool> done_;        // guarded by mutex_
