@@ -4,6 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
+#include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -20,6 +23,9 @@ namespace {
 // in one read of the master data file.
 constexpr std::size_t kRecordsPerRun = 64;
 
+// No earlier record: see ExtractionJob::after.
+constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
+
 // One chosen record, checked and placed.
 struct ExtractionJob {
   std::string filename;
@@ -29,14 +35,18 @@ struct ExtractionJob {
   TreeIndex::Place place;
   bool unchanged = false;   // its tree file holds its bytes already
   bool superseded = false;  // a later record writes the same tree file, which gets its bytes
+  // The turns at its folder, for a file new there.
+  Turns* turns = nullptr;
+  // The record before it that writes the same tree file and went to the threads before this one
+  // was read, or kNoRecord: this one is written after it, so that the file ends with its bytes.
+  std::size_t after = kNoRecord;
 };
 
-// The chosen records up to the first that cannot be extracted, and that one's failure with
-// its name, once its record was read.
-struct JobList {
-  std::vector<ExtractionJob> jobs;
-  Status stopped;
-  std::string stopped_name;
+// Where reading the chosen records stopped before the table's end: the failure, and the name of
+// the record it belongs to, once that record was read.
+struct ReadingStopped {
+  Status status;
+  std::string name;
 };
 
 Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& source,
@@ -44,7 +54,7 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
   TARVIK_TRY(CheckTreeName(state.Filename));
   auto range = CheckDataRange(state.Filename, state.Offset, state.Size, source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
-  ExtractionJob job{state.Filename, state.Filetype, state.Offset, state.Size, {}, false, false};
+  ExtractionJob job{state.Filename, state.Filetype, state.Offset, state.Size, {}};
   std::string_view unchanged = plan.UnchangedTreeFile(index);
   // Where the tree is the one the comparison listed, the file it found to hold the record's
   // bytes is the one the record's place would name: no place is needed for a file left alone.
@@ -58,51 +68,17 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
   return job;
 }
 
-JobList ReadJobs(TableState& state, SequentialReader& table, const std::string& master_path,
-                 const ExtractionPlan& plan, ExtractionSource& source) {
-  JobList list;
-  // Records alike but for case share a tree file: only the last of them writes it, so that it
-  // ends with the bytes the serial extraction leaves there.
-  std::unordered_map<const std::string*, std::size_t> writer_of_file;  // by stored name
-  for (int record = 1; record <= state.NumberOfFiles; ++record) {
-    auto index = static_cast<std::size_t>(record - 1);
-    if (!plan.Selects(index)) {
-      auto skipped = ReadRecord(table);
-      if (!skipped) {
-        list.stopped = WithPath(skipped.error(), master_path);
-        return list;
-      }
-      continue;
-    }
-    auto read = ReadTableRecord(table, state);
-    if (!read) {
-      list.stopped = WithPath(read.error(), master_path);
-      return list;
-    }
-    auto job = CheckAndPlace(state, source, plan, index);
-    if (!job) {
-      list.stopped = job.error();
-      list.stopped_name = state.Filename;
-      return list;
-    }
-    if (!job->unchanged) {
-      auto [writer, added] = writer_of_file.try_emplace(job->place.stored_name, list.jobs.size());
-      if (!added) {
-        list.jobs[writer->second].superseded = true;
-        writer->second = list.jobs.size();
-      }
-    }
-    list.jobs.push_back(std::move(job.value()));
-  }
-  return list;
-}
-
 // Whether the job writes a file: its tree file is neither unchanged nor written by a later record.
 bool Writes(const ExtractionJob& job) { return !job.unchanged && !job.superseded; }
 
-// Whether any job writes a file: over a tree that holds every one already, none does.
-bool AnyWrites(const std::vector<ExtractionJob>& jobs) {
-  return std::any_of(jobs.begin(), jobs.end(), Writes);
+// Whether the plan found every chosen record's tree file to hold its bytes already: then no
+// thread is started to write none. (Where the tree was listed anew after the plan, the calling
+// thread writes the few whose place moved.)
+bool LeavesEveryFile(const ExtractionPlan& plan, std::size_t records) {
+  for (std::size_t record = 0; record < records; ++record) {
+    if (plan.Selects(record) && plan.UnchangedTreeFile(record).empty()) return false;
+  }
+  return true;
 }
 
 // How many threads make files in one folder at a time. Each making takes the folder's lock in
@@ -122,11 +98,10 @@ struct TurnsWaited {
 };
 
 // Writes the tree file of a job that writes one, whole. A file new in its folder is made there
-// when one of the folder's `turns` is free.
-Status WriteJob(const ExtractionJob& job, ExtractionSource& source, Turns& turns,
-                TurnsWaited& waited) {
-  Turn turn(job.place.new_name ? &turns : nullptr);
-  if (job.place.new_name) ++waited.made;
+// when one of the folder's turns is free.
+Status WriteJob(const ExtractionJob& job, ExtractionSource& source, TurnsWaited& waited) {
+  Turn turn(job.turns);
+  if (job.turns != nullptr) ++waited.made;
   if (turn.waited()) ++waited.waited;
   Result<File*> begun = source.writer.Begin(job.place, source.kept);
   turn.GiveBack();
@@ -134,17 +109,58 @@ Status WriteJob(const ExtractionJob& job, ExtractionSource& source, Turns& turns
   return source.writer.End(source.copier.Copy(source.data, job.offset, *file, job.size));
 }
 
-// The records shared among the threads, and what became of each.
+// The chosen records, read and placed by the calling thread and handed to the writing threads
+// in runs of neighbours as they are placed, so that the threads write the first runs while the
+// rest of the table is read; and what became of each.
 class SharedJobs {
  public:
-  explicit SharedJobs(const std::vector<ExtractionJob>& jobs)
-      : jobs_(jobs),
-        runs_(jobs.size(), kRecordsPerRun),
-        done_(jobs.size(), false),
-        outcomes_(jobs.size()) {
-    for (const ExtractionJob& job : jobs) {
-      if (Writes(job)) turns_in_.try_emplace(job.place.folder, kMostMakingInOneFolder);
+  // Room for `most` records, as many as the plan selects.
+  explicit SharedJobs(std::size_t most) : done_(most, false) {
+    jobs_.reserve(most);
+    handed_jobs_ = jobs_.data();
+  }
+
+  // Adds the next chosen record, on the calling thread; it goes to the threads with its run.
+  // Records alike but for case share a tree file: only the last of them writes it where it comes
+  // before the earlier ones went to the threads, else each writes after the one before it.
+  void Add(ExtractionJob job) {
+    std::size_t index = jobs_.size();
+    if (!job.unchanged) {
+      auto [writer, added] = writer_of_file_.try_emplace(job.place.stored_name, index);
+      if (!added) {
+        ExtractionJob& earlier = jobs_[writer->second];
+        if (writer->second < handed_out_) {
+          job.after = writer->second;
+        } else {
+          earlier.superseded = true;
+          job.after = earlier.after;
+        }
+        writer->second = index;
+      }
+      if (job.place.new_name) job.turns = TurnsAt(*job.place.folder);
     }
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() - handed_out_ == kRecordsPerRun) HandOut();
+  }
+
+  // No record comes after those added: the last run goes to the threads, and a thread that waits
+  // for another ends.
+  void EndReading() {
+    HandOut();
+    {
+      std::lock_guard lock(mutex_);
+      reading_ended_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Whether a writing thread failed: no record behind the failure is to be read.
+  bool AnyFailed() const { return first_failure_.item().has_value(); }
+
+  // Reading failed by an exception: no thread starts another record.
+  void Abandon() {
+    first_failure_.Note(0);
+    EndReading();
   }
 
   // The work of one of the `writers` writing threads: runs of records, taken in table order,
@@ -153,34 +169,125 @@ class SharedJobs {
   void Write(ExtractionSource& source, int writers) {
     std::vector<std::size_t> finished;
     finished.reserve(kRecordsPerRun);
+    std::optional<Failed> failed;
     TurnsWaited waited;
     try {
       for (bool stop = false; !stop && !Leaves(waited, writers);) {
-        auto run = runs_.Next();
+        auto run = NextRun();
         if (!run) break;
         for (std::size_t job = run->first; job < run->second && !stop; ++job) {
-          stop = first_failure_.Before(job);
+          const ExtractionJob& record = handed_jobs_[job];
+          stop = first_failure_.Before(job) || !AfterEarlierWriter(record, job, run->first);
           if (stop) break;
-          const ExtractionJob& record = jobs_[job];
           if (Writes(record)) {
-            outcomes_[job] = WriteJob(record, source, turns_in_.at(record.place.folder), waited);
-          }
-          if (!outcomes_[job]) {
-            first_failure_.Note(job);
-            stop = true;
+            Status written = WriteJob(record, source, waited);
+            if (!written) {
+              first_failure_.Note(job);
+              failed.emplace(Failed{job, std::move(written)});
+              stop = true;
+            }
           }
           finished.push_back(job);
         }
-        Tell(finished);
+        Tell(finished, failed);
       }
     } catch (...) {
       // The failure that ends this thread ends the extraction: no thread starts another record.
       first_failure_.Note(0);
-      Tell(finished);
+      Tell(finished, failed);
       WriterEnded();
       throw;
     }
     WriterEnded();
+  }
+
+  // Tells the user of each record in table order as it is done, until every one read is, or a
+  // failure stops the records behind it: the status line names the failing one last, as the
+  // serial extraction leaves it. Called once the reading ended; `writers` threads write. Whether
+  // every record was told.
+  bool Report(Ui& ui, int writers) {
+    std::string status;  // one text for every record's status line
+    std::size_t told = 0;
+    std::unique_lock lock(mutex_);
+    while (told < jobs_.size()) {
+      changed_.wait(lock, [&] { return done_[told] || ended_ == writers; });
+      if (!done_[told]) return false;
+      bool failed = FailureOf(told) != nullptr;
+      lock.unlock();
+      const ExtractionJob& job = jobs_[told];
+      ui.ShowStatus(status.assign("Extracting ").append(job.filename).append("..."));
+      if (failed) return false;
+      ui.Progress(Bar::kAll).Advance(1);
+      // Only a file written is told: one left as it was is no news.
+      if (!job.unchanged) ui.EntryDone(job.filetype, job.filename);
+      ++told;
+      lock.lock();
+    }
+    return true;
+  }
+
+  // The failure of the first record in table order that failed, if any failed.
+  std::optional<Status> Failure() {
+    auto first = first_failure_.item();
+    std::lock_guard lock(mutex_);
+    const Status* failure = first ? FailureOf(*first) : nullptr;
+    return failure != nullptr ? std::optional(*failure) : std::nullopt;
+  }
+
+ private:
+  // A record whose file could not be written, and why.
+  struct Failed {
+    std::size_t job;
+    Status status;
+  };
+
+  // The failure of record `job`, if its file could not be written. Needs mutex_.
+  const Status* FailureOf(std::size_t job) const {
+    auto failed = std::find_if(failures_.begin(), failures_.end(),
+                               [job](const Failed& failure) { return failure.job == job; });
+    return failed != failures_.end() ? &failed->status : nullptr;
+  }
+
+  // The turns of the threads that make files in `folder`, made for it at its first file; none
+  // in a folder held in memory, where a file is made so quickly that a thread waiting for the
+  // folder's lock spins only briefly, and every thread may make files at once.
+  Turns* TurnsAt(const Folder& folder) {
+    auto [turns, added] = turns_in_.try_emplace(&folder);
+    if (added && !folder.InMemory()) {
+      turns->second = std::make_unique<Turns>(kMostMakingInOneFolder);
+    }
+    return turns->second.get();
+  }
+
+  // Gives the records added since the last time to the threads.
+  void HandOut() {
+    if (jobs_.size() == handed_out_) return;
+    {
+      std::lock_guard lock(mutex_);
+      handed_out_ = jobs_.size();
+    }
+    changed_.notify_all();
+  }
+
+  // The next run of records for a writing thread, once the calling thread has handed it out;
+  // none when the reading ended and every run is taken.
+  std::optional<std::pair<std::size_t, std::size_t>> NextRun() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return next_run_ < handed_out_ || reading_ended_; });
+    if (next_run_ >= handed_out_) return std::nullopt;
+    std::pair run{next_run_, std::min(next_run_ + kRecordsPerRun, handed_out_)};
+    next_run_ = run.second;
+    return run;
+  }
+
+  // Waits until the record that `record` (number `job`) is written after is done: at once when
+  // that one lies in the thread's own run from `run_begin`, which wrote it before. Whether it
+  // may be written: no failure came before it meanwhile.
+  bool AfterEarlierWriter(const ExtractionJob& record, std::size_t job, std::size_t run_begin) {
+    if (record.after == kNoRecord || record.after >= run_begin) return true;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_[record.after] || first_failure_.Before(job); });
+    return !first_failure_.Before(job);
   }
 
   // Whether the thread that `waited` so for the folders' turns leaves the rest to the others: once
@@ -197,44 +304,16 @@ class SharedJobs {
     return false;
   }
 
-  // Tells the user of each record in table order as it is done, until every one is, or a
-  // failure stops the records behind it: the status line names the failing one last, as the
-  // serial extraction leaves it. `writers` threads write. Whether every record was told.
-  bool Report(Ui& ui, int writers) {
-    std::string status;  // one text for every record's status line
-    std::size_t told = 0;
-    std::unique_lock lock(mutex_);
-    while (told < jobs_.size()) {
-      changed_.wait(lock, [&] { return done_[told] || ended_ == writers; });
-      if (!done_[told]) return false;
-      lock.unlock();
-      const ExtractionJob& job = jobs_[told];
-      ui.ShowStatus(status.assign("Extracting ").append(job.filename).append("..."));
-      if (!outcomes_[told]) return false;
-      ui.Progress(Bar::kAll).Advance(1);
-      // Only a file written is told: one left as it was is no news.
-      if (!job.unchanged) ui.EntryDone(job.filetype, job.filename);
-      ++told;
-      lock.lock();
-    }
-    return true;
-  }
-
-  // The failure of the first record in table order that failed, if any failed.
-  std::optional<Status> Failure() const {
-    auto first = first_failure_.item();
-    if (!first || outcomes_[*first]) return std::nullopt;
-    return outcomes_[*first];
-  }
-
- private:
-  void Tell(std::vector<std::size_t>& finished) {
+  // Notes the records a thread finished and the failure that stopped it, if one did.
+  void Tell(std::vector<std::size_t>& finished, std::optional<Failed>& failed) {
     {
       std::lock_guard lock(mutex_);
       for (std::size_t job : finished) done_[job] = true;
+      if (failed) failures_.push_back(std::move(*failed));
     }
     finished.clear();
-    changed_.notify_one();
+    failed.reset();
+    changed_.notify_all();
   }
 
   void WriterEnded() {
@@ -242,49 +321,90 @@ class SharedJobs {
       std::lock_guard lock(mutex_);
       ++ended_;
     }
-    changed_.notify_one();
+    changed_.notify_all();
   }
 
-  const std::vector<ExtractionJob>& jobs_;
-  RunsInOrder runs_;
+  // Added by the calling thread within the room made at the start, so that a record once handed
+  // out stays where it is and is only read; the writing threads reach it through handed_jobs_,
+  // never through the vector the calling thread adds to.
+  std::vector<ExtractionJob> jobs_;
+  const ExtractionJob* handed_jobs_ = nullptr;
+  // The record that writes each tree file, by the stored name, in one arena dropped whole; the
+  // calling thread's.
+  std::pmr::monotonic_buffer_resource writers_memory_;
+  std::pmr::unordered_map<const std::string*, std::size_t> writer_of_file_{&writers_memory_};
+  // The turns at each folder a file is made in; only the calling thread adds one.
+  std::unordered_map<const Folder*, std::unique_ptr<Turns>> turns_in_;
   FirstFailure first_failure_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  // Records the threads may take: written under mutex_ by the calling thread, which alone reads
+  // it without.
+  std::size_t handed_out_ = 0;
+  std::size_t next_run_ = 0;      // where the next run begins; guarded by mutex_
+  bool reading_ended_ = false;    // guarded by mutex_
   std::vector<bool> done_;        // guarded by mutex_
-  std::vector<Status> outcomes_;  // each written by the thread of its record before done_
-  std::unordered_map<const Folder*, Turns> turns_in_;  // by folder, made before the threads
-  int ended_ = 0;                                      // guarded by mutex_
-  std::atomic<int> left_ = 0;                          // writers that left the rest to the others
+  std::vector<Failed> failures_;  // guarded by mutex_
+  int ended_ = 0;                 // guarded by mutex_
+  std::atomic<int> left_ = 0;     // writers that left the rest to the others
 };
+
+// Reads the chosen records and adds each to `shared` once it is checked and placed, up to the
+// first that cannot be extracted, or one a writing thread failed before.
+ReadingStopped ReadJobs(TableState& state, SequentialReader& table, const std::string& master_path,
+                        const ExtractionPlan& plan, ExtractionSource& source, SharedJobs& shared) {
+  for (int record = 1; record <= state.NumberOfFiles && !shared.AnyFailed(); ++record) {
+    auto index = static_cast<std::size_t>(record - 1);
+    if (!plan.Selects(index)) {
+      auto skipped = ReadRecord(table);
+      if (!skipped) return {WithPath(skipped.error(), master_path), {}};
+      continue;
+    }
+    auto read = ReadTableRecord(table, state);
+    if (!read) return {WithPath(read.error(), master_path), {}};
+    auto job = CheckAndPlace(state, source, plan, index);
+    if (!job) return {job.error(), state.Filename};
+    shared.Add(std::move(job.value()));
+  }
+  return {};
+}
 
 }  // namespace
 
 Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
                          const std::string& master_path, const ExtractionPlan& plan,
                          ExtractionSource& source, int jobs) {
-  JobList list = ReadJobs(state, table, master_path, plan, source);
+  auto records = static_cast<std::size_t>(std::max<int>(state.NumberOfFiles, 0));
   // Over a tree that holds every file already, no thread is started to write none.
-  int writing_threads = AnyWrites(list.jobs) ? jobs : 0;
+  int writing_threads = LeavesEveryFile(plan, records) ? 0 : jobs;
   std::deque<TreeWriter> writers;
   for (int writer = 0; writer < std::max(writing_threads, 1); ++writer) {
     writers.emplace_back(source.tree, source.writer);
   }
-  SharedJobs shared(list.jobs);
+  SharedJobs shared(plan.SelectedCount(records));
   auto write = [&](int writer, int writing) {
     ExtractionSource own{source.data, source.data_length, source.tree,
                          writers[static_cast<std::size_t>(writer)], source.kept};
     shared.Write(own, writing);
   };
+  ReadingStopped stopped;
   RunOnWorkers(writing_threads + 1, [&](int worker, int workers) {
     int writing = workers - 1;
     if (worker > 0) return write(worker - 1, writing);
-    // Where no other thread could be started, the calling thread writes every file first.
+    try {
+      stopped = ReadJobs(state, table, master_path, plan, source, shared);
+    } catch (...) {
+      shared.Abandon();
+      throw;
+    }
+    shared.EndReading();
+    // Where no other thread could be started, the calling thread writes every file now.
     if (writing == 0) {
       write(0, 1);
       writing = 1;
     }
-    if (shared.Report(ui, writing) && !list.stopped_name.empty()) {
-      ui.ShowStatus("Extracting " + list.stopped_name + "...");
+    if (shared.Report(ui, writing) && !stopped.name.empty()) {
+      ui.ShowStatus("Extracting " + stopped.name + "...");
     }
   });
   Status finished;
@@ -294,7 +414,7 @@ Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
     source.writer.TakeOver(writer);
   }
   if (auto failure = shared.Failure()) return *failure;
-  TARVIK_TRY(list.stopped);
+  TARVIK_TRY(stopped.status);
   return finished;
 }
 

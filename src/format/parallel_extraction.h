@@ -1,13 +1,14 @@
 #pragma once
-// An extraction whose tree files a few threads write at once. The table is read and every
-// chosen record checked and placed first, on the calling thread, in table order, so that the
-// type folders are made before any file is written; then the threads take the records in runs
-// that follow the table, each writing through a writer of its own. The calling thread tells the
-// user of each record in table order as the records are done. Every rule of the serial
-// extraction holds for each file: it is written whole under its name or not at all. At most two
-// threads make files in one folder at a time, and a thread that mostly waits for its turn there
-// leaves the rest to the others.
-
+// An extraction whose tree files a few threads write at once. The calling thread reads the table
+// and checks and places every chosen record in table order (the type folders are made as their
+// first record is placed), and hands the records to the threads in runs that follow the table as
+// each run is placed: the threads write the first runs while the rest is read, each through a
+// writer of its own. Once the table is read, the calling thread tells the user of each record in
+// table order as the records are done. Every rule of the serial extraction holds for each file:
+// it is written whole under its name or not at all, and of records that share a tree file the
+// last one's bytes stand. At most two threads make files in one folder at a time (any number in a
+// folder held in memory), and a thread that mostly waits for its turn there leaves the rest to
+// the others.
 #include <string>
 
 #include "core/ui.h"

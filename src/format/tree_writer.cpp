@@ -122,7 +122,7 @@ TreeWriter::TreeWriter(TreeIndex& tree, const TreeWriter& main)
       run_(Running().Start()),
       spare_name_(WorkName(run_, kSpareEnding)),
       own_folder_name_(WorkName(run_, kOwnFolderEnding)),
-      made_folders_(main.made_folders_),
+      main_(&main),
       hooks_tree_(false) {}
 
 TreeWriter::~TreeWriter() {
@@ -162,11 +162,14 @@ void TreeWriter::RemoveIfLeftOver(const Folder& folder, const std::string& name)
 
 TreeWriter::FolderState& TreeWriter::StateOf(const Folder& folder) {
   auto [state, added] = states_.try_emplace(&folder);
-  if (added) {
-    state->second.made =
-        std::find(made_folders_.begin(), made_folders_.end(), folder.path()) != made_folders_.end();
-  }
+  if (added) state->second.made = (main_ != nullptr ? *main_ : *this).Made(folder);
   return state->second;
+}
+
+bool TreeWriter::Made(const Folder& folder) const {
+  std::lock_guard lock(made_mutex_);
+  return std::find(made_folders_.begin(), made_folders_.end(), folder.path()) !=
+         made_folders_.end();
 }
 
 Result<const Folder*> TreeWriter::OwnFolder(const Folder& root) {
@@ -190,6 +193,7 @@ Result<Folder> TreeWriter::MakeFolder(const Folder& root, std::string_view name)
   // Its files are named as they will be once it is in place.
   folder.ShowAs(root.PathOf(name));
   made_names_.emplace_back(name);
+  std::lock_guard lock(made_mutex_);
   made_folders_.push_back(folder.path());
   return folder;
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,9 +34,9 @@ class TreeWriter {
  public:
   // Writes into `tree`, whose folder maker and work-file handler it becomes.
   explicit TreeWriter(TreeIndex& tree);
-  // A writer of files for one of the threads of `main`'s extraction, once every folder that
-  // extraction needs is made: it writes into the folders `main` made and those of the tree,
-  // under spare names of its own. Its Finish comes before `main`'s, which takes what it found.
+  // A writer of files for one of the threads of `main`'s extraction: it writes into the folders
+  // of the tree and those `main` makes, as they are made, under spare names of its own. Its
+  // Finish comes before `main`'s, which takes what it found.
   TreeWriter(TreeIndex& tree, const TreeWriter& main);
   ~TreeWriter();
   TreeWriter(const TreeWriter&) = delete;
@@ -79,6 +80,8 @@ class TreeWriter {
   };
 
   FolderState& StateOf(const Folder& folder);
+  // Whether this extraction made `folder` in its own folder.
+  bool Made(const Folder& folder) const;
   Result<File*> Spare(const Folder& folder, FolderState& state);
   // Gives the spare, whole, the name of the current file.
   Status PutInPlace(Current& current);
@@ -92,9 +95,12 @@ class TreeWriter {
   std::string spare_name_;
   std::string own_folder_name_;
   std::optional<Folder> own_folder_;
-  // The folders made in it: their names there, and the paths they are shown under.
+  // The folders made in it: their names there, and the paths they are shown under. The writers
+  // of the threads ask `main_` while it makes more.
   std::vector<std::string> made_names_;
-  std::vector<std::string> made_folders_;
+  std::vector<std::string> made_folders_;  // guarded by made_mutex_
+  mutable std::mutex made_mutex_;
+  const TreeWriter* main_ = nullptr;
   std::unordered_map<const Folder*, FolderState> states_;
   std::optional<Current> current_;
   // The folders of files written under their own names whose write failed and which could not

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ fs::path PathFromText(std::string_view text) { return fs::path(text); }
 std::string TextOfPath(const fs::path& path) { return path.string(); }
 
 namespace {
+
+// The kinds of file system (statfs's f_type) held in memory: tmpfs and ramfs.
+constexpr std::uint64_t kMemoryFileSystems[] = {0x01021994, 0x858458f6};
 
 Error OperationError(const fs::path& path, FileOp op, int error_number) {
   return Error{path.string(),
@@ -297,6 +301,14 @@ Folder Folder::Absent(std::string path) {
   Folder folder(File::kNoHandle, std::move(path));
   folder.exists_ = false;
   return folder;
+}
+
+bool Folder::InMemory() const {
+  struct statfs system {};
+  if (handle_ == File::kNoHandle || ::fstatfs(handle_, &system) != 0) return false;
+  auto kind = static_cast<std::uint64_t>(system.f_type);
+  return std::find(std::begin(kMemoryFileSystems), std::end(kMemoryFileSystems), kind) !=
+         std::end(kMemoryFileSystems);
 }
 
 Result<bool> File::TryLockExclusive() {

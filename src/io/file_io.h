@@ -311,6 +311,9 @@ class Folder {
   // is not held or the path does not begin with the folder's path.
   const char* NameWithin(const std::string& path) const;
   File::Handle handle() const { return handle_; }
+  // Whether the folder lies on a file system held in memory (a tmpfs or a ramfs), where a file
+  // is made without any bookkeeping on a disk. False where that cannot be told.
+  bool InMemory() const;
 
  private:
   Folder(File::Handle handle, std::string path);

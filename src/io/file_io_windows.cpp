@@ -570,6 +570,9 @@ Result<Folder> Folder::HoldWithin(const Folder& parent, std::string_view name) {
   return Folder(File::kNoHandle, std::move(path));
 }
 
+// No file system of this system is told to be held in memory.
+bool Folder::InMemory() const { return false; }
+
 // Every folder here is its path alone, reached by its whole path.
 Folder Folder::Absent(std::string path) {
   Folder folder(File::kNoHandle, std::move(path));

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "format/master_path.h"
+#include "io/fault_injection.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
 
@@ -424,32 +428,86 @@ TEST_F(ExtractionTest, ThreadsWriteTheSameTreeAndTellTheRecordsInTableOrder) {
   EXPECT_EQ(TreeContents(work / "threads").at("JAS/F1005.JAS"), "the later of two alike");
 }
 
-// Two tree files that cannot be written, far apart in the table: whatever the number of
-// threads, the first in table order is the failure, the records before it are written and
-// told, and nothing of the failing one is in the tree.
-TEST_F(ExtractionTest, TheFirstFailureInTableOrderIsTheOneReported) {
-  for (int jobs : {1, 4}) {
-    SCOPED_TRACE("jobs " + std::to_string(jobs));
-    options.tree = work / ("tree-" + std::to_string(jobs));
-    options.jobs = jobs;
-    fs::create_directories(options.tree / "SB" / "F1100.SB");
-    fs::create_directories(options.tree / "SB" / "F1600.SB");
-    ui.events.clear();
-    MasterFixture fixture;
-    for (int i = 0; i < 700; ++i) {
-      fixture.records.push_back({"F" + std::to_string(1000 + i) + ".SB", "sb"});
+// Holds the first open of the tree file at `path` for a while, long enough for the other threads
+// to write every later file: a record that shares its tree file with an earlier one the threads
+// have already taken is to be written only once that one is, so that its bytes are the ones
+// that stand.
+class HoldTheFirstOpen : public FaultPlan {
+ public:
+  explicit HoldTheFirstOpen(std::string path) : path_(std::move(path)) {}
+  bool ShouldFail(FileOp /*op*/) override { return false; }
+  bool ShouldFailOn(FileOp op, std::string_view path) override {
+    if (op == FileOp::kOpen && path == path_ && !held_.exchange(true)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    Status outcome = Extract(fixture);
-    ASSERT_FALSE(outcome);
-    EXPECT_NE(outcome.error().Describe().find("F1100.SB"), std::string::npos)
-        << outcome.error().Describe();
-    // The status line names each record before it, and the failing one last.
-    auto told = ui.EventsStartingWith("status Extracting ");
-    ASSERT_EQ(told.size(), 101u);
-    EXPECT_EQ(told[99], "F1099.SB...");
-    EXPECT_EQ(told.back(), "F1100.SB...");
-    EXPECT_EQ(ReadText(options.tree / "SB" / "F1099.SB"), "sb");
-    EXPECT_TRUE(fs::is_directory(options.tree / "SB" / "F1100.SB"));
+    return false;
+  }
+
+ private:
+  std::string path_;
+  std::atomic<bool> held_ = false;
+};
+
+TEST_F(ExtractionTest, ARecordSharingItsTreeFileWithOneTheThreadsTookIsWrittenAfterIt) {
+  options.jobs = 4;
+  // F1005.JAS is in the first run of records, which the threads take while the rest of the
+  // table is read; f1005.jas is read hundreds of records later.
+  HoldTheFirstOpen hold((Tree() / "JAS" / "F1005.JAS").string());
+  ScopedFaultPlan plan(hold);
+  Status outcome = Extract(ManyRecords());
+  ASSERT_TRUE(outcome) << outcome.error().Describe();
+  EXPECT_EQ(ReadText(Tree() / "JAS" / "F1005.JAS"), "the later of two alike");
+}
+
+// Two records that cannot be extracted, far apart in the table: whatever the number of
+// threads, the first in table order is the failure, the records before it are written and
+// told, and nothing of the failing one is in the tree. A tree file that cannot be written fails
+// on a writing thread; a name that cannot be a tree file fails while the table is read, after
+// the threads have taken the first runs.
+TEST_F(ExtractionTest, TheFirstFailureInTableOrderIsTheOneReported) {
+  struct Case {
+    const char* what;
+    std::string first_failing;
+    std::string second_failing;
+    bool folders_in_the_way;
+  };
+  const Case cases[] = {
+      {"folders stand where the files go", "F1100.SB", "F1600.SB", true},
+      {"names that would leave their folder", "F11/00.SB", "F16/00.SB", false},
+  };
+  for (const Case& c : cases) {
+    for (int jobs : {1, 4}) {
+      SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+      options.tree = work / (std::string(c.folders_in_the_way ? "folders" : "names") + "-" +
+                             std::to_string(jobs));
+      options.jobs = jobs;
+      fs::create_directories(options.tree / "SB");
+      if (c.folders_in_the_way) {
+        fs::create_directories(options.tree / "SB" / c.first_failing);
+        fs::create_directories(options.tree / "SB" / c.second_failing);
+      }
+      ui.events.clear();
+      MasterFixture fixture;
+      for (int i = 0; i < 700; ++i) {
+        std::string name = "F" + std::to_string(1000 + i) + ".SB";
+        if (!c.folders_in_the_way && i == 100) name = c.first_failing;
+        if (!c.folders_in_the_way && i == 600) name = c.second_failing;
+        fixture.records.push_back({name, "sb"});
+      }
+      Status outcome = Extract(fixture);
+      ASSERT_FALSE(outcome);
+      EXPECT_NE(outcome.error().Describe().find(c.first_failing), std::string::npos)
+          << outcome.error().Describe();
+      // The status line names each record before it, and the failing one last.
+      auto told = ui.EventsStartingWith("status Extracting ");
+      ASSERT_EQ(told.size(), 101u);
+      EXPECT_EQ(told[99], "F1099.SB...");
+      EXPECT_EQ(told.back(), c.first_failing + "...");
+      EXPECT_EQ(ReadText(options.tree / "SB" / "F1099.SB"), "sb");
+      if (c.folders_in_the_way) {
+        EXPECT_TRUE(fs::is_directory(options.tree / "SB" / c.first_failing));
+      }
+    }
   }
 }
 

@@ -249,6 +249,39 @@ TEST(Copier, HoldsGatheredCopiesBackUntilFlush) {
   EXPECT_EQ(ReadBytes(dir / "out"), expected);
 }
 
+// A folder on a file system held in memory is told apart from one elsewhere: an overlay, though
+// its layers lie in memory, keeps a disk's bookkeeping, and a folder that is not there is not
+// held in memory.
+TEST(Folder, TellsWhetherItLiesInMemory) {
+  TempDir dir;
+  testing::OwnTmpfs layers(dir / "layers");
+  if (!layers.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  for (const char* layer : {"lower", "upper", "work"}) fs::create_directory(dir / "layers" / layer);
+  struct Case {
+    const char* type;
+    std::string options;
+    bool in_memory;
+  };
+  const fs::path layer = dir / "layers";
+  const Case cases[] = {
+      {"tmpfs", "size=1m", true},
+      {"ramfs", "", true},
+      {"overlay",
+       "lowerdir=" + (layer / "lower").string() + ",upperdir=" + (layer / "upper").string() +
+           ",workdir=" + (layer / "work").string(),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    testing::OwnMount mount(dir / c.type, c.type, c.options);
+    if (!mount.mounted()) continue;  // a kind this system cannot mount
+    auto folder = Folder::Hold((dir / c.type).string());
+    ASSERT_TRUE(folder.ok()) << folder.error().Describe();
+    EXPECT_EQ(folder->InMemory(), c.in_memory);
+  }
+  EXPECT_FALSE(Folder::Absent((dir / "nowhere").string()).InMemory());
+}
+
 // Copies between two file systems, where the kernel's copy call refuses, go through the buffer:
 // every copy of the command, in several blocks and at any offset, comes out byte for byte, in
 // each way of copying small blocks.

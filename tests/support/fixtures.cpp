@@ -142,14 +142,16 @@ int FailOperations::Seen(FileOp op) const {
 }
 
 // Windows has no tmpfs to mount: the folder is there, and no file system is mounted on it.
-OwnTmpfs::OwnTmpfs(const fs::path& at, [[maybe_unused]] const std::string& size) : at_(at) {
+OwnMount::OwnMount(const fs::path& at, [[maybe_unused]] const std::string& type,
+                   [[maybe_unused]] const std::string& options)
+    : at_(at) {
   fs::create_directories(at_);
 #ifndef _WIN32
-  mounted_ = ::mount("tarvik-test", at_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  mounted_ = ::mount("tarvik-test", at_.c_str(), type.c_str(), 0, options.c_str()) == 0;
 #endif
 }
 
-OwnTmpfs::~OwnTmpfs() {
+OwnMount::~OwnMount() {
 #ifndef _WIN32
   if (mounted_ && ::umount(at_.c_str()) != 0) ::umount2(at_.c_str(), MNT_DETACH);
 #endif

@@ -111,21 +111,29 @@ class FailOperations : public FaultPlan {
   std::map<FileOp, int> seen_;
 };
 
-// A tmpfs of its own mounted on the folder `at` (made when missing), so that a test has a
-// second file system, of `size` bytes (a mount option such as "64m"); unmounted when the
-// object goes, before the folder around it. Mounting needs the superuser: without it mounted()
-// answers false and the test skips its case.
-class OwnTmpfs {
+// A file system of its own of the kind `type` (as mount(8) names it), mounted on the folder `at`
+// (made when missing) with the mount options `options`; unmounted when the object goes, before
+// the folder around it. Mounting needs the superuser (and the system's support for the kind):
+// without it mounted() answers false and the test skips its case.
+class OwnMount {
  public:
-  explicit OwnTmpfs(const fs::path& at, const std::string& size = "64m");
-  ~OwnTmpfs();
-  OwnTmpfs(const OwnTmpfs&) = delete;
-  OwnTmpfs& operator=(const OwnTmpfs&) = delete;
+  OwnMount(const fs::path& at, const std::string& type, const std::string& options);
+  ~OwnMount();
+  OwnMount(const OwnMount&) = delete;
+  OwnMount& operator=(const OwnMount&) = delete;
   bool mounted() const { return mounted_; }
 
  private:
   fs::path at_;
   bool mounted_ = false;
+};
+
+// A tmpfs of its own, so that a test has a second file system, of `size` bytes (a mount option
+// such as "64m").
+class OwnTmpfs : public OwnMount {
+ public:
+  explicit OwnTmpfs(const fs::path& at, const std::string& size = "64m")
+      : OwnMount(at, "tmpfs", "size=" + size) {}
 };
 
 // Every regular file below `root`, as paths relative to it, sorted.
