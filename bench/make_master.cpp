@@ -2,13 +2,16 @@
 // the extracted tree that belongs to it. The same options and seed give the same bytes.
 //
 //   make_master --out FILE [--tree DIR] [--records N] [--total BYTES] [--max-size BYTES]
-//               [--seed N]
+//               [--seed N] [--speech-share PERCENT]
 //
 // The file: "QTBL", nine header bytes, the record count, one 21-byte record per entry, then
 // every entry's bytes right behind the table, in table order. Entry sizes follow a skewed
 // (log-normal) distribution, many small and few large, from a few bytes up to --max-size,
 // scaled so that the data add up to --total bytes exactly. Names follow the game's
-// patterns (020001P2.SB, QUEEN.JAS, ROOMDATA) over a dozen file types.
+// patterns (020001P2.SB, QUEEN.JAS, ROOMDATA) over a dozen file types. With --speech-share
+// that percentage of the records are speech (SB) and hold the smallest entries, as in the
+// game's own file, where one folder of thousands of small speech files stands beside a few
+// hundred larger ones.
 //
 // This tool is independent of the project's code on purpose: it is the yardstick the
 // extraction and the rebuild are checked against.
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -50,6 +54,7 @@ struct Options {
   std::uint64_t max_size = 1 << 20;
   std::uint64_t min_size = 4;
   std::uint64_t seed = 1;
+  std::optional<std::uint64_t> speech_share;  // in percent; none: by the types' weights
 };
 
 struct Entry {
@@ -134,6 +139,9 @@ Options ParseOptions(int argc, char** argv) {
       options.max_size = ParseNumber(value, "--max-size");
     } else if (arg == "--seed") {
       options.seed = ParseNumber(value, "--seed");
+    } else if (arg == "--speech-share") {
+      options.speech_share = ParseNumber(value, "--speech-share");
+      if (*options.speech_share > 100) Fail("--speech-share is a percentage");
     } else {
       Fail("unknown option " + std::string(arg));
     }
@@ -197,17 +205,44 @@ std::vector<std::uint64_t> FitSizes(const std::vector<double>& drawn, const Opti
   return sizes;
 }
 
-std::vector<Entry> MakeEntries(const Options& options, std::mt19937_64& random) {
+// The index in kTypes of the type of the next record: by the types' weights, or speech with
+// the chance of `speech_share` percent and any other type by its weight.
+std::size_t PickType(std::mt19937_64& random, std::optional<std::uint64_t> speech_share) {
+  std::size_t first = 0;
+  if (speech_share) {
+    if (random() % 100 < *speech_share) return 0;
+    first = 1;
+  }
   int weight_sum = 0;
-  for (const TypeShare& share : kTypes) weight_sum += share.weight;
+  for (std::size_t t = first; t < kTypes.size(); ++t) weight_sum += kTypes[t].weight;
+  int pick = static_cast<int>(random() % static_cast<std::uint64_t>(weight_sum));
+  std::size_t t = first;
+  while (pick >= kTypes[t].weight) pick -= kTypes[t++].weight;
+  return t;
+}
 
+bool IsSpeech(const Entry& entry) { return entry.type == kTypes[0].type; }
+
+// Gives the speech entries the smallest of the sizes, in ascending order for each group (the
+// table is shuffled afterwards).
+void GiveSpeechTheSmallestSizes(const std::vector<Entry>& entries,
+                                std::vector<std::uint64_t>& sizes) {
+  std::vector<std::uint64_t> ordered = sizes;
+  std::sort(ordered.begin(), ordered.end());
+  std::size_t next_small = 0;
+  auto next_large =
+      static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), IsSpeech));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    sizes[i] = ordered[IsSpeech(entries[i]) ? next_small++ : next_large++];
+  }
+}
+
+std::vector<Entry> MakeEntries(const Options& options, std::mt19937_64& random) {
   std::vector<Entry> entries;
   std::array<std::uint32_t, kTypes.size()> next_index{};
   std::set<std::string> used;
   for (std::uint32_t i = 0; i < options.records; ++i) {
-    int pick = static_cast<int>(random() % static_cast<std::uint64_t>(weight_sum));
-    std::size_t t = 0;
-    while (pick >= kTypes[t].weight) pick -= kTypes[t++].weight;
+    std::size_t t = PickType(random, options.speech_share);
     std::string name;
     do {
       name = NameFor(kTypes[t], next_index[t]++);
@@ -219,6 +254,7 @@ std::vector<Entry> MakeEntries(const Options& options, std::mt19937_64& random) 
   std::vector<double> drawn(entries.size());
   for (double& size : drawn) size = SkewedSize(random);
   std::vector<std::uint64_t> sizes = FitSizes(drawn, options);
+  if (options.speech_share) GiveSpeechTheSmallestSizes(entries, sizes);
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].size = sizes[i];
 
   // The table is not grouped by type: speech, rooms and pictures interleave.

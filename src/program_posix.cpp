@@ -49,9 +49,10 @@ std::filesystem::path ExecutableFolder(const char* argv0) {
 }
 
 std::filesystem::path ProgramDirectory(const std::filesystem::path& executable_folder) {
-  return ChooseProgramDirectory(
-      executable_folder, IsSystemFolder(executable_folder, kInstalledBinFolder),
-      MayWriteInto(executable_folder), Environment("XDG_DATA_HOME"), Environment("HOME"));
+  return ChooseProgramDirectory(executable_folder,
+                                IsSystemFolder(executable_folder, kInstalledBinFolder),
+                                MayWriteInto(executable_folder),
+                                UserDataFolder(Environment("XDG_DATA_HOME"), Environment("HOME")));
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

@@ -6,12 +6,16 @@
 #endif
 #include <windows.h>
 // After windows.h, which they build on:
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include "cli/command_line.h"
+#include "core/program_directory.h"
 #include "io/file_io.h"
 #include "program.h"
 
@@ -19,6 +23,36 @@ namespace tarvik {
 namespace {
 
 std::string Utf8FromUtf16(const wchar_t* wide) { return TextOfPath(std::filesystem::path(wide)); }
+
+// The folder the system knows by `id`; none when it has none.
+std::filesystem::path KnownFolder(const KNOWNFOLDERID& id) {
+  wchar_t* path = nullptr;
+  std::filesystem::path folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) folder = path;
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+// The folders that installed programs live in: Program Files (64-bit and 32-bit) for every
+// user, and the user's own folder of installed programs, %LOCALAPPDATA%\Programs (named so
+// where the system does not know that folder, as setups do).
+std::vector<std::filesystem::path> InstalledProgramFolders() {
+  std::vector<std::filesystem::path> folders = {KnownFolder(FOLDERID_ProgramFiles),
+                                                KnownFolder(FOLDERID_ProgramFilesX86),
+                                                KnownFolder(FOLDERID_UserProgramFiles)};
+  if (folders.back().empty()) {
+    std::filesystem::path local = KnownFolder(FOLDERID_LocalAppData);
+    if (!local.empty()) folders.back() = local / L"Programs";
+  }
+  return folders;
+}
+
+bool InInstalledProgramFolder(const std::filesystem::path& folder) {
+  for (const std::filesystem::path& programs : InstalledProgramFolders()) {
+    if (!programs.empty() && IsFolderWithin(folder, programs)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -36,9 +70,12 @@ std::filesystem::path ExecutableFolder(const char* argv0) {
   }
 }
 
-// The tree lies beside the executable, as it did for the tool this one stands in for.
+// The tree lies beside the executable of a copy unpacked anywhere; an installed copy, or one
+// in a folder the user may not write, keeps it in %LOCALAPPDATA%\Tarvik.
 std::filesystem::path ProgramDirectory(const std::filesystem::path& executable_folder) {
-  return executable_folder;
+  return ChooseProgramDirectory(executable_folder, InInstalledProgramFolder(executable_folder),
+                                MayWriteInto(executable_folder),
+                                KnownFolder(FOLDERID_LocalAppData));
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

@@ -107,7 +107,7 @@ Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t o
     tree_bytes_.resize(std::max(tree_bytes_.size(), block));
     std::span<std::uint8_t> tree(tree_bytes_.data(), block);
     TARVIK_ASSIGN(entry, master_.Bytes(offset + compared, block));
-    auto read = file.ReadExact(tree);
+    auto read = file.ReadExactAt(compared, tree);
     if (!read) {
       // The file got shorter since it was opened: it is not the entry either way.
       TARVIK_ASSIGN(now, file.Length());

@@ -335,26 +335,6 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
   return {};
 }
 
-Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
-  ssize_t count =
-      RetryOnInterrupt([&] { return ::read(descriptor_, buffer.data(), buffer.size()); });
-  if (count >= 0) return static_cast<std::size_t>(count);
-  int error_number = errno;
-  return OperationError(path(), FileOp::kRead, error_number);
-}
-
-Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-  while (!buffer.empty()) {
-    TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
-    TARVIK_ASSIGN(count, ReadOnceAt(offset, buffer));
-    if (count == 0) return EndOfFileError(path());
-    offset += count;
-    buffer = buffer.subspan(count);
-  }
-  return {};
-}
-
 Result<std::size_t> File::ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   ssize_t count = RetryOnInterrupt([&] {
     return ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset));

@@ -157,12 +157,13 @@ class File {
   void ShowAs(std::string path);
   bool is_open() const { return descriptor_ != kNoHandle; }
 
-  // Reads up to buffer.size() bytes at the current position; 0 means the end of the file.
-  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
-  // Reads exactly buffer.size() bytes at the current position; the end of the file is a failure.
-  Status ReadExact(std::span<std::uint8_t> buffer);
-  // Reads exactly buffer.size() bytes at `offset`, leaving the current position alone; the
-  // end of the file is a failure.
+  // Every read is made at its own offset and never depends on the file's current position,
+  // which another thread reading or writing the same open file may move meanwhile (on Windows
+  // a read at an offset moves it).
+
+  // Reads up to buffer.size() bytes at `offset`; 0 means the end of the file.
+  Result<std::size_t> ReadSomeAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
+  // Reads exactly buffer.size() bytes at `offset`; the end of the file is a failure.
   Status ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   Status WriteAll(std::span<const std::uint8_t> bytes);
   Result<std::uint64_t> Length();
@@ -224,8 +225,7 @@ class File {
   // Linux). None of them passes the fault-injection point: their callers pass it once for each
   // block.
 
-  // Reads up to buffer.size() bytes at `offset` in one call, leaving the current position
-  // alone; 0 means the end of the file.
+  // Reads up to buffer.size() bytes at `offset` in one call; 0 means the end of the file.
   Result<std::size_t> ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   // Writes every byte at the current position, going on after a partial write.
   Status WriteEveryByte(std::span<const std::uint8_t> bytes);
@@ -412,7 +412,8 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
 // permission bits, and flushes it to the disk.
 Status CopyWholeFile(const fs::path& from, const fs::path& to);
 
-// Reads a file strictly in sequence through a buffer of its own.
+// Reads a file strictly in sequence from its first byte through a buffer of its own. It keeps
+// its own offset, so other threads may read the same open file meanwhile.
 class SequentialReader {
  public:
   explicit SequentialReader(File& file, std::size_t buffer_size = 64 * 1024);
@@ -422,6 +423,7 @@ class SequentialReader {
  private:
   File& file_;
   std::vector<std::uint8_t> buffer_;
+  std::uint64_t next_offset_ = 0;  // of the file's byte behind those in the buffer
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
 };

@@ -161,10 +161,16 @@ Status File::WriteAll(std::span<const std::uint8_t> bytes) {
   return WriteEveryByte(bytes);
 }
 
-Status File::ReadExact(std::span<std::uint8_t> buffer) {
+Result<std::size_t> File::ReadSomeAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
+  return ReadOnceAt(offset, buffer);
+}
+
+Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   while (!buffer.empty()) {
-    TARVIK_ASSIGN(count, ReadSome(buffer));
+    TARVIK_ASSIGN(count, ReadSomeAt(offset, buffer));
     if (count == 0) return EndOfFileError(path());
+    offset += count;
     buffer = buffer.subspan(count);
   }
   return {};
@@ -176,8 +182,9 @@ SequentialReader::SequentialReader(File& file, std::size_t buffer_size)
 Status SequentialReader::ReadExact(std::span<std::uint8_t> bytes) {
   while (!bytes.empty()) {
     if (begin_ == end_) {
-      TARVIK_ASSIGN(count, file_.ReadSome(buffer_));
+      TARVIK_ASSIGN(count, file_.ReadSomeAt(next_offset_, buffer_));
       if (count == 0) return EndOfFileError(file_.path());
+      next_offset_ += count;
       begin_ = 0;
       end_ = count;
     }

@@ -177,7 +177,7 @@ Result<EntryInfo> LookAt(const fs::path& path, bool follow) {
 
 // Reads at an explicit offset into `read` bytes, 0 at the end of the file; answers the system's
 // error code, ERROR_SUCCESS when the read went well. On a handle opened for plain (not
-// overlapped) use this moves the file pointer, which the caller puts back.
+// overlapped) use this moves the file pointer as well.
 DWORD ReadAt(HANDLE handle, std::uint64_t offset, std::uint8_t* buffer, DWORD count, DWORD& read) {
   OVERLAPPED position{};
   position.Offset = static_cast<DWORD>(offset);
@@ -368,53 +368,14 @@ Status File::TakeOwnership(const FileOwnership& ownership) {
   return {};
 }
 
-Result<std::size_t> File::ReadSome(std::span<std::uint8_t> buffer) {
-  TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
-  DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
-  DWORD read = 0;
-  if (!::ReadFile(AsHandle(descriptor_), buffer.data(), count, &read, nullptr)) {
-    DWORD code = ::GetLastError();
-    return OperationError(path(), FileOp::kRead, code);
-  }
-  return static_cast<std::size_t>(read);
-}
-
-Status File::ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-  HANDLE handle = AsHandle(descriptor_);
-  LARGE_INTEGER position{};
-  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
-    return OperationError(path(), FileOp::kRead, code);
-  }
-  Status status;
-  while (status.ok() && !buffer.empty()) {
-    status = PassFaultPoint(FileOp::kRead, path_);
-    if (!status) break;
-    DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
-    DWORD read = 0;
-    if (DWORD code = ReadAt(handle, offset, buffer.data(), count, read); code != ERROR_SUCCESS) {
-      status = OperationError(path(), FileOp::kRead, code);
-    } else if (read == 0) {
-      status = EndOfFileError(path());
-    } else {
-      offset += read;
-      buffer = buffer.subspan(read);
-    }
-  }
-  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
-  return status;
-}
-
-// A read at an offset moves the file's position here, so the position is put back after it.
+// One call reads at its own offset (an OVERLAPPED offset on a handle opened for plain use):
+// the read moves the handle's file pointer, which no read here depends on, so that threads
+// reading one open file never disturb each other. The system makes the calls on one handle
+// one after the other; each is a copy out of the file cache for the sizes read here.
 Result<std::size_t> File::ReadOnceAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-  HANDLE handle = AsHandle(descriptor_);
-  LARGE_INTEGER position{};
-  if (DWORD code = GetFilePointer(handle, position); code != ERROR_SUCCESS) {
-    return OperationError(path(), FileOp::kRead, code);
-  }
   DWORD count = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kCopyBlockSize));
   DWORD read = 0;
-  DWORD code = ReadAt(handle, offset, buffer.data(), count, read);
-  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  DWORD code = ReadAt(AsHandle(descriptor_), offset, buffer.data(), count, read);
   if (code != ERROR_SUCCESS) return OperationError(path(), FileOp::kRead, code);
   return static_cast<std::size_t>(read);
 }

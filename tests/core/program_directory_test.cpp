@@ -33,9 +33,9 @@ constexpr char kInstalledBin[] = "/srv/tarvik/bin";
 TEST_P(ProgramDirectoryTest, IsTheExecutablesFolderOnlyForACopyOfOnesOwn) {
   const ChoiceCase& c = GetParam();
   bool system = IsSystemFolder(c.executable_folder, kInstalledBin);
-  EXPECT_EQ(
-      ChooseProgramDirectory(c.executable_folder, system, c.writable, c.xdg_data_home, c.home),
-      std::filesystem::path(c.chosen));
+  EXPECT_EQ(ChooseProgramDirectory(c.executable_folder, system, c.writable,
+                                   UserDataFolder(c.xdg_data_home, c.home)),
+            std::filesystem::path(c.chosen));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,6 +64,35 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"relative_home_is_ignored", "/usr/bin", false, "", "me", ""}),
     [](const auto& info) { return info.param.name; });
 #endif
+
+// Whether an executable's folder lies in a folder of installed programs: by whole names, after
+// "." and ".." are resolved, in case or not as the platform's file names are.
+struct WithinCase {
+  std::string name;
+  std::string folder;
+  std::string root;
+  bool within;
+  friend void PrintTo(const WithinCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class FolderWithinTest : public ::testing::TestWithParam<WithinCase> {};
+
+TEST_P(FolderWithinTest, ComparesWholeNames) {
+  const WithinCase& c = GetParam();
+  EXPECT_EQ(IsFolderWithin(PathFromText(c.folder), PathFromText(c.root)), c.within);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderWithinTest,
+    ::testing::Values(
+        WithinCase{"the_root_itself", "/programs/", "/programs", true},
+        WithinCase{"below", "/programs/Tarvik", "/programs", true},
+        WithinCase{"root_with_closing_separator", "/programs/Tarvik", "/programs/", true},
+        WithinCase{"a_name_that_only_begins_alike", "/programsx/Tarvik", "/programs", false},
+        WithinCase{"out_again_by_dot_dot", "/programs/../Tarvik", "/programs", false},
+        WithinCase{"above", "/", "/programs", false},
+        WithinCase{"in_another_case", "/PROGRAMS/Tarvik", "/Programs", !kNamesTellCaseApart}),
+    [](const auto& info) { return info.param.name; });
 
 // A folder on a file system mounted read-only is not the user's to write, root or not.
 TEST(MayWriteInto, AnswersForARealFolder) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 #include "io/fault_injection.h"
 #include "support/fixtures.h"
@@ -84,6 +87,45 @@ TEST(SequentialReader, ReadsAcrossItsBufferAndFailsAtTheEnd) {
   EXPECT_FALSE(reader.ReadExact(more));
 }
 
+// The table of a master data file is read in sequence while other threads read its data
+// through the same open file, each at its own offsets: none of them disturbs another's reads.
+TEST(SequentialReader, ReadsEveryByteWhileOtherThreadsReadTheSameOpenFile) {
+  TempDir dir;
+  constexpr std::size_t kLength = 4 << 20;
+  constexpr std::size_t kPiece = 21;
+  Bytes source = Counting(kLength);
+  WriteBytes(dir / "in", source);
+  auto file = File::OpenForReading(dir / "in");
+  ASSERT_TRUE(file.ok());
+  std::atomic<bool> done = false;
+  std::atomic<int> wrong_pieces = 0;
+  std::vector<std::thread> readers;
+  for (std::size_t thread = 0; thread < 4; ++thread) {
+    readers.emplace_back([&, thread] {
+      Bytes piece(kPiece * (thread + 1));
+      for (std::size_t offset = thread * 4099; !done; offset = (offset + 65537) % kLength) {
+        offset = std::min(offset, kLength - piece.size());
+        if (!file->ReadExactAt(offset, piece) ||
+            !std::equal(piece.begin(), piece.end(), source.begin() + offset)) {
+          ++wrong_pieces;
+        }
+      }
+    });
+  }
+  SequentialReader reader(*file, 4096);
+  Bytes read(kPiece);
+  std::size_t offset = 0;
+  for (; offset + kPiece <= kLength; offset += kPiece) {
+    if (!reader.ReadExact(read) || !std::equal(read.begin(), read.end(), source.begin() + offset)) {
+      break;
+    }
+  }
+  done = true;
+  for (std::thread& thread : readers) thread.join();
+  EXPECT_EQ(offset, kLength - kLength % kPiece) << "the sequential read went wrong here";
+  EXPECT_EQ(wrong_pieces, 0);
+}
+
 // A file opened for overwriting, written through a copier and cut behind the new bytes.
 struct OverwriteCase {
   std::string name;
@@ -147,17 +189,18 @@ TEST(Overwrite, AFailedCutIsReportedWithItsCause) {
   EXPECT_NE(cut.error().reason.find("truncate failed"), std::string::npos);
 }
 
-// A copy reads its source at the offsets it is given: a reader of the same open file goes on
-// where it stood, after copies of one block, of several and of a small piece, on either way
-// of copying.
-TEST(Copier, LeavesTheReadPositionOfItsSourceAlone) {
+// A copy reads its source at the offsets it is given: a sequential reader of the same open
+// file goes on where it stood, after copies of one block, of several and of a small piece, on
+// either way of copying.
+TEST(Copier, LeavesASequentialReaderOfItsSourceAlone) {
   TempDir dir;
   Bytes source = Counting(2 * kCopyBlockSize + 300);
   WriteBytes(dir / "in", source);
   auto in = File::OpenForReading(dir / "in");
   ASSERT_TRUE(in.ok());
+  SequentialReader reader(*in, 16);
   Bytes head(7);
-  ASSERT_TRUE(in->ReadExact(head));
+  ASSERT_TRUE(reader.ReadExact(head));
   for (Copier::SmallBlocks small_blocks :
        {Copier::SmallBlocks::kByTheKernel, Copier::SmallBlocks::kFromOneRead,
         Copier::SmallBlocks::kGathered}) {
@@ -173,9 +216,9 @@ TEST(Copier, LeavesTheReadPositionOfItsSourceAlone) {
     expected.insert(expected.end(), source.begin() + 3, source.begin() + 23);
     EXPECT_EQ(ReadBytes(dir / "out"), expected);
   }
-  Bytes next(5);
-  ASSERT_TRUE(in->ReadExact(next));
-  EXPECT_EQ(next, Bytes(source.begin() + 7, source.begin() + 12));
+  Bytes next(50);
+  ASSERT_TRUE(reader.ReadExact(next));
+  EXPECT_EQ(next, Bytes(source.begin() + 7, source.begin() + 57));
 }
 
 // Gathered small copies reach their file in the order they were made: across a full buffer,
@@ -332,10 +375,10 @@ TEST(FaultInjection, FailsTheChosenCallAsAnInputOutputError) {
   auto file = File::OpenForReading(dir / "in");  // call 1
   ASSERT_TRUE(file.ok());
   Bytes buffer(4);
-  Status read = file->ReadExact(buffer);  // call 2 fails
+  Status read = file->ReadExactAt(0, buffer);  // call 2 fails
   ASSERT_FALSE(read);
   EXPECT_NE(read.error().reason.find(testing::kReasonInputOutput), std::string::npos);
-  EXPECT_TRUE(file->ReadExact(buffer));  // once only
+  EXPECT_TRUE(file->ReadExactAt(0, buffer));  // once only
   EXPECT_EQ(plan.calls(), 3u);
 }
 
