@@ -22,9 +22,10 @@ TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # GoogleTest's sources to build for Windows, and Wine to run the result.
 TARVIK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
-# What the Windows packages need besides (scripts/package-windows): the cross compiler, groff
-# for the manual as text and NSIS for the setup.
-TARVIK_WINDOWS_PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix groff-base nsis)
+# What the Windows packages need besides (scripts/package-windows): the cross compiler,
+# GoogleTest's sources (which the configuration of the Windows tests looks for, though the
+# packages build none), groff for the manual as text and NSIS for the setup.
+TARVIK_WINDOWS_PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix googletest groff-base nsis)
 
 # Stops the script at the first command that fails and says which one failed, where, and
 # with which exit status, as "scripts/test: line 12: cmake --build build failed (exit 2)".

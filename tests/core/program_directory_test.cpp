@@ -12,8 +12,8 @@
 namespace tarvik {
 namespace {
 
-// The user's data folder of an installed copy is the rule on Linux; on Windows the tree lies
-// beside the executable, and the Windows build leaves these cases out.
+// The folders of the system and the user's data folder as Linux has them; the Windows build,
+// whose program folders the system names, leaves these cases out.
 #ifndef _WIN32
 struct ChoiceCase {
   std::string name;
