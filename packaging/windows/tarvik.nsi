@@ -17,8 +17,8 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "Wendlemar"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvik"
 !define UNINSTALLER "uninstall.exe"
-; The longest PATH that is changed: NSIS holds at most 1024 characters in a string, and a longer
-; one would come back cut short.
+; The longest PATH that is changed: NSIS holds at most 1024 characters in a string, and cannot
+; read a longer one at all.
 !define MOST_PATH_LENGTH 1000
 
 Name "${PRODUCT} ${VERSION}"
@@ -74,14 +74,33 @@ Var EnvironmentKey
   ${EndIf}
 !macroend
 
-; Reads PATH of the chosen environment into $0; the error flag is set when it has none.
+; Reads PATH of the chosen environment into $0; a missing PATH reads as "". $1 is "unreadable"
+; where a PATH stands that is not to be changed here: one longer than MOST_PATH_LENGTH, or one
+; that NSIS cannot read at all (longer than its strings, or no text), which it reads as nothing,
+; as if there were none: only the names of the values then tell that one stands there.
 !macro ReadPath
+  StrCpy $1 ""
   ClearErrors
   ${If} $EnvironmentRoot == "HKLM"
     ReadRegStr $0 HKLM $EnvironmentKey "Path"
   ${Else}
     ReadRegStr $0 HKCU $EnvironmentKey "Path"
   ${EndIf}
+  ${If} ${Errors}
+    StrCpy $0 ""
+    StrCpy $2 0
+    ${Do}
+      ${If} $EnvironmentRoot == "HKLM"
+        EnumRegValue $3 HKLM $EnvironmentKey $2
+      ${Else}
+        EnumRegValue $3 HKCU $EnvironmentKey $2
+      ${EndIf}
+      ${IfThen} $3 == "Path" ${|} StrCpy $1 "unreadable" ${|}
+      IntOp $2 $2 + 1
+    ${LoopUntil} $3 == ""
+  ${EndIf}
+  StrLen $2 $0
+  ${IfThen} $2 > ${MOST_PATH_LENGTH} ${|} StrCpy $1 "unreadable" ${|}
 !macroend
 
 ; Writes $0 as PATH of the chosen environment, keeping the %VARIABLES% in it, and tells the
@@ -134,8 +153,9 @@ SectionEnd
 Section /o "Put the command line on PATH" SectionPath
   !insertmacro ChooseEnvironment
   !insertmacro ReadPath
-  StrLen $1 $0
-  ${If} $1 > ${MOST_PATH_LENGTH}
+  ${If} $1 == "unreadable"
+    MessageBox MB_OK|MB_ICONINFORMATION \
+      "PATH is too long to be changed by this setup: add $INSTDIR to it yourself." /SD IDOK
     DetailPrint "PATH is too long to be changed here: add $INSTDIR to it yourself"
     Return
   ${EndIf}
@@ -183,8 +203,7 @@ Section "Uninstall"
   ${If} $2 == 1
     !insertmacro ChooseEnvironment
     !insertmacro ReadPath
-    StrLen $1 $0
-    ${If} $1 <= ${MOST_PATH_LENGTH}
+    ${If} $1 != "unreadable"
       ; Between a separator before and after, only the whole folder is taken out, never the
       ; beginning of a longer one; the two added separators go again.
       ${un.WordReplace} ";$0;" ";$INSTDIR;" ";" "+" $0
