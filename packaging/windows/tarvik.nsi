@@ -150,7 +150,7 @@ Section "Tarvik" SectionProgram
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-Section /o "Put the command line on PATH" SectionPath
+Section /o "Add to PATH" SectionPath
   !insertmacro ChooseEnvironment
   !insertmacro ReadPath
   ${If} $1 == "unreadable"
@@ -178,7 +178,7 @@ SectionEnd
 
 LangString DESC_SectionProgram ${LANG_ENGLISH} "The command line tarvik.exe and its manual."
 LangString DESC_SectionPath ${LANG_ENGLISH} \
-  "Lets a command prompt run tarvik from any folder."
+  "Puts the program's folder on PATH, so that a command prompt runs tarvik from any folder."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} $(DESC_SectionProgram)
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPath} $(DESC_SectionPath)
