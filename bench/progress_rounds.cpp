@@ -39,7 +39,7 @@ using tarvik::Bar;
 
 class QuietUi : public tarvik::Ui {
  public:
-  explicit QuietUi(std::string master) : master_(std::move(master)) {
+  QuietUi() {
     // Counts the advances; the return to Min after every file is left out.
     current_.SetListener(
         [this](const tarvik::ProgressBar& bar, tarvik::ProgressBar::Change change) {
@@ -52,21 +52,17 @@ class QuietUi : public tarvik::Ui {
   long current_advances() const { return current_advances_; }
   const std::string& status() const { return status_; }
 
-  std::string MasterPath() const override { return master_; }
   void ShowStatus(const std::string& message, const std::string&) override { status_ = message; }
   tarvik::ProgressBar& Progress(Bar bar) override { return bar == Bar::kAll ? all_ : current_; }
-  tarvik::ListSelection Selection(tarvik::AttributeList) const override { return {}; }
-  std::string AttributesCaption() const override { return {}; }
-  void SetAttributesCaption(const std::string&) override {}
-  void SetInformationCaption(const std::string&) override {}
-  bool OptionSelected(int) const override { return false; }
-  void ShowInfoPanel(tarvik::InfoPanel) override {}
   void SetBusy(bool) override {}
-  int AskOkCancel(const std::string&, const std::string&) override { return tarvik::kAnswerOk; }
-  int AskYesNo(const std::string&, const std::string&) override { return tarvik::kAnswerYes; }
+  tarvik::Answer AskOkCancel(const std::string&, const std::string&) override {
+    return tarvik::Answer::kOk;
+  }
+  tarvik::Answer AskYesNo(const std::string&, const std::string&) override {
+    return tarvik::Answer::kYes;
+  }
 
  private:
-  std::string master_;
   std::string status_;
   tarvik::ProgressBar all_;
   tarvik::ProgressBar current_;
@@ -134,9 +130,10 @@ Timing ExtractOnce(const Setup& setup, bool show_progress, int round) {
   fs::path tree = RoundTree(setup, show_progress, round);
   fs::create_directories(tree);
   ::sync();
-  QuietUi ui(setup.master);
+  QuietUi ui;
   tarvik::TableState state;
   tarvik::ExtractOptions options;
+  options.master_path = setup.master;
   options.tree = tree;
   options.file_progress = FileProgressOf(show_progress);
   Stopwatch stopwatch;
@@ -155,9 +152,10 @@ Timing CreateOnce(const Setup& setup, bool show_progress) {
   fs::remove(made);
   fs::remove(kept);
   ::sync();
-  QuietUi ui(setup.master);
+  QuietUi ui;
   tarvik::RebuildState state;
   tarvik::RebuildOptions options;
+  options.master_path = setup.master;
   options.tree = setup.tree;
   options.file_progress = FileProgressOf(show_progress);
   Stopwatch stopwatch;

@@ -24,7 +24,7 @@
 
 #include "cli/command_line.h"
 #include "support/memory_settings_store.h"
-#include "window/main_window.h"
+#include "window/qt/main_window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-# tarvik_links_only_downwards(<library>), called in the subsystem's folder: fails the
+# tarvik_links_only_downwards(<library>), called in the subsystem's folder (or one below it): fails the
 # configuration when the library links the library of a subsystem that is not below its own
 # in the stack (TARVIK_STACK, stack.cmake). Then it links the whole of the static library into
 # a shared object of its own, with nothing but the libraries that it links itself and no
@@ -11,7 +11,9 @@ set(tarvik_empty_source ${CMAKE_CURRENT_BINARY_DIR}/links_only_downwards.cpp)
 file(WRITE ${tarvik_empty_source} "// The subsystem's library is linked in whole.\n")
 
 function(tarvik_links_only_downwards library)
-  get_filename_component(subsystem ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  # The subsystem is the folder of src/ the library lies in (window/qt belongs to window).
+  file(RELATIVE_PATH folder_in_src ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" subsystem "${folder_in_src}")
   if(NOT DEFINED TARVIK_STACK_LEVEL_${subsystem})
     message(FATAL_ERROR "${subsystem}/ is not in the stack (TARVIK_STACK, src/stack.cmake)")
   endif()

@@ -2,8 +2,10 @@
 // The attributes panel's state, under the names the panel's handling uses; the window keeps it
 // for the whole run.
 
-#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/ui.h"
 
 namespace tarvik {
 
@@ -11,8 +13,8 @@ struct AttributesState {
   // The five-character attributes string and its description, as last composed or typed.
   std::string AttributesString;
   std::string InformationString;
-  // The answer of the last support check: 0 when it asked nothing, else the question's answer.
-  std::int16_t SupportedByScummVM = 0;
+  // The answer of the last support check: none when it asked nothing.
+  std::optional<Answer> SupportedByScummVM;
 };
 
 }  // namespace tarvik

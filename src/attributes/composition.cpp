@@ -70,14 +70,14 @@ std::string_view PlatformLetter(int index) { return EntryAt(kPlatformLetters, in
 
 std::string_view VersionSuffix(int index) { return EntryAt(kVersionSuffixes, index); }
 
-void ComposeAttributes(Ui& ui, AttributesState& state) {
+void ComposeAttributes(AttributesPanel& panel, AttributesState& state) {
   std::string& attributes = state.AttributesString;
-  if (auto letter = LanguageLetter(ui.Selection(AttributeList::kLanguage).text)) {
+  if (auto letter = LanguageLetter(panel.Selection(AttributeList::kLanguage).text)) {
     attributes = *letter;
   }
-  attributes.insert(0, PlatformLetter(ui.Selection(AttributeList::kPlatform).index));
-  attributes.append(VersionSuffix(ui.Selection(AttributeList::kVersion).index));
-  ui.SetAttributesCaption(attributes);
+  attributes.insert(0, PlatformLetter(panel.Selection(AttributeList::kPlatform).index));
+  attributes.append(VersionSuffix(panel.Selection(AttributeList::kVersion).index));
+  panel.SetAttributesCaption(attributes);
 }
 
 }  // namespace tarvik

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "attributes/attributes_state.h"
-#include "core/ui.h"
+#include "attributes/panel.h"
 #include "io/error.h"
 
 namespace tarvik {
@@ -53,6 +53,6 @@ std::string_view VersionSuffix(int index);
 // Composes AttributesString from the lists' selections and shows it in the attributes
 // string's label. A language text that names no language keeps the old content in place of
 // the letter, so a list without a selection can leave a string of another length.
-void ComposeAttributes(Ui& ui, AttributesState& state);
+void ComposeAttributes(AttributesPanel& panel, AttributesState& state);
 
 }  // namespace tarvik

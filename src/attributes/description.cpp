@@ -64,9 +64,9 @@ void DescribeAttributes(AttributesState& state) {
   state.InformationString = DescribeAttributes(state.AttributesString);
 }
 
-void ShowAttributesDescription(Ui& ui, AttributesState& state) {
+void ShowAttributesDescription(AttributesPanel& panel, AttributesState& state) {
   DescribeAttributes(state);
-  ui.SetInformationCaption(state.InformationString);
+  panel.SetInformationCaption(state.InformationString);
 }
 
 }  // namespace tarvik

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "attributes/attributes_state.h"
-#include "core/ui.h"
+#include "attributes/panel.h"
 
 namespace tarvik {
 
@@ -23,6 +23,6 @@ void DescribeAttributes(AttributesState& state);
 
 // What a change of the attributes string's label does: describes AttributesString and shows
 // the description in the information label.
-void ShowAttributesDescription(Ui& ui, AttributesState& state);
+void ShowAttributesDescription(AttributesPanel& panel, AttributesState& state);
 
 }  // namespace tarvik

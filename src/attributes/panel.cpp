@@ -4,7 +4,6 @@
 
 #include "attributes/composition.h"
 #include "attributes/description.h"
-#include "settings/settings.h"
 
 namespace tarvik {
 
@@ -15,21 +14,12 @@ std::size_t CharacterCount(std::string_view text) {
   }));
 }
 
-void CommitAttributesCaption(Ui& ui, AttributesState& state) {
-  if (CharacterCount(ui.AttributesCaption()) != kAttributesLength) ComposeAttributes(ui, state);
-  state.AttributesString = ui.AttributesCaption();
-  ShowAttributesDescription(ui, state);
-}
-
-int SelectedAttributesOption(const Ui& ui) {
-  for (int index = 0; index < kOptionNewAttributes; ++index) {
-    if (ui.OptionSelected(index)) return index;
+void CommitAttributesCaption(AttributesPanel& panel, AttributesState& state) {
+  if (CharacterCount(panel.AttributesCaption()) != kAttributesLength) {
+    ComposeAttributes(panel, state);
   }
-  return kOptionNewAttributes;
-}
-
-void StoreAttributesOption(const Ui& ui, SettingsStore& store) {
-  StoreSetting(store, kSettingAttributesOption, SelectedAttributesOption(ui));
+  state.AttributesString = panel.AttributesCaption();
+  ShowAttributesDescription(panel, state);
 }
 
 }  // namespace tarvik

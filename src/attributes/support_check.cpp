@@ -67,14 +67,13 @@ std::string SupportWarningLineFor(std::string_view attributes) {
          EntryNamed(kVersionEntries, kVersionSuffixes, version) + ")";
 }
 
-void CheckAttributesSupported(Ui& ui, AttributesState& state) {
-  state.SupportedByScummVM = 0;
-  if (IsKnownCombination(ui.AttributesCaption())) return;
-  std::string text = SupportWarningText(ui.Selection(AttributeList::kPlatform).text,
-                                        ui.Selection(AttributeList::kLanguage).text,
-                                        ui.Selection(AttributeList::kVersion).text);
-  state.SupportedByScummVM =
-      static_cast<std::int16_t>(ui.AskOkCancel(std::string(kWarningTitle), text));
+void CheckAttributesSupported(const AttributesPanel& panel, Ui& ui, AttributesState& state) {
+  state.SupportedByScummVM.reset();
+  if (IsKnownCombination(panel.AttributesCaption())) return;
+  std::string text = SupportWarningText(panel.Selection(AttributeList::kPlatform).text,
+                                        panel.Selection(AttributeList::kLanguage).text,
+                                        panel.Selection(AttributeList::kVersion).text);
+  state.SupportedByScummVM = ui.AskOkCancel(std::string(kWarningTitle), text);
 }
 
 }  // namespace tarvik

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "attributes/attributes_state.h"
+#include "attributes/panel.h"
 #include "core/ui.h"
 
 namespace tarvik {
@@ -25,8 +26,8 @@ std::string SupportWarningText(std::string_view platform, std::string_view langu
 // the list entry that composes it, or shown as it stands where no entry does.
 std::string SupportWarningLineFor(std::string_view attributes);
 
-// Sets SupportedByScummVM to 0, then, when the attributes string's label shows no known
-// combination, asks OK/Cancel with the warning and keeps the answer there (1 OK, 2 Cancel).
-void CheckAttributesSupported(Ui& ui, AttributesState& state);
+// Sets SupportedByScummVM to none, then, when the attributes string's label shows no known
+// combination, asks OK/Cancel with the warning through `ui` and keeps the answer there.
+void CheckAttributesSupported(const AttributesPanel& panel, Ui& ui, AttributesState& state);
 
 }  // namespace tarvik

@@ -86,12 +86,10 @@ Talk TalkOf(const Arguments& arguments) {
   return {arguments.Has(kQuietOption.long_name), arguments.Has(kVerboseOption.long_name)};
 }
 
-// The seam of a command over the master data file `master`: its first operand unless told.
-TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context,
-                  const std::string* master = nullptr) {
+// The seam of a command on the terminal, as quiet or verbose as its arguments say.
+TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context) {
   Talk talk = TalkOf(arguments);
-  return TerminalUi(master ? *master : arguments.operands.front(), context.err,
-                    context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr,
+  return TerminalUi(context.err, context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr,
                     context.terminal);
 }
 
@@ -161,14 +159,14 @@ void PrintTree(const CommandLineContext& context, const std::filesystem::path& t
 int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   std::filesystem::path tree = TreeOf(arguments, context);
   TerminalUi ui = MakeUi(arguments, context);
-  AttributesState attributes;
   ExtractOptions options;
+  options.master_path = arguments.operands.front();
   options.tree = tree;
   options.patterns = PatternsOf(arguments);
   options.changed_files =
       arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
   options.jobs = JobsOf(arguments);
-  Status outcome = ExtractCommand(ui, attributes, options).status();
+  Status outcome = ExtractCommand(ui, options).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
     PrintChangedFilesKept(context, outcome.error(), kOverwriteHint);
     return kExitFailure;
@@ -180,6 +178,7 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
 
 int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   RebuildOptions options;
+  options.master_path = arguments.operands.front();
   options.tree = TreeOf(arguments, context);
   options.update = arguments.Has("update");
   options.backup = !arguments.Has("no-backup");
@@ -235,8 +234,7 @@ int RunDiff(const Arguments& arguments, const CommandLineContext& context) {
   options.old_master = PathFromText(arguments.operands[0]);
   options.new_master = PathFromText(arguments.operands[1]);
   if (auto tree = arguments.Value(kExtractName)) options.extract_into = PathFromText(*tree);
-  // An extraction reads the new file: the seam is pointed at it.
-  TerminalUi ui = MakeUi(arguments, context, &arguments.operands[1]);
+  TerminalUi ui = MakeUi(arguments, context);
   auto diff = DiffCommand(ui, options);
   if (!diff) {
     if (diff.error().kind == ErrorKind::kTreeFilesChanged) {

@@ -31,10 +31,9 @@ std::size_t CutToCharacters(std::string& text, std::size_t most) {
 
 }  // namespace
 
-TerminalUi::TerminalUi(std::string master_path, std::ostream& progress_stream, bool show_progress,
+TerminalUi::TerminalUi(std::ostream& progress_stream, bool show_progress,
                        std::ostream* entry_stream, TerminalShape shape)
-    : master_path_(std::move(master_path)),
-      progress_stream_(progress_stream),
+    : progress_stream_(progress_stream),
       show_progress_(show_progress),
       entry_stream_(entry_stream),
       shape_(shape) {

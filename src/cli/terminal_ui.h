@@ -1,6 +1,6 @@
 #pragma once
-// The seam for the command line: the master path comes from the arguments; the status line
-// and the overall bar show on the terminal while it is one.
+// The seam for the command line: the status line and the overall bar show on the terminal while
+// it is one.
 
 #include <array>
 #include <chrono>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/ui.h"
-#include "settings/settings.h"
 
 namespace tarvik {
 
@@ -27,33 +26,25 @@ class TerminalUi : public Ui {
 
   // `progress_stream` shows the running status when `show_progress`; `entry_stream`, when
   // given, gets one line for every file written or inserted.
-  TerminalUi(std::string master_path, std::ostream& progress_stream, bool show_progress,
+  TerminalUi(std::ostream& progress_stream, bool show_progress,
              std::ostream* entry_stream = nullptr, TerminalShape shape = {});
 
   const std::string& status() const { return status_; }
   const std::string& cause() const { return cause_; }
 
-  std::string MasterPath() const override { return master_path_; }
   void ShowStatus(const std::string& message, const std::string& cause) override;
   ProgressBar& Progress(Bar bar) override;
-  ListSelection Selection(AttributeList) const override { return {}; }
-  std::string AttributesCaption() const override { return {}; }
-  void SetAttributesCaption(const std::string&) override {}
-  void SetInformationCaption(const std::string&) override {}
-  // The command line never selects "Use new attributes from left pane".
-  bool OptionSelected(int index) const override { return index == kDefaultAttributesOption; }
-  void ShowInfoPanel(InfoPanel) override {}
   void SetBusy(bool busy) override;
-  int AskOkCancel(const std::string&, const std::string&) override { return kAnswerCancel; }
-  // The command line asks nothing: its options say what to do with changed tree files.
-  int AskYesNo(const std::string&, const std::string&) override { return kAnswerNo; }
+  // The command line asks nothing: its options say what to do with changed tree files, and it
+  // checks no attributes of a panel.
+  Answer AskOkCancel(const std::string&, const std::string&) override { return Answer::kCancel; }
+  Answer AskYesNo(const std::string&, const std::string&) override { return Answer::kNo; }
   void EntryDone(const std::string& filetype, const std::string& filename) override;
 
  private:
   void Repaint(bool force);
   void ClearProgressLine();
 
-  std::string master_path_;
   std::ostream& progress_stream_;
   bool show_progress_;
   std::ostream* entry_stream_;

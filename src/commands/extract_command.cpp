@@ -22,10 +22,10 @@ constexpr std::string_view kQuestionLineBreak = "\r\n";
 
 // Runs the support check when the new attributes are to be used; true when the user
 // answered its warning with Cancel in this very check.
-bool CancelledBySupportCheck(Ui& ui, AttributesState& attributes, const ExtractOptions& options) {
-  if (!options.check_new_attributes) return false;
-  CheckAttributesSupported(ui, attributes);
-  return attributes.SupportedByScummVM == kAnswerCancel;
+bool CancelledBySupportCheck(Ui& ui, const std::optional<NewAttributesCheck>& check) {
+  if (!check) return false;
+  CheckAttributesSupported(check->panel, ui, check->state);
+  return check->state.SupportedByScummVM == Answer::kCancel;
 }
 
 // The place of a record's file as the tree shows it to the user: TYPE/NAME, the name as the
@@ -155,8 +155,7 @@ namespace {
 // extracted from `master`.
 Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOptions& options,
                                          const RecordChoice& choice) {
-  std::string master_path = ui.MasterPath();
-  auto prepared = Prepare(master, master_path, options.tree, choice, options.jobs);
+  auto prepared = Prepare(master, options.master_path, options.tree, choice, options.jobs);
   if (!prepared) {
     // A failed outcome ends failed.
     return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted).error();
@@ -166,7 +165,7 @@ Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOpti
     switch (options.changed_files) {
       case ChangedTreeFiles::kAsk:
         if (ui.AskYesNo(std::string(kOverwriteQuestionTitle), OverwriteQuestion(changed)) !=
-            kAnswerYes) {
+            Answer::kYes) {
           // The user's No is no failure, but the status line says why nothing was extracted.
           EndCommandWith(ui, kMessageChangedFilesKept, ChangedFilesKept(options.tree, changed));
           return ExtractEnd::kCancelled;
@@ -182,7 +181,7 @@ Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOpti
         break;
     }
   }
-  ui.ShowInfoPanel(InfoPanel::kLogo);
+  ui.WorkBegins();
   // The tree folder is made only now that the extraction writes into it.
   if (Status made = MakeTreeFolder(options.tree); !made) {
     return EndCommandWith(ui, kMessageFileCantBeRead, made.error());
@@ -196,13 +195,13 @@ Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOpti
 
 }  // namespace
 
-Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
-                                  const ExtractOptions& options) {
+Result<ExtractEnd> ExtractCommand(Ui& ui, const ExtractOptions& options,
+                                  std::optional<NewAttributesCheck> check) {
   BeginBusy(ui);
-  std::string master_path = ui.MasterPath();
+  const std::string& master_path = options.master_path;
   TARVIK_TRY(EndIfMasterMissing(ui, master_path));
   if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
-  if (CancelledBySupportCheck(ui, attributes, options)) {
+  if (CancelledBySupportCheck(ui, check)) {
     EndBusy(ui);
     return ExtractEnd::kCancelled;
   }

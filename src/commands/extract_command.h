@@ -1,11 +1,13 @@
 #pragma once
 // The Extract command, as the button "Extract data files from master file" runs it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "attributes/attributes_state.h"
+#include "attributes/panel.h"
 #include "core/ui.h"
 #include "format/extraction.h"
 #include "io/error.h"
@@ -26,9 +28,15 @@ std::string ChangedFilesList(const std::vector<std::string>& names, std::string_
 // the user's answer to a question, the tree untouched.
 enum class ExtractEnd { kExtracted, kCancelled };
 
+// The check of the attributes string that the option "Use new attributes from left pane" asks
+// for before an extraction: the panel as it stands, and the state that keeps the answer.
+struct NewAttributesCheck {
+  const AttributesPanel& panel;
+  AttributesState& state;
+};
+
 // Enters the busy state and checks the path ("The file doesn't exist." when it names no
-// file). With `options.check_new_attributes` (the option "Use new attributes from left pane") it
-// then checks the attributes string; a Cancel in that warning ends the command silently, the status
+// file). With `check` it then checks the attributes string; a Cancel in that warning ends the command silently, the status
 // line as it was. Then it holds the tree against the records to extract: a tree file that holds
 // another entry's bytes is handled as `options.changed_files` says, one that holds its own
 // entry's bytes is left as it is. Then shows the logo and extracts. A pattern that matches
@@ -36,11 +44,11 @@ enum class ExtractEnd { kExtracted, kCancelled };
 // on every way out; the result keeps the cause of a failure (a Cancel or a No is none: it
 // ends as kCancelled). A No to the question about changed tree files says in the status line
 // that nothing is extracted, its cause naming the files, as when they are kept unasked.
-Result<ExtractEnd> ExtractCommand(Ui& ui, AttributesState& attributes,
-                                  const ExtractOptions& options);
+Result<ExtractEnd> ExtractCommand(Ui& ui, const ExtractOptions& options,
+                                  std::optional<NewAttributesCheck> check = std::nullopt);
 
 // The command's work for the records `chosen` by number, from 0, of the master data file that
-// the seam's path names, already open as `master` and read from there alone: held against the
+// `options` names, already open as `master` and read from there alone: held against the
 // tree and extracted as ExtractCommand holds and extracts them once its checks have passed.
 // `chosen` has an entry for every record. Enters and leaves the busy state.
 Result<ExtractEnd> ExtractChosenRecords(Ui& ui, File& master, const std::vector<bool>& chosen,

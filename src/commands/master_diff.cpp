@@ -244,6 +244,7 @@ Result<MasterDiff> DiffCommand(Ui& ui, const DiffOptions& options) {
   if (options.extract_into.empty()) return diff;
   TARVIK_TRY(CheckSharedTreeFiles(new_master, diff.new_records_to_extract));
   ExtractOptions extraction;
+  extraction.master_path = TextOfPath(options.new_master);
   extraction.tree = options.extract_into;
   extraction.changed_files = ChangedTreeFiles::kKeep;
   TARVIK_TRY(

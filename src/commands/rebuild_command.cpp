@@ -31,8 +31,8 @@ Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master
 
 Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options) {
   BeginBusy(ui);
-  ui.ShowInfoPanel(InfoPanel::kLogo);
-  std::string master = ui.MasterPath();
+  ui.WorkBegins();
+  const std::string& master = options.master_path;
   TARVIK_TRY(EndIfMasterMissing(ui, master));
   // A tree that is not there ends the command before any file is deleted or created.
   if (Status tree = CheckTreeFolder(options.tree); !tree) {

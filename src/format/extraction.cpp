@@ -179,7 +179,7 @@ Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
   ui.ShowStatus(std::string(kMessageCheckingStructure));
   state.HeaderID.clear();
   state.NumberOfFiles = 0;
-  std::string master_path = ui.MasterPath();
+  const std::string& master_path = options.master_path;
 
   Status outcome =
       WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, options, plan); });

@@ -31,14 +31,15 @@ enum class ChangedTreeFiles {
 // The options of an extraction, made once at the start of the command: by the window from its
 // controls, by the command line from its arguments.
 struct ExtractOptions {
+  // The master data file's path as the user gave it (the file-name box's text, the command
+  // line's operand).
+  std::string master_path;
   // The root of the extracted tree.
   std::filesystem::path tree;
   FileProgress file_progress = FileProgress::kNone;
   // Shell-style patterns choosing the records to extract; every record when there is none.
   std::vector<std::string> patterns;
   ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
-  // "Use new attributes from left pane": the attributes string is checked first.
-  bool check_new_attributes = false;
   // How many threads write the tree files at once. The window's extraction stays on one: its
   // status line names each record in turn as its file is written.
   int jobs = 1;
@@ -65,7 +66,7 @@ struct ExtractionPlan {
   std::string_view UnchangedTreeFile(std::size_t record) const;
 };
 
-// Runs the whole extraction of the master data file named in the file-name box. Expects the
+// Runs the whole extraction of the master data file that `options` names. Expects the
 // busy state and leaves it on every way out. The status line ends with "Data files are
 // extracted" or "The file can't be read"; the result keeps the cause of a failure. Records
 // that the plan does not select are read past: no message, no progress, nothing written, and

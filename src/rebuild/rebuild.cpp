@@ -71,7 +71,7 @@ Result<File> CreateNewDatafile(const RunningRebuild& run, bool update) {
 // update mode it takes the master's owner and permission bits.
 Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
                         const RebuildOptions& options) {
-  const std::string master = ui.MasterPath();
+  const std::string& master = options.master_path;
   run.kept.Add(run.master.identity(), "the master data file");
   // Header and table are laid down in memory, before the new file is created, so that it is
   // known which tree files are read; they are written in one piece, also when the table pass
@@ -111,7 +111,7 @@ Status FinishNewFile(Status written, const RunningRebuild& run) {
 }  // namespace
 
 Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptFiles& kept) {
-  std::string master = ui.MasterPath();
+  const std::string& master = options.master_path;
   TARVIK_ASSIGN(files, PlanRebuildFiles(master, options.update));
   state.NewDatafile = TextOfPath(files.new_datafile);
   if (options.update) {

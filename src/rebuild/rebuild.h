@@ -34,6 +34,9 @@ inline constexpr std::string_view kOriginalCopySuffix = ".ORIG.TEMP";
 // The options of a rebuild, made once at the start of the command: by the window from its
 // controls, by the command line from its arguments.
 struct RebuildOptions {
+  // The master data file's path as the user gave it (the file-name box's text, the command
+  // line's operand).
+  std::string master_path;
   // The root of the extracted tree.
   std::filesystem::path tree;
   // Update mode ("Update existing master data file"): the master is replaced; else <master>.NEW.

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/ui.h"
 #include "settings/settings_store.h"
 
 namespace tarvik {
@@ -26,6 +25,16 @@ inline constexpr std::string_view kSettingAlwaysOnTop = "Always on top";
 // depend on operation". The options are numbered 0 to 3.
 inline constexpr int kDefaultAttributesOption = 2;
 inline constexpr int kAttributesOptionCount = 4;
+
+// The four check boxes of the Settings frame, and the values a check box takes: unchecked,
+// checked, and dimmed (given from code only).
+enum class CheckBox { kShowProgressCurrent, kUpdateDataFile, kBackup, kAlwaysOnTop };
+inline constexpr int kUnchecked = 0;
+inline constexpr int kChecked = 1;
+inline constexpr int kDimmed = 2;
+
+// The option button "Use new attributes from left pane".
+inline constexpr int kOptionNewAttributes = 3;
 
 // The check boxes of the Settings frame, each with its value name and the value it has when
 // nothing valid is stored, in the order the start restores them.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "window/texts.h"
 #include "window/twips.h"
 
 namespace tarvik::window {
@@ -127,6 +128,20 @@ inline constexpr std::array<ControlRow, 35> kControls{{
      {{"Help", kWindowBlue, kNavy, FontKind::kInfo}}},
 }};
 // clang-format on
+
+// The controls that start disabled: the option buttons that only a stored setting selects.
+inline constexpr std::array<std::string_view, 3> kDisabledControls = {
+    "OptionAttributes(0)", "OptionAttributes(1)", "OptionAttributes(3)"};
+
+// The tooltips the controls start with.
+struct ControlTooltip {
+  std::string_view name;
+  std::string_view text;
+};
+inline constexpr std::array<ControlTooltip, 2> kControlTooltips = {{
+    {"OptionAttributes(2)", kOptionTooltip2},
+    {"OptionAttributes(3)", kOptionTooltip3},
+}};
 
 // The row of the named control.
 const ControlRow& RowOf(std::string_view name);

@@ -1,41 +1,54 @@
 #include "window/texts.h"
 
-#include <QStringList>
+#include <initializer_list>
 
-#include "core/ui.h"
+#include "settings/settings.h"
 
 namespace tarvik::window {
 namespace {
 
 constexpr char kNoticeLine[] = "Copyright (C) 2026 Wendlemar";
 
+std::string JoinedLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  bool first = true;
+  for (std::string_view line : lines) {
+    if (!first) text += kLineBreak;
+    text += line;
+    first = false;
+  }
+  return text;
+}
+
 }  // namespace
 
-QString HelpText() {
-  return QStringList{
+std::string HelpText() {
+  return JoinedLines({
       "Type the full path for the ScummVM master data file.",
       "Press the \"Extract\" button and the files will be",
       "created in subdirectories. After editing them, press",
       "the \"Create\" button and a second master data",
       "file with .NEW at the end of its name will be created",
       "in the same directory.",
-  }
-      .join(kLineBreak);
+  });
 }
 
-QString AboutText(const QString& caption) {
-  QString title = caption.mid(1);
-  title.replace(" - ", kLineBreak + QString("by "));
+std::string AboutText(std::string_view caption) {
+  std::string title(caption.substr(caption.empty() ? 0 : 1));
+  std::string by = std::string(kLineBreak) + "by ";
+  for (std::size_t at = title.find(" - "); at != std::string::npos;
+       at = title.find(" - ", at + by.size())) {
+    title.replace(at, 3, by);
+  }
   title += ".";
-  return QStringList{
+  return JoinedLines({
       title,
       "Tarvik can extract the data files that are inside a ScummVM master data file or "
       "create it from them.",
       "",
       kNoticeLine,
       "",
-  }
-      .join(kLineBreak);
+  });
 }
 
 UpdateModeLook UpdateModeFor(int update_value) {

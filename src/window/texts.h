@@ -2,7 +2,6 @@
 // The window's own texts: its caption, the Help and About texts, the update mode's captions
 // and tooltips, the option buttons' tooltips and the file-open dialog's title and filter.
 
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -13,13 +12,14 @@ namespace tarvik::window {
 inline constexpr std::string_view kWindowCaption =
     " Tarvik data files extractor and inserter v." TARVIK_VERSION_TEXT " - Wendlemar";
 
-// Lines of the Help and About texts are joined by the platform's line break.
-inline constexpr char kLineBreak[] = "\n";
+// Lines of the Help and About texts are joined by a line feed; a front end whose labels break
+// lines otherwise gives them its own.
+inline constexpr std::string_view kLineBreak = "\n";
 
-QString HelpText();
+std::string HelpText();
 // Lines 1 and 2 come from the window caption: its leading blank dropped, " - " becoming a
 // line break and "by ", and a full stop behind.
-QString AboutText(const QString& caption);
+std::string AboutText(std::string_view caption);
 
 // What the update mode shows, by the value of "Update existing master data file".
 struct UpdateModeLook {
@@ -40,6 +40,6 @@ inline constexpr std::string_view kTreeFolderTooltip = "Tree folder: ";
 
 inline constexpr std::string_view kDialogTitle = "Select ScummVM master data file";
 // One entry described as All files, matching every file.
-inline constexpr std::string_view kDialogFilter = "All files (*)";
+inline constexpr std::string_view kDialogFilterName = "All files";
 
 }  // namespace tarvik::window

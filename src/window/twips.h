@@ -1,8 +1,6 @@
 #pragma once
 // Twips, the unit the window's places and sizes are given in, and the window's frame in it.
 
-class QWidget;
-
 namespace tarvik::window {
 
 // Positions and sizes are in twips, 15 to a device-independent pixel.
@@ -19,14 +17,9 @@ inline constexpr int kFrameBottomTwips = 45;
 int PixelsOf(double twips);
 double TwipsOf(int pixels);
 
-// Moves a control to `top` twips from its container's top; its left, width and height stay.
-void SetTopTwips(QWidget& control, float top);
-float TopTwips(const QWidget& control);
-float HeightTwips(const QWidget& control);
-
-// Sets the window's client area so that its outer height, title bar and borders counted, is
-// `outer_height` twips; the width is the client width above.
-void SetOuterHeightTwips(QWidget& window, float outer_height);
-float OuterHeightTwips(const QWidget& window);
+// The height of the client area, in twips, of a window whose outer height is `outer_height`.
+inline float ClientHeightTwips(float outer_height) {
+  return outer_height - kFrameTopTwips - kFrameBottomTwips;
+}
 
 }  // namespace tarvik::window

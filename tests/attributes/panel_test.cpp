@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "attributes/description.h"
-#include "settings/settings.h"
-#include "support/memory_settings_store.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
@@ -86,51 +84,6 @@ TEST(CharacterCountTest, CountsCharactersNotBytes) {
   EXPECT_EQ(CharacterCount("CEM10"), 5u);
   EXPECT_EQ(CharacterCount("\u03b3\u03bb\u03ce"), 3u);
   EXPECT_EQ(CharacterCount("a\U0001F600b"), 3u);
-}
-
-struct OptionCase {
-  const char* name;
-  int selected;
-  std::string stored;
-  friend void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }
-};
-
-class OptionStoreTest : public ::testing::TestWithParam<OptionCase> {};
-
-TEST_P(OptionStoreTest, StoresTheSelectedNumber) {
-  RecordingUi ui;
-  ui.selected_option = GetParam().selected;
-  MemorySettingsStore store;
-  store.values["Attributes option"] = "7";
-  StoreAttributesOption(ui, store);
-  EXPECT_EQ(store.values.at("Attributes option"), GetParam().stored);
-  EXPECT_EQ(store.log, (std::vector<std::string>{"delete Attributes option",
-                                                 "write Attributes option=" + GetParam().stored}));
-}
-
-// Buttons 0, 1 and 2 are tested in order and 3 is what remains, so no selection at all
-// counts as 3.
-INSTANTIATE_TEST_SUITE_P(Panel, OptionStoreTest,
-                         ::testing::Values(OptionCase{"First", 0, "0"},
-                                           OptionCase{"Second", 1, "1"},
-                                           OptionCase{"Third", 2, "2"},
-                                           OptionCase{"NewAttributes", 3, "3"},
-                                           OptionCase{"NoneSelected", -1, "3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(OptionStoreFailureTest, FailuresAreIgnored) {
-  RecordingUi ui;
-  ui.selected_option = 0;
-  MemorySettingsStore store;
-  store.values["Attributes option"] = "2";
-  store.fail_deletes = true;
-  StoreAttributesOption(ui, store);
-  EXPECT_EQ(store.values.at("Attributes option"), "0");  // a failed delete doesn't stop the write
-  store.fail_deletes = false;
-  store.fail_writes = true;
-  ui.selected_option = 1;
-  StoreAttributesOption(ui, store);
-  EXPECT_FALSE(store.values.contains("Attributes option"));  // deleted, then the write failed
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ class KnownCombinationTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(KnownCombinationTest, AsksNothingAndResetsTheAnswer) {
   RecordingUi ui = PanelShowing(GetParam());
   AttributesState state;
-  state.SupportedByScummVM = kAnswerCancel;  // left by an earlier check
-  CheckAttributesSupported(ui, state);
-  EXPECT_EQ(state.SupportedByScummVM, 0);
+  state.SupportedByScummVM = Answer::kCancel;  // left by an earlier check
+  CheckAttributesSupported(ui, ui, state);
+  EXPECT_EQ(state.SupportedByScummVM, std::nullopt);
   EXPECT_TRUE(ui.events.empty());
 }
 
@@ -42,11 +42,11 @@ INSTANTIATE_TEST_SUITE_P(All, KnownCombinationTest,
 class UnknownCombinationTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnknownCombinationTest, AsksAndKeepsEachAnswer) {
-  for (int answer : {kAnswerOk, kAnswerCancel}) {
+  for (Answer answer : {Answer::kOk, Answer::kCancel}) {
     RecordingUi ui = PanelShowing(GetParam());
     ui.answers = {answer};
     AttributesState state;
-    CheckAttributesSupported(ui, state);
+    CheckAttributesSupported(ui, ui, state);
     EXPECT_EQ(state.SupportedByScummVM, answer);
     ASSERT_EQ(ui.events.size(), 1u);
     EXPECT_EQ(ui.events[0].substr(0, ui.events[0].find('\n')), "ask Warning");
@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnknownCombinationTest,
 
 TEST(CheckAttributesSupported, WarnsWithTheListsTextsNotTheString) {
   RecordingUi ui = PanelShowing("PRM10");
-  ui.answers = {kAnswerOk};
+  ui.answers = {Answer::kOk};
   AttributesState state;
-  CheckAttributesSupported(ui, state);
+  CheckAttributesSupported(ui, ui, state);
   EXPECT_EQ(ui.events,
             Strings{"ask Warning\n"
                     "This combination of attributes is not officially supported by ScummVM.\r\n"

@@ -66,12 +66,11 @@ TEST_P(CaseTwins, TheFirstNameInByteOrderIsTheRecordsFile) {
 // The extraction writes the entry over the first twin and leaves the second as it is.
 Strings ExtractOverTwins(const TwinsSite& site) {
   RecordingUi ui;
-  ui.master_path = site.master().string();
   ExtractOptions options;
+  options.master_path = site.master().string();
   options.tree = site.tree();
   options.changed_files = ChangedTreeFiles::kOverwrite;
-  AttributesState attributes;
-  auto extracted = ExtractCommand(ui, attributes, options);
+  auto extracted = ExtractCommand(ui, options);
   if (!extracted) return {"failed: " + extracted.error().Describe()};
   return {testing::ReadText(site.tree() / "JAS" / "Queen.jas"),
           testing::ReadText(site.tree() / "JAS" / "queen.JAS")};
@@ -87,8 +86,8 @@ Strings StatusOfTwins(const TwinsSite& site) {
 // The rebuild packs the first twin's bytes.
 Strings RebuildFromTwins(const TwinsSite& site) {
   RecordingUi ui;
-  ui.master_path = site.master().string();
   RebuildOptions options;
+  options.master_path = site.master().string();
   options.tree = site.tree();
   RebuildState state;
   Status rebuilt = RebuildCommand(ui, state, options);

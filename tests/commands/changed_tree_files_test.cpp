@@ -61,8 +61,10 @@ struct Choice {
   ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
 };
 
-ExtractOptions OptionsOf(const fs::path& tree, const Choice& choice, int jobs = 1) {
+ExtractOptions OptionsOf(const std::string& master, const fs::path& tree, const Choice& choice,
+                         int jobs = 1) {
   ExtractOptions options;
+  options.master_path = master;
   options.tree = tree;
   options.jobs = jobs;
   options.patterns = choice.patterns;
@@ -74,7 +76,7 @@ struct OverwriteCase {
   std::string name;
   std::function<void(const fs::path& tree)> edit;
   Choice choice;
-  std::deque<int> answers{};
+  std::deque<Answer> answers{};
   // What the command must do.
   bool asks = false;
   bool succeeds = true;
@@ -101,9 +103,7 @@ void CheckCase(const OverwriteCase& c, int jobs) {
   WriteBytes(work / "QUEEN.1C", fixture.Build());
   {
     RecordingUi first;
-    first.master_path = (work / "QUEEN.1C").string();
-    AttributesState state;
-    ASSERT_TRUE(ExtractCommand(first, state, OptionsOf(tree, {})));
+    ASSERT_TRUE(ExtractCommand(first, OptionsOf((work / "QUEEN.1C").string(), tree, {})));
   }
   Tree extracted = ReadTree(tree);
   c.edit(tree);
@@ -112,11 +112,9 @@ void CheckCase(const OverwriteCase& c, int jobs) {
   Tree edited = ReadTree(tree);
 
   RecordingUi ui;
-  ui.master_path = (work / "QUEEN.1C").string();
   ui.answers = c.answers;
   ui.ShowStatus("before", "");
-  AttributesState state;
-  Status outcome = ExtractCommand(ui, state, OptionsOf(tree, c.choice, jobs)).status();
+  Status outcome = ExtractCommand(ui, OptionsOf((work / "QUEEN.1C").string(), tree, c.choice, jobs)).status();
 
   EXPECT_EQ(outcome.ok(), c.succeeds) << (outcome ? "" : outcome.error().Describe());
   EXPECT_EQ(ui.status, c.status);
@@ -134,7 +132,7 @@ void CheckCase(const OverwriteCase& c, int jobs) {
   }
   if (!c.succeeds || c.status == kMessageChangedFilesKept) {
     EXPECT_EQ(ReadTree(tree), edited) << "nothing may be written";
-    EXPECT_EQ(ui.EventsStartingWith("panel "), Strings{});
+    EXPECT_EQ(ui.EventsStartingWith("work begins"), Strings{});
   }
 }
 
@@ -195,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{"NoLeavesEverythingAsItWasAndSaysWhy",
                       EditQueen,
                       kAsk,
-                      {kAnswerNo},
+                      {Answer::kNo},
                       true,
                       true,
                       std::string(kMessageChangedFilesKept),
@@ -206,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{"YesOverwrites",
                       EditQueen,
                       kAsk,
-                      {kAnswerYes},
+                      {Answer::kYes},
                       true,
                       true,
                       "Data files are extracted",
@@ -266,9 +264,7 @@ TEST(ChangedTreeFilesQuestion, ListsTheChangedFilesAndAsksBeforeAnythingIsWritte
     WriteBytes(tree / "jas" / ("f" + std::to_string(i) + ".jas"), ToBytes("y"));
 
   RecordingUi ui;
-  ui.master_path = (work / "Q.1C").string();
-  AttributesState state;
-  ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {})));
+  ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, {})));
   Strings asked = ui.EventsStartingWith("ask yes/no Warning\n");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].substr(0, asked[0].find("JAS/F1.JAS")),
@@ -289,9 +285,7 @@ TEST(ChangedTreeFilesTwins, ASharedFileHoldingTheWinnersBytesIsNoChange) {
   WriteBytes(work / "Q.1C", fixture.Build());
   for (int run = 0; run < 2; ++run) {
     RecordingUi ui;
-    ui.master_path = (work / "Q.1C").string();
-    AttributesState state;
-    ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {{}, ChangedTreeFiles::kKeep})));
+    ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, {{}, ChangedTreeFiles::kKeep})));
     EXPECT_EQ(FilesBelow(tree), Strings{"JAS/QUEEN.JAS"});
     EXPECT_EQ(ReadText(tree / "JAS" / "QUEEN.JAS"), "second");
   }
@@ -304,9 +298,7 @@ TEST(ChangedTreeFilesPatterns, ProgressAndMessagesCountTheChosenEntries) {
   fs::create_directory(tree);
   WriteBytes(work / "Q.1C", FourRecords().Build());
   RecordingUi ui;
-  ui.master_path = (work / "Q.1C").string();
-  AttributesState state;
-  ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, {{"jas/*"}, ChangedTreeFiles::kKeep})));
+  ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, {{"jas/*"}, ChangedTreeFiles::kKeep})));
   EXPECT_EQ(FilesBelow(tree), (Strings{"JAS/QUEEN.JAS", "JAS/QUEEN2.JAS"}));
   EXPECT_EQ(ui.EventsStartingWith("status Extracting "),
             (Strings{"QUEEN.JAS...", "QUEEN2.JAS..."}));
@@ -318,9 +310,7 @@ TEST(ChangedTreeFilesPatterns, ProgressAndMessagesCountTheChosenEntries) {
 Tree ExtractFirst(const fs::path& master, const fs::path& tree) {
   WriteBytes(master, FourRecords().Build());
   RecordingUi first;
-  first.master_path = master.string();
-  AttributesState state;
-  EXPECT_TRUE(ExtractCommand(first, state, OptionsOf(tree, {})));
+  EXPECT_TRUE(ExtractCommand(first, OptionsOf(master.string(), tree, {})));
   return ReadTree(tree);
 }
 
@@ -342,9 +332,7 @@ TEST(ChangedTreeFilesWorkFiles, TheNextExtractionRemovesWhatAnEndedOneLeft) {
     WriteBytes(tree / (left + ".new") / "SB" / "020001P2.SB", ToBytes("half"));
 
     RecordingUi ui;
-    ui.master_path = (work / "Q.1C").string();
-    AttributesState state;
-    ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, kKeep, jobs)));
+    ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, kKeep, jobs)));
     EXPECT_FALSE(fs::exists(tree / "JAS" / (left + ".tmp")));
     EXPECT_FALSE(fs::exists(tree / (left + ".new")));
     EXPECT_EQ(ReadTree(tree), extracted);
@@ -363,14 +351,12 @@ TEST(ChangedTreeFilesQuestion, AnAnswerAfterTheTreeFolderWasReplacedWritesIntoTh
     EditQueen(tree);
 
     RecordingUi ui;
-    ui.master_path = (work / "Q.1C").string();
-    ui.answers = {kAnswerYes};
+    ui.answers = {Answer::kYes};
     ui.on_question = [&] {
       fs::rename(tree, work / "moved");
       fs::create_directory(tree);
     };
-    AttributesState state;
-    ASSERT_TRUE(ExtractCommand(ui, state, OptionsOf(tree, kAsk, jobs)));
+    ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, kAsk, jobs)));
     // The files found unchanged may be left out (the plan says they stand there already).
     Tree written = ReadTree(tree);
     EXPECT_TRUE(written.contains("JAS/QUEEN.JAS"));

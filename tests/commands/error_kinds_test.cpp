@@ -46,19 +46,19 @@ struct Site {
 Status Extract(const Site& site, ChangedTreeFiles changed = ChangedTreeFiles::kKeep,
                std::vector<std::string> patterns = {}) {
   RecordingUi ui;
-  ui.master_path = site.master.string();
   ExtractOptions options;
+  options.master_path = site.master.string();
   options.tree = site.tree;
   options.changed_files = changed;
   options.patterns = std::move(patterns);
   AttributesState state;
-  return ExtractCommand(ui, state, options).status();
+  return ExtractCommand(ui, options).status();
 }
 
 Status Update(const Site& site) {
   RecordingUi ui;
-  ui.master_path = site.master.string();
   RebuildOptions options;
+  options.master_path = site.master.string();
   options.tree = site.tree;
   options.update = true;
   RebuildState state;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/settings.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
 
@@ -22,13 +23,13 @@ struct ExtractCase {
   bool master_exists = true;
   int option = kOptionNewAttributes;
   std::string caption = "aEM10";  // not a known combination
-  std::deque<int> answers{};
-  std::int16_t supported_before = 0;
+  std::deque<Answer> answers{};
+  std::optional<Answer> supported_before{};
   // The events up to the start of the extraction (or all, after an early end), each cut at
   // its first line break.
   Strings first_events{};
   bool extracts = true;
-  std::int16_t supported_after = 0;
+  std::optional<Answer> supported_after{};
   std::string status = "Data files are extracted";
   friend void PrintTo(const ExtractCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -40,13 +41,14 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   TempDir work;
   fs::create_directory(work / "tree");
   RecordingUi ui;
-  ui.master_path = (work / "QUEEN.1C").string();
+  ExtractOptions options;
+  options.master_path = (work / "QUEEN.1C").string();
+  options.tree = work / "tree";
   if (c.master_exists) {
     MasterFixture fixture;
     fixture.records = {{.name = "QUEEN.JAS", .data = "jas"}};
-    WriteBytes(ui.master_path, fixture.Build());
+    WriteBytes(options.master_path, fixture.Build());
   }
-  ui.selected_option = c.option;
   ui.lists = {ListSelection{0, "Amiga"}, ListSelection{1, "English"},
               ListSelection{1, "Full game"}};
   ui.attributes_caption = c.caption;
@@ -55,10 +57,9 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   AttributesState state;
   state.SupportedByScummVM = c.supported_before;
 
-  ExtractOptions options;
-  options.tree = work / "tree";
-  options.check_new_attributes = c.option == kOptionNewAttributes;
-  Status outcome = ExtractCommand(ui, state, options).status();
+  std::optional<NewAttributesCheck> check;
+  if (c.option == kOptionNewAttributes) check.emplace(ui, state);
+  Status outcome = ExtractCommand(ui, options, check).status();
 
   Strings first;
   for (const std::string& event : ui.events) {
@@ -81,34 +82,34 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, ExtractCommandTest,
     ::testing::Values(ExtractCase{.name = "PathMissing",
                                   .master_exists = false,
-                                  .answers = {kAnswerOk},
+                                  .answers = {Answer::kOk},
                                   .first_events = {"busy begin", "status The file doesn't exist.",
                                                    "busy end"},
                                   .extracts = false,
                                   .status = "The file doesn't exist."},
                       ExtractCase{.name = "CancelInTheWarning",
-                                  .answers = {kAnswerCancel},
+                                  .answers = {Answer::kCancel},
                                   .first_events = {"busy begin", "ask Warning", "busy end"},
                                   .extracts = false,
-                                  .supported_after = kAnswerCancel,
+                                  .supported_after = Answer::kCancel,
                                   .status = "Earlier message"},
                       ExtractCase{.name = "OkInTheWarning",
-                                  .answers = {kAnswerOk},
-                                  .first_events = {"busy begin", "ask Warning", "panel Logo",
+                                  .answers = {Answer::kOk},
+                                  .first_events = {"busy begin", "ask Warning", "work begins",
                                                    "status Checking file structure..."},
-                                  .supported_after = kAnswerOk},
+                                  .supported_after = Answer::kOk},
                       ExtractCase{.name = "KnownStringAfterAnEarlierCancel",
                                   .caption = "CEM10",
-                                  .supported_before = kAnswerCancel,
-                                  .first_events = {"busy begin", "panel Logo",
+                                  .supported_before = Answer::kCancel,
+                                  .first_events = {"busy begin", "work begins",
                                                    "status Checking file structure..."}},
                       ExtractCase{.name = "OtherOptionAfterAnEarlierCancel",
                                   .option = kOptionDependOnOperation,
-                                  .answers = {kAnswerCancel},
-                                  .supported_before = kAnswerCancel,
-                                  .first_events = {"busy begin", "panel Logo",
+                                  .answers = {Answer::kCancel},
+                                  .supported_before = Answer::kCancel,
+                                  .first_events = {"busy begin", "work begins",
                                                    "status Checking file structure..."},
-                                  .supported_after = kAnswerCancel}),
+                                  .supported_after = Answer::kCancel}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -64,7 +64,6 @@ class TwoMasters {
     edit(new_fixture);
     WriteBytes(old_master(), old_fixture.Build());
     WriteBytes(new_master(), new_fixture.Build());
-    ui.master_path = TextOfPath(new_master());
   }
   explicit TwoMasters(const Edit& edit) : TwoMasters(Game(), edit) {}
 
@@ -209,8 +208,8 @@ TEST_P(ModTest, PutIntoACopyOfTheOldFileGivesTheNewOne) {
   fs::path copy = masters.work / "COPY.1C";
   fs::copy_file(masters.old_master(), copy);
   RecordingUi ui;
-  ui.master_path = TextOfPath(copy);
   RebuildOptions options;
+  options.master_path = TextOfPath(copy);
   options.tree = masters.mod();
   options.update = true;
   options.partial = true;

@@ -27,11 +27,10 @@ class ExtractedSite {
     fs::create_directory(tree());
     WriteBytes(master(), fixture.Build());
     RecordingUi ui;
-    ui.master_path = master().string();
     ExtractOptions options;
+    options.master_path = master().string();
     options.tree = tree();
-    AttributesState state;
-    if (!ExtractCommand(ui, state, options))
+    if (!ExtractCommand(ui, options))
       throw std::runtime_error("the fixture does not extract");
   }
   fs::path master() const { return work / "QUEEN.1C"; }

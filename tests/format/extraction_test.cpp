@@ -31,12 +31,12 @@ class ExtractionTest : public ::testing::Test {
   ExtractionTest() {
     options.tree = work / "tree";
     fs::create_directory(work / "tree");
-    ui.master_path = (work / "QUEEN.1C").string();
+    options.master_path = (work / "QUEEN.1C").string();
   }
 
   Status Extract(const MasterFixture& fixture) { return Extract(fixture.Build()); }
   Status Extract(const Bytes& master) {
-    WriteBytes(ui.master_path, master);
+    WriteBytes(options.master_path, master);
     BeginBusy(ui);
     return ExtractAll(ui, state, options);
   }
@@ -323,7 +323,7 @@ TEST_P(ExtractionFailure, EndsWithTheOneMessageAndWritesNothingOutsideTheTree) {
   EXPECT_EQ(ui.cause, outcome.error().Describe());
   EXPECT_EQ(FilesBelow(Tree()), GetParam().tree_after);
   EXPECT_TRUE(FilesOutsideTheTree().empty());
-  EXPECT_EQ(testing::ReadBytes(ui.master_path), master);  // the master data file stays
+  EXPECT_EQ(testing::ReadBytes(options.master_path), master);  // the master data file stays
   EXPECT_FLOAT_EQ(ui.Progress(Bar::kAll).Value(), ui.Progress(Bar::kAll).Min());
   EXPECT_EQ(ui.events.back(), "busy end");
 }
@@ -345,8 +345,8 @@ class PositionLimit : public ExtractionTest,
 
 TEST_P(PositionLimit, HoldsForAnEntryOfEightBytes) {
   constexpr std::uint32_t kSize = 8;
-  WriteBytes(ui.master_path, WithRecords({{"A.JAS", "", 1, GetParam().offset, kSize}}).Build());
-  fs::resize_file(ui.master_path, std::uintmax_t{1} << 31);
+  WriteBytes(options.master_path, WithRecords({{"A.JAS", "", 1, GetParam().offset, kSize}}).Build());
+  fs::resize_file(options.master_path, std::uintmax_t{1} << 31);
   BeginBusy(ui);
   Status outcome = ExtractAll(ui, state, options);
   EXPECT_EQ(outcome.ok(), GetParam().extracted) << ui.cause;
@@ -369,11 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExtractionTest, AnEmptyMasterDataFileFailsAndStays) {
   ASSERT_FALSE(Extract(Bytes{}));
   EXPECT_EQ(ui.status, "The file can't be read");
-  EXPECT_TRUE(fs::exists(ui.master_path));
+  EXPECT_TRUE(fs::exists(options.master_path));
 }
 
 TEST_F(ExtractionTest, AMissingMasterDataFileFailsWithItsCause) {
-  ui.master_path = (work / "NOWHERE.1C").string();
+  options.master_path = (work / "NOWHERE.1C").string();
   BeginBusy(ui);
   ASSERT_FALSE(ExtractAll(ui, state, options));
   EXPECT_EQ(ui.status, "The file can't be read");

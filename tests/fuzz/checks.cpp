@@ -161,13 +161,13 @@ MasterSite::MasterSite(std::span<const std::uint8_t> master)
 void MasterSite::RestoreMaster() const { WriteBytes(master_path(), master_); }
 
 Status MasterSite::Extract(RecordingUi& ui, bool show_progress, int jobs) const {
-  ui.master_path = master_path().string();
   ExtractOptions options;
+  options.master_path = master_path().string();
   options.tree = tree();
   options.file_progress = show_progress ? FileProgress::kAdvancing : FileProgress::kNone;
   options.jobs = jobs;
   AttributesState state;
-  return ExtractCommand(ui, state, options).status();
+  return ExtractCommand(ui, options).status();
 }
 
 std::string MasterSite::CheckNothingElseWritten() const {
@@ -207,8 +207,8 @@ std::string MasterSite::CheckMasterKept() const {
 }
 
 Status MasterSite::Rebuild(RecordingUi& ui, RebuildMode mode) const {
-  ui.master_path = master_path().string();
   RebuildOptions options;
+  options.master_path = master_path().string();
   options.tree = tree();
   options.update = mode.update;
   options.backup = mode.backup;

@@ -301,7 +301,7 @@ TEST_P(PartialRebuildWithJobs, APartialUpdateOntoAFullDiskKeepsTheMasterDataFile
   fs::path disk = work / "disk";
   testing::OwnTmpfs small_disk(disk, "16m");
   if (!small_disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-  ui.master_path = (disk / "QUEEN.1C").string();
+  options.master_path = (disk / "QUEEN.1C").string();
   MasterFixture fixture =
       WithRecords({{"A.JAS", "a"}, {"BIG.DAT", std::string(5 * kCopyBlockSize, 'b')}});
   old_master = fixture.Build();

@@ -327,12 +327,12 @@ TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
       SCOPED_TRACE(std::string(change.name) + (mode == kCreate ? " create" : " update"));
       TempDir place;
       EditingUi editing;
-      editing.master_path = (place / "QUEEN.1C").string();
       RebuildOptions editing_options;
+      editing_options.master_path = (place / "QUEEN.1C").string();
       editing_options.tree = place / "tree";
       editing_options.update = mode == kUpdate;
       MasterFixture fixture = ThreeRecords();
-      WriteBytes(editing.master_path, fixture.Build());
+      WriteBytes(editing_options.master_path, fixture.Build());
       testing::WriteTree(place / "tree", fixture.records);
       editing.when = "Inserting ROOMDATA...";
       editing.edit = [&] { change.apply(place / "tree" / "DATA" / "ROOMDATA"); };
@@ -342,7 +342,7 @@ TEST_F(RebuildTest, ATreeFileChangedOrGoneAfterTheTablePassFails) {
       EXPECT_EQ(editing.status, "The file can't be read");
       EXPECT_NE(outcome.error().reason.find(change.reason), std::string::npos)
           << outcome.error().reason;
-      EXPECT_EQ(ReadBytes(editing.master_path), fixture.Build());
+      EXPECT_EQ(ReadBytes(editing_options.master_path), fixture.Build());
     }
   }
 }

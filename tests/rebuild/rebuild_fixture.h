@@ -33,9 +33,10 @@ inline MasterFixture ThreeRecords() {
   return WithRecords({{"QUEEN.JAS", "jas data"}, {"ROOMDATA", "rooms"}, {"ROOM.", "root"}});
 }
 
-// The options of an extraction into `tree`, as the window starts.
-inline ExtractOptions ExtractionInto(const fs::path& tree) {
+// The options of an extraction of `master` into `tree`, as the window starts.
+inline ExtractOptions ExtractionInto(const std::string& master, const fs::path& tree) {
   ExtractOptions options;
+  options.master_path = master;
   options.tree = tree;
   return options;
 }
@@ -44,7 +45,7 @@ class RebuildTest : public ::testing::Test {
  public:
   RebuildTest() {
     fs::create_directory(Tree());
-    ui.master_path = Master();
+    options.master_path = Master();
     options.tree = Tree();
   }
 

@@ -38,7 +38,7 @@ TEST_P(RebuildWithJobs, ExtractThenCreateGivesTheSameFileByteForByte) {
   old_master = fixture.Build();
   WriteBytes(Master(), old_master);
   BeginBusy(ui);
-  ASSERT_TRUE(ExtractAll(ui, state, ExtractionInto(Tree())));
+  ASSERT_TRUE(ExtractAll(ui, state, ExtractionInto(Master(), Tree())));
 
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ReadBytes(New()), old_master);
@@ -98,7 +98,7 @@ TEST_P(RebuildWithJobs, DataAreaBeginsBehindTheTableWhateverTheOldFirstOffset) {
 TEST_P(RebuildWithJobs, ReportsEachStepOnTheSeam) {
   Prepare(ThreeRecords());
   ASSERT_TRUE(Rebuild());
-  EXPECT_EQ(ui.events, (Strings{"busy begin", "panel Logo", "ProgressAll.Max 3",
+  EXPECT_EQ(ui.events, (Strings{"busy begin", "work begins", "ProgressAll.Max 3",
                                 "status Inserting QUEEN.JAS...", "ProgressAll.Value 1",
                                 "status Inserting ROOMDATA...", "ProgressAll.Value 2",
                                 "status Inserting ROOM....", "ProgressAll.Value 3",
@@ -155,10 +155,10 @@ TEST_P(RebuildWithJobs, AnEmptyTableGivesTheHeaderAlone) {
 }
 
 TEST_F(RebuildTest, AMasterPathThatNamesNoFileTouchesNothing) {
-  ui.master_path = (work / "NOWHERE.1C").string();
+  options.master_path = (work / "NOWHERE.1C").string();
   ASSERT_FALSE(Rebuild());
   EXPECT_EQ(ui.events,
-            (Strings{"busy begin", "panel Logo", "status The file doesn't exist.", "busy end"}));
+            (Strings{"busy begin", "work begins", "status The file doesn't exist.", "busy end"}));
   EXPECT_TRUE(FilesBesideTheTree().empty());
 }
 
@@ -176,7 +176,7 @@ TEST_P(RebuildWithJobs, ExtractsAndRebuildsWithTheTreeOnAnotherFileSystem) {
   for (int extraction = 1; extraction <= 2; ++extraction) {
     SCOPED_TRACE(extraction);
     BeginBusy(ui);
-    ASSERT_TRUE(ExtractAll(ui, state, ExtractionInto(Tree())));
+    ASSERT_TRUE(ExtractAll(ui, state, ExtractionInto(Master(), Tree())));
     EXPECT_EQ(FilesBelow(Tree()),
               (Strings{"DATA/ROOMDATA", "JAS/QUEEN.JAS", "ROOM.", "SB/EMPTY.SB"}));
     EXPECT_EQ(ReadBytes(Tree() / "DATA" / "ROOMDATA"), testing::ToBytes(fixture.records[1].data));

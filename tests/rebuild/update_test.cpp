@@ -5,6 +5,7 @@
 #include <map>
 
 #include "rebuild/rebuild_fixture.h"
+#include "settings/settings.h"
 
 namespace tarvik {
 namespace {

@@ -48,7 +48,7 @@ TEST_P(ExtractionFaults, EveryFailingCallEndsCleanlyAndTheNextRunSucceeds) {
     // bytes of an earlier record of its name, differs from its entry: the rerun asks before it
     // overwrites it, and is told yes. It removes the work files that run could not remove.
     RecordingUi rerun_ui;
-    rerun_ui.answers = {kAnswerYes};
+    rerun_ui.answers = {Answer::kYes};
     Status rerun = site.Extract(rerun_ui, row.show_progress);
     if (!rerun) return "the next run failed: " + rerun.error().Describe();
     return site.CheckTree(expected);

@@ -106,7 +106,7 @@ TEST_P(ExtractionEndedBeforeEveryCall, LeavesNoTreeFileInPartsAndARerunFinishes)
       // A tree file that holds the whole bytes of an earlier record of its name differs from
       // its entry, and so does one left as the user edited it.
       RecordingUi rerun_ui;
-      rerun_ui.answers = {kAnswerYes};
+      rerun_ui.answers = {Answer::kYes};
       Status rerun = site.Extract(rerun_ui, row.show_progress);
       problem =
           rerun ? site.CheckTree(expected) : "the next run failed: " + rerun.error().Describe();

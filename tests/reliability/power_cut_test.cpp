@@ -75,11 +75,12 @@ struct PowerCutRow {
 // before it overwrites a changed tree file, and is told yes.
 Status RunCommand(const PowerCutRow& row, const fs::path& root) {
   RecordingUi ui;
-  ui.master_path = (root / kMaster).string();
+  std::string master = (root / kMaster).string();
   RowFileSystem file_system(row.hard_links, nullptr);
   ScopedFaultPlan installed(file_system);
   if (IsRebuild(row.command)) {
     RebuildOptions options;
+    options.master_path = master;
     options.tree = root / kTree;
     options.update = row.command != Command::kCreate;
     options.backup = row.command == Command::kUpdate;
@@ -89,12 +90,12 @@ Status RunCommand(const PowerCutRow& row, const fs::path& root) {
     return RebuildCommand(ui, state, options);
   }
   ExtractOptions options;
+  options.master_path = master;
   options.tree = root / kTree;
   options.changed_files = row.command == Command::kExtractOverwriting ? ChangedTreeFiles::kOverwrite
                                                                       : ChangedTreeFiles::kAsk;
-  ui.answers = {kAnswerYes};
-  AttributesState attributes;
-  return ExtractCommand(ui, attributes, options).status();
+  ui.answers = {Answer::kYes};
+  return ExtractCommand(ui, options).status();
 }
 
 // The site's master data file, and its tree extracted and the first file edited (`edit` more

@@ -157,20 +157,19 @@ class Site {
   }
 
   Status Extract(RecordingUi& ui, const fs::path& master_path) const {
-    ui.master_path = master_path.string();
     // Tree files that differ from their entries are overwritten: each row is about what the
     // writing of the tree does.
     ExtractOptions options;
+    options.master_path = master_path.string();
     options.tree = tree();
     options.changed_files = ChangedTreeFiles::kOverwrite;
-    AttributesState state;
-    return ExtractCommand(ui, state, options).status();
+    return ExtractCommand(ui, options).status();
   }
   Status Extract(RecordingUi& ui) const { return Extract(ui, master()); }
 
   Status Rebuild(RecordingUi& ui, bool update, bool backup, const fs::path& master_path) const {
-    ui.master_path = master_path.string();
     RebuildOptions options;
+    options.master_path = master_path.string();
     options.tree = tree();
     options.update = update;
     options.backup = backup;

@@ -82,7 +82,7 @@ TreeFiles ExtractAndEditEveryFile(const MasterSite& site) {
 }
 
 Status ExtractRow(const MasterSite& site, const ExtractionRow& row, RecordingUi& ui) {
-  if (row.over_edited_tree) ui.answers = {kAnswerYes};
+  if (row.over_edited_tree) ui.answers = {Answer::kYes};
   return site.Extract(ui, row.show_progress, row.jobs);
 }
 

@@ -54,32 +54,29 @@ void RecordingUi::SetInformationCaption(const std::string& caption) {
   events.push_back("information " + caption);
 }
 
-void RecordingUi::ShowInfoPanel(InfoPanel panel) {
-  static constexpr std::array<const char*, 3> kNames = {"Logo", "About", "Help"};
-  events.push_back(std::string("panel ") + kNames.at(static_cast<std::size_t>(panel)));
-}
+void RecordingUi::WorkBegins() { events.push_back("work begins"); }
 
 void RecordingUi::SetBusy(bool now_busy) {
   busy = now_busy;
   events.push_back(now_busy ? "busy begin" : "busy end");
 }
 
-int RecordingUi::NextAnswer(int when_none) {
+Answer RecordingUi::NextAnswer(Answer when_none) {
   if (answers.empty()) return when_none;
-  int answer = answers.front();
+  Answer answer = answers.front();
   answers.pop_front();
   return answer;
 }
 
-int RecordingUi::AskOkCancel(const std::string& title, const std::string& text) {
+Answer RecordingUi::AskOkCancel(const std::string& title, const std::string& text) {
   events.push_back("ask " + title + "\n" + text);
-  return NextAnswer(kAnswerCancel);
+  return NextAnswer(Answer::kCancel);
 }
 
-int RecordingUi::AskYesNo(const std::string& title, const std::string& text) {
+Answer RecordingUi::AskYesNo(const std::string& title, const std::string& text) {
   events.push_back("ask yes/no " + title + "\n" + text);
   if (on_question) on_question();
-  return NextAnswer(kAnswerNo);
+  return NextAnswer(Answer::kNo);
 }
 
 }  // namespace tarvik::testing

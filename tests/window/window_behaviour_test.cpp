@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "window/layout.h"
-#include "window/widgets.h"
+#include "window/qt/widgets.h"
 #include "window_fixture.h"
 
 using namespace tarvik;
@@ -112,7 +112,7 @@ void WindowBehaviourTest::AboutEmptiesTheStatusLineAndHelpDoesNot() {
         .arg(ui.Find<QLabel>("About")->isVisible())
         .arg(ui.Find<QLabel>("Help")->isVisible());
   };
-  ui.window().ShowStatus("Data files are extracted", "");
+  ui.window().logic().ShowStatus("Data files are extracted", "");
   Click(*ui.Find<QPushButton>("btnHelp"));
   QCOMPARE(panels(), QString("001"));
   QCOMPARE(StatusLine(ui).text(), QString("Data files are extracted"));
@@ -135,7 +135,7 @@ void WindowBehaviourTest::AnyKeyInTheFileNameBoxEmptiesTheStatusLine() {
   auto* box = ui.Find<QLineEdit>("TextFilename");
   Click(*box);
   for (Qt::Key key : {Qt::Key_Left, Qt::Key_A, Qt::Key_Shift}) {
-    ui.window().ShowStatus("The file can't be read", "/x: no such file");
+    ui.window().logic().ShowStatus("The file can't be read", "/x: no such file");
     QTest::keyClick(box, key);
     QCOMPARE(StatusLine(ui).text(), QString());
     QCOMPARE(StatusLine(ui).toolTip(), QString());
@@ -190,7 +190,7 @@ void WindowBehaviourTest::BrowseChooseThenCancelKeepsTheChoice() {
   std::string chosen = (masters / "QUEEN.1C").string();
   WindowUnderTest ui;
   auto* box = ui.Find<QLineEdit>("TextFilename");
-  ui.window().ShowStatus("Data files are extracted", "");
+  ui.window().logic().ShowStatus("Data files are extracted", "");
   Click(*ui.Find<QPushButton>("btnHelp"));
 
   QString title;
@@ -285,7 +285,7 @@ void WindowBehaviourTest::EditorCommitsOnEnter() {
 
   QTest::keyClick(editor, Qt::Key_Return);
   QVERIFY(!editor->isVisible());
-  QCOMPARE(ui.window().attributes_state().AttributesString, std::string("PFM10"));
+  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PFM10"));
   QCOMPARE(information->text(), QString("Official French translation (Floppy)"));
   // The lists keep their selections.
   QCOMPARE(ui.Find<QComboBox>("ComboPlatform")->currentText(), QString("PC CD-Rom"));
@@ -300,7 +300,7 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
   auto* elsewhere = ui.Find<QWidget>("btnHelp");
   for (bool emptied : {false, true}) {
     TypeAttributes(ui, "PFM10");
-    QCOMPARE(ui.window().attributes_state().AttributesString, std::string("PFM10"));
+    QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PFM10"));
 
     Click(*label);
     if (emptied) editor->selectAll();
@@ -309,7 +309,7 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
     Click(*elsewhere);
     QVERIFY(!editor->isVisible());
     QCOMPARE(label->text(), QString("CEM10"));
-    QCOMPARE(ui.window().attributes_state().AttributesString, std::string("CEM10"));
+    QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("CEM10"));
     QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (CD-Rom)"));
     QVERIFY(ui.Find<QLabel>("Help")->isVisible());
   }
@@ -318,11 +318,11 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
 void WindowBehaviourTest::EditorTakesAnyFiveCharacters() {
   WindowUnderTest ui;
   TypeAttributes(ui, "cem10");
-  QCOMPARE(ui.window().attributes_state().AttributesString, std::string("cem10"));
+  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("cem10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Invalid platform byte"));
   // Five letters of a script beyond ASCII count as five characters.
   TypeAttributes(ui, QString::fromUtf8("Pγλώσ"));
-  QCOMPARE(ui.window().attributes_state().AttributesString, std::string("Pγλώσ"));
+  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("Pγλώσ"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("-"));
 }
 
@@ -331,12 +331,12 @@ void WindowBehaviourTest::ListSelectionReplacesACommittedString() {
   TypeAttributes(ui, "PRint");
   auto* platform = ui.Find<QComboBox>("ComboPlatform");
   platform->setCurrentIndex(2);
-  QCOMPARE(ui.window().attributes_state().AttributesString, std::string("PEM10"));
+  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PEM10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (Floppy)"));
   // The user's choice of the entry already selected composes afresh too.
   TypeAttributes(ui, "PRint");
   emit platform->activated(2);
-  QCOMPARE(ui.window().attributes_state().AttributesString, std::string("PEM10"));
+  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PEM10"));
 }
 
 // With option 3 stored, the click on option 2 stores 2, and option 3 can't be chosen again.
@@ -385,7 +385,7 @@ void WindowBehaviourTest::ClickOnTheSelectedOptionStoresItAgain() {
   ui.store().fail_writes = true;
   ui.store().fail_deletes = true;
   Click(*option);
-  QVERIFY(ui.window().OptionSelected(2));
+  QVERIFY(ui.window().logic().OptionSelected(2));
   QCOMPARE(ui.store().values.at("Attributes option"), std::string("3"));
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "io/fault_injection.h"
-#include "window/widgets.h"
+#include "window/qt/widgets.h"
 #include "window_fixture.h"
 
 using namespace tarvik;
@@ -65,7 +65,7 @@ class PaintLog : public QObject {
 // The window paints every change at once unless told otherwise, so that the tests see each.
 struct CommandUi {
   explicit CommandUi(StoredValues stored = {}) : ui(std::move(stored)) {
-    ui.window().SetPaintInterval({});
+    ui.window().logic().SetPaintInterval({});
     master = masters / "QUEEN.1C";
     WriteBytes(master, SmallMaster().Build());
     ui.Find<QLineEdit>("TextFilename")->setText(QString::fromStdString(master.string()));
@@ -241,7 +241,7 @@ void WindowCommandTest::ExtractFromTheButton() {
   QVERIFY(std::is_sorted(painted.all_values.begin(), painted.all_values.end() - 1));
   QVERIFY(painted.all_values.contains(kProgressSteps));  // all three records
   // The bars' final values: Max the record count, Value back at Min.
-  ProgressBar& all_model = run.ui.window().Progress(Bar::kAll);
+  ProgressBar& all_model = run.ui.window().logic().Progress(Bar::kAll);
   QCOMPARE(all_model.Max(), 3.0f);
   QCOMPARE(all_model.Value(), all_model.Min());
   QCOMPARE(all->value(), 0);
@@ -254,7 +254,7 @@ void WindowCommandTest::ExtractFromTheButton() {
 // start and the end of the command; the bars' views follow their models at each paint.
 void WindowCommandTest::ChangesFasterThanFramesArePaintedTogether() {
   CommandUi run(StoredValues{{"Show progress per file", "1"}});
-  run.ui.window().SetPaintInterval(std::chrono::hours(1));
+  run.ui.window().logic().SetPaintInterval(std::chrono::hours(1));
   auto* all = run.ui.Find<QProgressBar>("ProgressAll");
   PaintLog painted(run.Status(), *all, run.ui.window());
   run.Press("btnExtract");
@@ -264,7 +264,7 @@ void WindowCommandTest::ChangesFasterThanFramesArePaintedTogether() {
   QVERIFY(run.Idle());
 
   // A change that waits for its paint gets it when the event loop runs again.
-  run.ui.window().Progress(Bar::kAll).SetValue(1.5f);
+  run.ui.window().logic().Progress(Bar::kAll).SetValue(1.5f);
   QTRY_COMPARE(all->value(), kProgressSteps / 2);
 }
 
@@ -334,7 +334,7 @@ void WindowCommandTest::NamesInTheStatusLineStayText() {
 void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
   CommandUi run(StoredValues{{"Attributes option", "3"}});
   run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
-  run.ui.window().ShowStatus("before", "");
+  run.ui.window().logic().ShowStatus("before", "");
   for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
     AnsweredQuestion seen;
     AnswerNextQuestion(run, answer, seen);
@@ -376,7 +376,7 @@ void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
   });
   run.Press("btnExtract");
   QVERIFY(asked);
-  QCOMPARE(run.ui.window().attributes_state().AttributesString, std::string("PSM10"));
+  QCOMPARE(run.ui.window().logic().attributes_state().AttributesString, std::string("PSM10"));
   QCOMPARE(run.ui.Find<QLabel>("LabelInformation")->text(),
            QString("Official Spanish translation (Floppy)"));
 }
@@ -390,7 +390,7 @@ void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
   std::filesystem::path edited = run.ui.tree() / "JAS" / "QUEEN.JAS";
   WriteBytes(edited, tarvik::testing::ToBytes("my edit"));
   run.Press("btnAbout");
-  run.ui.window().ShowStatus("before", "");
+  run.ui.window().logic().ShowStatus("before", "");
 
   for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
     AnsweredQuestion seen;
@@ -453,7 +453,7 @@ void WindowCommandTest::CreateAndUpdateFromTheButton() {
   QCOMPARE(ReadBytes(run.master.string() + ".NEW"), original);
   QVERIFY(painted.statuses.contains("Inserting 020001P2.SB..."));
   QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
-  QCOMPARE(run.ui.window().Progress(Bar::kAll).Value(), run.ui.window().Progress(Bar::kAll).Min());
+  QCOMPARE(run.ui.window().logic().Progress(Bar::kAll).Value(), run.ui.window().logic().Progress(Bar::kAll).Min());
   QVERIFY(run.Idle());
 
   // Update mode, with the backup kept.

@@ -11,7 +11,7 @@
 
 #include "support/fixtures.h"
 #include "support/memory_settings_store.h"
-#include "window/main_window.h"
+#include "window/qt/main_window.h"
 
 namespace tarvik::window::testing {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "window/layout.h"
-#include "window/widgets.h"
+#include "window/qt/widgets.h"
 #include "window_fixture.h"
 
 using namespace tarvik;
@@ -443,8 +443,8 @@ void WindowLayoutTest::InitialStates() {
            QString("Update the attributes of queen.jas or the master data file with the ones on "
                    "the left"));
   QCOMPARE(ui.Find<QProgressBar>("ProgressAll")->value(), 0);
-  QCOMPARE(ui.window().Progress(Bar::kAll).Min(), 0.0001f);
-  QCOMPARE(ui.window().Progress(Bar::kAll).Max(), 100.0f);
+  QCOMPARE(ui.window().logic().Progress(Bar::kAll).Min(), 0.0001f);
+  QCOMPARE(ui.window().logic().Progress(Bar::kAll).Max(), 100.0f);
   QCOMPARE(QApplication::focusWidget(), ui.Find<QWidget>("btnBrowse"));
 }
 

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 #include "window/layout.h"
-#include "window/widgets.h"
+#include "window/qt/widgets.h"
 #include "window_fixture.h"
 
 using namespace tarvik;
@@ -194,7 +194,7 @@ void WindowStartupTest::RestoresWhatIsStored() {
   QCOMPARE(ui.Find<QLineEdit>("TextFilename")->text().toStdString(),
            WithDirectory(expected.filename, directory));
   for (int option = 0; option < 4; ++option) {
-    QCOMPARE(ui.window().OptionSelected(option), option == expected.option);
+    QCOMPARE(ui.window().logic().OptionSelected(option), option == expected.option);
   }
   const char* boxes[] = {"CheckShowProgressCurrent", "CheckUpdateDataFile", "CheckBackup",
                          "CheckAlwaysOnTop"};
@@ -255,7 +255,7 @@ void WindowStartupTest::ComposesTheAttributesFromTheLists() {
   for (const char* list : {"ComboVersion", "ComboPlatform", "ComboLanguage"}) {
     QCOMPARE(ui.Find<QComboBox>(list)->currentIndex(), 1);
   }
-  QCOMPARE(ui.window().attributes_state().AttributesString, std::string("CEM10"));
+  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("CEM10"));
   QCOMPARE(ui.Find<QLabel>("LabelAttributesString")->text(), QString("CEM10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (CD-Rom)"));
 }

@@ -1,4 +1,4 @@
-#include "window/run_window.h"
+#include "window/qt/run_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "core/exit_status.h"
-#include "window/main_window.h"
-#include "window/qt_settings_store.h"
+#include "window/qt/main_window.h"
+#include "window/qt/qt_settings_store.h"
 
 namespace tarvik::window {
 namespace {

@@ -1,4 +1,4 @@
-#include "window/input_gate.h"
+#include "window/qt/input_gate.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <array>
 
-#include "window/twips.h"
-#include "window/widgets.h"
+#include "window/qt/qt_twips.h"
+#include "window/qt/widgets.h"
 
 namespace tarvik::window {
 
@@ -52,9 +52,6 @@ struct Controls {
   QLabel* About = nullptr;
   QLabel* Help = nullptr;
 };
-
-// The steps of a QProgressBar onto which a bar's Min..Max is mapped.
-inline constexpr int kProgressSteps = 10000;
 
 // Sets the window's caption, icon, colours and font, and creates every control on it.
 Controls BuildControls(QWidget& window);

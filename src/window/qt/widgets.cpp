@@ -1,4 +1,4 @@
-#include "window/widgets.h"
+#include "window/qt/widgets.h"
 
 #include <qdrawutil.h>
 
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ui.h"
+#include "settings/settings.h"
 #include "window/layout.h"
 
 namespace tarvik::window {

@@ -1,4 +1,4 @@
-#include "window/controls.h"
+#include "window/qt/controls.h"
 
 #include <QApplication>
 #include <QFont>
@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/ui.h"
+#include "attributes/composition.h"
 #include "window/layout.h"
-#include "window/pictures.h"
-#include "window/qt_text.h"
+#include "window/qt/pictures.h"
+#include "window/qt/qt_text.h"
 #include "window/texts.h"
+#include "window/view.h"
 
 namespace tarvik::window {
 namespace {
@@ -195,11 +196,6 @@ void SetUpSettingsFrame(Builder& make, Controls& c) {
     std::string name = "OptionAttributes(" + std::to_string(index) + ")";
     c.OptionAttributes[index] = make.Make<QRadioButton>(name);
   }
-  c.OptionAttributes[0]->setEnabled(false);
-  c.OptionAttributes[1]->setEnabled(false);
-  c.OptionAttributes[2]->setToolTip(ToQString(kOptionTooltip2));
-  c.OptionAttributes[3]->setEnabled(false);
-  c.OptionAttributes[3]->setToolTip(ToQString(kOptionTooltip3));
   c.CheckAlwaysOnTop = make.Make<CheckBoxControl>("CheckAlwaysOnTop");
 }
 
@@ -218,7 +214,7 @@ void SetUpAttributesFrame(Builder& make, Controls& c) {
   c.FrameAttributes = make.Make<QGroupBox>("FrameAttributes");
   make.SetFrames(nullptr, c.FrameAttributes);
   c.TextInputAttributes = make.Make<QLineEdit>("TextInputAttributes");
-  c.TextInputAttributes->setMaxLength(5);
+  c.TextInputAttributes->setMaxLength(static_cast<int>(kAttributesLength));
   c.TextInputAttributes->hide();
   c.ComboVersion = make.Make<QComboBox>("ComboVersion");
   c.ComboPlatform = make.Make<QComboBox>("ComboPlatform");
@@ -267,6 +263,16 @@ void SetUpTopBand(Builder& make, Controls& c) {
   c.Help->hide();
 }
 
+// The controls that start disabled and the tooltips they start with, as the tables say.
+void SetInitialStates(QWidget& window) {
+  for (std::string_view name : kDisabledControls) {
+    window.findChild<QWidget*>(ToQString(name))->setEnabled(false);
+  }
+  for (const ControlTooltip& tooltip : kControlTooltips) {
+    window.findChild<QWidget*>(ToQString(tooltip.name))->setToolTip(ToQString(tooltip.text));
+  }
+}
+
 // The tab order of the table; every control that takes the focus takes it on click too.
 void SetTabOrder(QWidget& window) {
   std::vector<const ControlRow*> stops;
@@ -295,6 +301,7 @@ Controls BuildControls(QWidget& window) {
   SetUpAttributesFrame(make, c);
   SetUpLowerRows(window, make, c);
   SetUpTopBand(make, c);
+  SetInitialStates(window);
   SetTabOrder(window);
   return c;
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "window/pictures.h"
+#include "window/qt/pictures.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

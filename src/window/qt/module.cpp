@@ -1,7 +1,7 @@
 // The window as a module of its own, which the program loads only when it opens the window,
 // so that the command line starts without loading Qt.
 
-#include "window/run_window.h"
+#include "window/qt/run_window.h"
 
 // `program_directory` is the root of the extracted tree, chosen by the executable.
 extern "C" __attribute__((visibility("default"))) int TarvikRunWindow(

@@ -1,4 +1,4 @@
-#include "window/qt_settings_store.h"
+#include "window/qt/qt_settings_store.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -7,7 +7,7 @@
 
 #include "core/printable_text.h"
 #include "io/file_io.h"
-#include "window/qt_text.h"
+#include "window/qt/qt_text.h"
 
 namespace tarvik {
 namespace {

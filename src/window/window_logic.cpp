@@ -1,0 +1,391 @@
+#include "window/window_logic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "attributes/composition.h"
+#include "attributes/description.h"
+#include "format/master_path.h"
+#include "io/file_io.h"
+#include "window/layout.h"
+
+namespace tarvik::window {
+namespace {
+
+// The time that paces the paints. Changes can come by the hundred thousand, so the clock is
+// the coarse one where there is one: a few milliseconds of resolution are enough for frames.
+std::chrono::nanoseconds PaceNow() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+#else
+  return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
+
+std::size_t IndexOf(auto value) { return static_cast<std::size_t>(value); }
+
+// The entries of a list, by AttributeList.
+std::vector<std::string_view> EntriesOf(AttributeList list) {
+  switch (list) {
+    case AttributeList::kPlatform:
+      return {kPlatformEntries.begin(), kPlatformEntries.end()};
+    case AttributeList::kLanguage:
+      return {kLanguageEntries.begin(), kLanguageEntries.end()};
+    case AttributeList::kVersion:
+      break;
+  }
+  return {kVersionEntries.begin(), kVersionEntries.end()};
+}
+
+// The text a control of the layout table shows at first.
+std::string InitialText(std::string_view control) {
+  const ControlRow& row = RowOf(control);
+  return row.look ? std::string(row.look->text) : std::string();
+}
+
+// The name part of a path: behind its last separator.
+std::string NamePart(const std::string& path) {
+  std::size_t separator = path.find_last_of(kPathSeparators);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// The text as the attributes editor holds it: its first five characters at most.
+std::string EditorText(const std::string& text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    bool begins_character = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (begins_character && ++characters > kAttributesLength) return text.substr(0, at);
+  }
+  return text;
+}
+
+}  // namespace
+
+FileProgress FileProgressOf(int check_value) {
+  switch (check_value) {
+    case kChecked:
+      return FileProgress::kAdvancing;
+    case kDimmed:
+      return FileProgress::kLengthOnly;
+    default:
+      return FileProgress::kNone;
+  }
+}
+
+int StepOf(const ProgressBar& model) {
+  float span = model.Max() - model.Min();
+  long steps = 0;
+  if (span > 0) steps = std::lround((model.Value() - model.Min()) / span * kProgressSteps);
+  return static_cast<int>(std::clamp(steps, 0L, static_cast<long>(kProgressSteps)));
+}
+
+WindowLogic::WindowLogic(View& view, SettingsStore& store, std::filesystem::path program_directory)
+    : view_(view),
+      store_(store),
+      program_directory_(std::move(program_directory)),
+      attributes_caption_(InitialText("LabelAttributesString")),
+      information_caption_(InitialText("LabelInformation")),
+      editor_text_(EditorText(InitialText("TextInputAttributes"))) {
+  for (ProgressBar* model : {&progress_all_, &progress_current_}) {
+    model->SetListener([this](const ProgressBar&, ProgressBar::Change) { ShowChange(); });
+  }
+}
+
+// The check boxes and option buttons as they stand when no setting is stored, before any
+// handler runs.
+void WindowLogic::ShowInitialStates() {
+  for (const CheckBoxSetting& setting : kCheckBoxSettings) {
+    check_values_[IndexOf(setting.box)] = setting.default_value;
+    view_.ShowCheckValue(setting.box, setting.default_value);
+  }
+  option_ = kDefaultAttributesOption;
+  view_.ShowOptionSelected(option_);
+}
+
+// The start-up: the texts of the info panels, then the stored values, each step from the path
+// on passed over when its value is missing or unreadable.
+void WindowLogic::Load() {
+  view_.ShowInfoTexts(HelpText(), AboutText(kWindowCaption));
+  if (auto path = ReadMasterPath(store_)) SetFilename(*path);
+  FillList(AttributeList::kVersion, kVersionEntries);
+  FillList(AttributeList::kPlatform, kPlatformEntries);
+  FillList(AttributeList::kLanguage, kLanguageEntries);
+  if (auto option = ReadAttributesOption(store_)) SelectOption(*option);
+  for (const CheckBoxSetting& setting : kCheckBoxSettings) {
+    if (auto value = ReadCheckValue(store_, setting.name)) SetCheckValue(setting.box, *value);
+  }
+  ApplyUpdateMode();
+  CheckBoxChanged(CheckBox::kShowProgressCurrent);
+}
+
+// Setting the text of the file-name box from code runs its Change handling, as typing does.
+void WindowLogic::SetFilename(const std::string& text) {
+  if (text == filename_) return;
+  view_.ShowFilename(text);
+  TextFilenameChange(text);
+}
+
+// A check box set from code runs its Click handling when its value changes.
+void WindowLogic::SetCheckValue(CheckBox box, int value) {
+  if (check_values_[IndexOf(box)] == value) return;
+  view_.ShowCheckValue(box, value);
+  CheckBoxClick(box, value);
+}
+
+// Selecting an option button in code runs the group's Click when it was not selected yet.
+void WindowLogic::SelectOption(int option) {
+  if (option == option_) return;
+  view_.ShowOptionSelected(option);
+  OptionAttributesClick(option);
+}
+
+// Clears and fills a list without selecting anything, then selects its second entry, which
+// runs the list's Click.
+void WindowLogic::FillList(AttributeList list, const auto& entries) {
+  view_.FillList(list, {entries.begin(), entries.end()});
+  list_selected_[IndexOf(list)] = -1;
+  SelectListEntry(list, 1);
+}
+
+// Selecting a list's entry from code runs the list's Click when the selection changes.
+void WindowLogic::SelectListEntry(AttributeList list, int index) {
+  if (list_selected_[IndexOf(list)] == index) return;
+  view_.ShowListSelected(list, index);
+  ComboClick(list, index);
+}
+
+// A command's options are read from the controls once, at its start: while it runs the window
+// takes no input, so they stay as read.
+ExtractOptions WindowLogic::ExtractOptionsOfControls() const {
+  ExtractOptions options;
+  options.master_path = filename_;
+  options.tree = program_directory_;
+  options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  return options;
+}
+
+RebuildOptions WindowLogic::RebuildOptionsOfControls() const {
+  RebuildOptions options;
+  options.master_path = filename_;
+  options.tree = program_directory_;
+  options.update = CheckValue(CheckBox::kUpdateDataFile) == kChecked;
+  options.backup = CheckValue(CheckBox::kBackup) == kChecked;
+  options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  return options;
+}
+
+void WindowLogic::BtnExtractClick() {
+  std::optional<NewAttributesCheck> check;
+  if (option_ == kOptionNewAttributes) check.emplace(*this, attributes_);
+  auto extracted = ExtractCommand(*this, ExtractOptionsOfControls(), check);
+  if (extracted && *extracted == ExtractEnd::kExtracted) ShowTreeFolder();
+}
+
+void WindowLogic::BtnInsertClick() {
+  RebuildState rebuild;
+  if (RebuildCommand(*this, rebuild, RebuildOptionsOfControls())) ShowTreeFolder();
+}
+
+// The status line keeps the command's message; its tooltip says where the tree lies.
+void WindowLogic::ShowTreeFolder() {
+  std::filesystem::path folder = program_directory_;
+  ShowStatus(status_, std::string(kTreeFolderTooltip) + TextOfPath(folder.make_preferred()));
+}
+
+// The file-open sequence; the dialog keeps its initial directory and its file name from one
+// use to the next, so a Cancel puts back the file chosen last, or empties the box.
+void WindowLogic::BtnBrowseClick() {
+  view_.ShowInfoPanel(InfoPanel::kLogo);
+  if (auto directory = ReadSetting(store_, kSettingLastDirectory)) dialog_directory_ = *directory;
+  OpenDialog dialog{dialog_directory_, NamePart(dialog_file_name_), kDialogTitle,
+                    kDialogFilterName};
+  if (auto chosen = view_.ChooseFile(dialog)) dialog_file_name_ = *chosen;
+  SetFilename(dialog_file_name_);
+  view_.FocusFilename();
+  ShowStatus("", "");
+}
+
+void WindowLogic::BtnAboutClick() {
+  view_.ShowInfoPanel(InfoPanel::kAbout);
+  ShowStatus("", "");
+}
+
+void WindowLogic::BtnHelpClick() { view_.ShowInfoPanel(InfoPanel::kHelp); }
+
+void WindowLogic::BtnExitClick() { view_.Close(); }
+
+// Stores the path whenever the box names an existing file, as typed.
+void WindowLogic::TextFilenameChange(const std::string& text) {
+  filename_ = text;
+  if (CheckMasterPath(filename_) != PathCheck::kFound) return;
+  StoreMasterPath(store_, filename_);
+}
+
+void WindowLogic::TextFilenameGotFocus() { view_.ShowInfoPanel(InfoPanel::kLogo); }
+
+void WindowLogic::TextFilenameKeyDown() { ShowStatus("", ""); }
+
+void WindowLogic::CheckBoxClick(CheckBox box, int value) {
+  check_values_[IndexOf(box)] = value;
+  CheckBoxChanged(box);
+}
+
+// What each check box does when its value changes, before its value is stored.
+void WindowLogic::CheckBoxChanged(CheckBox box) {
+  switch (box) {
+    case CheckBox::kShowProgressCurrent:
+      ApplyProgressLayout();
+      break;
+    case CheckBox::kUpdateDataFile:
+      ApplyUpdateMode();
+      break;
+    case CheckBox::kAlwaysOnTop:
+      view_.SetTopmost(CheckValue(CheckBox::kAlwaysOnTop) == kChecked);
+      break;
+    case CheckBox::kBackup:
+      break;
+  }
+  StoreCheckValue(box);
+}
+
+void WindowLogic::OptionAttributesClick(int option) {
+  option_ = option;
+  StoreSetting(store_, kSettingAttributesOption, option_);
+}
+
+void WindowLogic::ComboClick(AttributeList list, int index) {
+  list_selected_[IndexOf(list)] = index;
+  ComposeAttributes(*this, attributes_);
+}
+
+// Opens the editor over the label, with the label's caption and the caret behind it.
+void WindowLogic::LabelAttributesStringClick() {
+  std::string text = EditorText(attributes_caption_);
+  view_.OpenAttributesEditor(text, static_cast<int>(kAttributesLength));
+  if (text != editor_text_) TextInputAttributesChange(text);
+}
+
+void WindowLogic::TextInputAttributesChange(const std::string& text) {
+  editor_text_ = EditorText(text);
+  SetAttributesCaption(editor_text_);
+}
+
+void WindowLogic::TextInputAttributesCommit() {
+  SetAttributesCaption(editor_text_);
+  view_.CloseAttributesEditor();
+  CommitAttributesCaption(*this, attributes_);
+}
+
+void WindowLogic::ApplyUpdateMode() {
+  view_.ShowUpdateMode(UpdateModeFor(CheckValue(CheckBox::kUpdateDataFile)));
+}
+
+// The per-file bar never moves, and the status line keeps its height.
+void WindowLogic::ApplyProgressLayout() {
+  view_.ShowProgressLayout(ComputeProgressLayout(CheckValue(CheckBox::kShowProgressCurrent),
+                                                 static_cast<float>(RowOf("ProgressCurrent").top),
+                                                 static_cast<float>(RowOf("LabelInfo").height)));
+}
+
+void WindowLogic::StoreCheckValue(CheckBox box) {
+  StoreSetting(store_, SettingOf(box).name, CheckValue(box));
+}
+
+int WindowLogic::CheckValue(CheckBox box) const { return check_values_[IndexOf(box)]; }
+
+// The seam.
+
+void WindowLogic::ShowStatus(const std::string& message, const std::string& cause) {
+  if (message == status_ && cause == status_tooltip_) return;
+  bool text_changed = message != status_;
+  status_ = message;
+  status_tooltip_ = cause;
+  view_.ShowStatus(status_, status_tooltip_);
+  if (text_changed) ShowChange();
+}
+
+ProgressBar& WindowLogic::Progress(Bar bar) {
+  return bar == Bar::kAll ? progress_all_ : progress_current_;
+}
+
+// The status line's Change and the bars' changes are painted at once, so that what a long
+// command writes shows while it runs. Changes that come faster than the screen shows them
+// are painted together, once a frame's time has passed since the last paint, and when the
+// command ends; the bars' views follow their models at each paint.
+void WindowLogic::ShowChange() {
+  if (PaceNow() - last_paint_ >= paint_interval_) {
+    PaintChanges();
+    return;
+  }
+  // A change that waits is painted with the next one, at the end of the command, or at the
+  // latest when the window's event loop runs again.
+  if (paint_waiting_) return;
+  paint_waiting_ = true;
+  view_.PaintLater();
+}
+
+void WindowLogic::PaintPending() {
+  if (paint_waiting_) PaintChanges();
+}
+
+void WindowLogic::PaintChanges() {
+  paint_waiting_ = false;
+  last_paint_ = PaceNow();
+  for (Bar bar : {Bar::kAll, Bar::kCurrent}) {
+    int step = StepOf(Progress(bar));
+    int& shown = progress_steps_[IndexOf(bar)];
+    if (step == shown) continue;
+    shown = step;
+    view_.ShowProgressStep(bar, step);
+  }
+  view_.PaintNow(busy_);
+}
+
+void WindowLogic::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    view_.EnterBusy();
+    PaintChanges();
+    return;
+  }
+  PaintChanges();
+  view_.LeaveBusy();
+}
+
+Answer WindowLogic::AskOkCancel(const std::string& title, const std::string& text) {
+  return view_.Ask(title, text, QuestionButtons::kOkCancel);
+}
+
+Answer WindowLogic::AskYesNo(const std::string& title, const std::string& text) {
+  return view_.Ask(title, text, QuestionButtons::kYesNo);
+}
+
+void WindowLogic::WorkBegins() { view_.ShowInfoPanel(InfoPanel::kLogo); }
+
+// The attributes panel.
+
+ListSelection WindowLogic::Selection(AttributeList list) const {
+  int index = list_selected_[IndexOf(list)];
+  std::vector<std::string_view> entries = EntriesOf(list);
+  if (index < 0 || IndexOf(index) >= entries.size()) return {};
+  return {index, std::string(entries[IndexOf(index)])};
+}
+
+// Sets the label's caption and runs its change handling: the description follows.
+void WindowLogic::SetAttributesCaption(const std::string& caption) {
+  attributes_caption_ = caption;
+  view_.ShowAttributesCaption(attributes_caption_);
+  ShowAttributesDescription(*this, attributes_);
+}
+
+void WindowLogic::SetInformationCaption(const std::string& caption) {
+  information_caption_ = caption;
+  view_.ShowInformationCaption(information_caption_);
+}
+
+}  // namespace tarvik::window
