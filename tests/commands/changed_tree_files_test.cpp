@@ -114,7 +114,8 @@ void CheckCase(const OverwriteCase& c, int jobs) {
   RecordingUi ui;
   ui.answers = c.answers;
   ui.ShowStatus("before", "");
-  Status outcome = ExtractCommand(ui, OptionsOf((work / "QUEEN.1C").string(), tree, c.choice, jobs)).status();
+  Status outcome =
+      ExtractCommand(ui, OptionsOf((work / "QUEEN.1C").string(), tree, c.choice, jobs)).status();
 
   EXPECT_EQ(outcome.ok(), c.succeeds) << (outcome ? "" : outcome.error().Describe());
   EXPECT_EQ(ui.status, c.status);
@@ -285,7 +286,8 @@ TEST(ChangedTreeFilesTwins, ASharedFileHoldingTheWinnersBytesIsNoChange) {
   WriteBytes(work / "Q.1C", fixture.Build());
   for (int run = 0; run < 2; ++run) {
     RecordingUi ui;
-    ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, {{}, ChangedTreeFiles::kKeep})));
+    ASSERT_TRUE(ExtractCommand(
+        ui, OptionsOf((work / "Q.1C").string(), tree, {{}, ChangedTreeFiles::kKeep})));
     EXPECT_EQ(FilesBelow(tree), Strings{"JAS/QUEEN.JAS"});
     EXPECT_EQ(ReadText(tree / "JAS" / "QUEEN.JAS"), "second");
   }
@@ -298,7 +300,8 @@ TEST(ChangedTreeFilesPatterns, ProgressAndMessagesCountTheChosenEntries) {
   fs::create_directory(tree);
   WriteBytes(work / "Q.1C", FourRecords().Build());
   RecordingUi ui;
-  ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, {{"jas/*"}, ChangedTreeFiles::kKeep})));
+  ASSERT_TRUE(ExtractCommand(
+      ui, OptionsOf((work / "Q.1C").string(), tree, {{"jas/*"}, ChangedTreeFiles::kKeep})));
   EXPECT_EQ(FilesBelow(tree), (Strings{"JAS/QUEEN.JAS", "JAS/QUEEN2.JAS"}));
   EXPECT_EQ(ui.EventsStartingWith("status Extracting "),
             (Strings{"QUEEN.JAS...", "QUEEN2.JAS..."}));

@@ -30,8 +30,7 @@ class ExtractedSite {
     ExtractOptions options;
     options.master_path = master().string();
     options.tree = tree();
-    if (!ExtractCommand(ui, options))
-      throw std::runtime_error("the fixture does not extract");
+    if (!ExtractCommand(ui, options)) throw std::runtime_error("the fixture does not extract");
   }
   fs::path master() const { return work / "QUEEN.1C"; }
   fs::path tree() const { return work / "tree"; }

@@ -345,7 +345,8 @@ class PositionLimit : public ExtractionTest,
 
 TEST_P(PositionLimit, HoldsForAnEntryOfEightBytes) {
   constexpr std::uint32_t kSize = 8;
-  WriteBytes(options.master_path, WithRecords({{"A.JAS", "", 1, GetParam().offset, kSize}}).Build());
+  WriteBytes(options.master_path,
+             WithRecords({{"A.JAS", "", 1, GetParam().offset, kSize}}).Build());
   fs::resize_file(options.master_path, std::uintmax_t{1} << 31);
   BeginBusy(ui);
   Status outcome = ExtractAll(ui, state, options);

@@ -453,7 +453,8 @@ void WindowCommandTest::CreateAndUpdateFromTheButton() {
   QCOMPARE(ReadBytes(run.master.string() + ".NEW"), original);
   QVERIFY(painted.statuses.contains("Inserting 020001P2.SB..."));
   QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
-  QCOMPARE(run.ui.window().logic().Progress(Bar::kAll).Value(), run.ui.window().logic().Progress(Bar::kAll).Min());
+  QCOMPARE(run.ui.window().logic().Progress(Bar::kAll).Value(),
+           run.ui.window().logic().Progress(Bar::kAll).Min());
   QVERIFY(run.Idle());
 
   // Update mode, with the backup kept.
