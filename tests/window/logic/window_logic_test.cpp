@@ -142,7 +142,8 @@ struct LogicUnderTest {
 
 // A row: what is stored at the start, what the user does once the window has started, and
 // what the view is told meanwhile (the events that begin with the prefixes given) and what the
-// store is asked (none: not checked). `{work}` in a text stands for the work folder.
+// store is asked (none: not checked). `{work}` in a text stands for the work folder,
+// `{master}` for the master data file in it.
 struct BehaviourCase {
   const char* name;
   std::map<std::string, std::string, std::less<>> stored;
@@ -160,8 +161,9 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   }
 }
 
-std::string WithWork(std::string text, const std::string& work) {
-  ReplaceAll(text, "{work}", work);
+std::string WithPlaces(std::string text, const LogicUnderTest& under_test) {
+  ReplaceAll(text, "{master}", under_test.Master());
+  ReplaceAll(text, "{work}", under_test.Work());
   return text;
 }
 
@@ -175,13 +177,13 @@ TEST_P(Behaviour, ShowsAndStoresWhatTheWindowDoes) {
   row.act(under_test);
   Strings expected;
   for (const std::string& event : row.view_events) {
-    expected.push_back(WithWork(event, under_test.Work()));
+    expected.push_back(WithPlaces(event, under_test));
   }
   EXPECT_EQ(under_test.EventsSince(from, row.prefixes), expected);
   if (row.store_log) {
     Strings expected_log;
     for (const std::string& line : *row.store_log) {
-      expected_log.push_back(WithWork(line, under_test.Work()));
+      expected_log.push_back(WithPlaces(line, under_test));
     }
     EXPECT_EQ(under_test.store.log, expected_log);
   }
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
               t.logic.BtnBrowseClick();
             },
             {"dialog", "filename"},
-            {"dialog  |  | Select ScummVM master data file | All files", "filename {work}/QUEEN.1C",
+            {"dialog  |  | Select ScummVM master data file | All files", "filename {master}",
              "dialog {work} | QUEEN.1C | Select ScummVM master data file | All files"},
             std::nullopt},
         // The check boxes of the Settings frame, each with its handling and its store.
