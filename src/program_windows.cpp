@@ -1,5 +1,5 @@
-// The program on Windows: the command line alone. Arguments arrive as UTF-16 and become
-// UTF-8 text here; the console shows the UTF-8 the tool writes.
+// The program on Windows: the window without arguments, the command line with them. Arguments
+// arrive as UTF-16 and become UTF-8 text here; the console shows the UTF-8 the tool writes.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -18,6 +18,7 @@
 #include "core/program_directory.h"
 #include "io/file_io.h"
 #include "program.h"
+#include "window/win32/run_window.h"
 
 namespace tarvik {
 namespace {
@@ -89,10 +90,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
-int OpenWindow(const std::filesystem::path&, int, char**) {
-  std::cerr << "tarvik: this build has no window; the command line does every command "
-               "(tarvik --help)\n";
-  return kExitFailure;
+// Started from Explorer, the program has a console of its own, which goes away as the window
+// opens; started from a console, it leaves that console as it is.
+int OpenWindow(const std::filesystem::path& executable_folder, int, char**) {
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+  return window::RunWindow(ProgramDirectory(executable_folder));
 }
 
 }  // namespace tarvik

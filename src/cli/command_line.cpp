@@ -89,8 +89,8 @@ Talk TalkOf(const Arguments& arguments) {
 // The seam of a command on the terminal, as quiet or verbose as its arguments say.
 TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context) {
   Talk talk = TalkOf(arguments);
-  return TerminalUi(context.err, context.err_is_terminal && !talk.quiet, talk.verbose ? &context.out : nullptr,
-                    context.terminal);
+  return TerminalUi(context.err, context.err_is_terminal && !talk.quiet,
+                    talk.verbose ? &context.out : nullptr, context.terminal);
 }
 
 // A failure as the tools around it tell one: "tarvik: CAUSE" on the error output, the cause

@@ -36,14 +36,14 @@ struct NewAttributesCheck {
 };
 
 // Enters the busy state and checks the path ("The file doesn't exist." when it names no
-// file). With `check` it then checks the attributes string; a Cancel in that warning ends the command silently, the status
-// line as it was. Then it holds the tree against the records to extract: a tree file that holds
-// another entry's bytes is handled as `options.changed_files` says, one that holds its own
-// entry's bytes is left as it is. Then shows the logo and extracts. A pattern that matches
-// no record ends the command with "The file can't be read", naming it. Leaves the busy state
-// on every way out; the result keeps the cause of a failure (a Cancel or a No is none: it
-// ends as kCancelled). A No to the question about changed tree files says in the status line
-// that nothing is extracted, its cause naming the files, as when they are kept unasked.
+// file). With `check` it then checks the attributes string; a Cancel in that warning ends the
+// command silently, the status line as it was. Then it holds the tree against the records to
+// extract: a tree file that holds another entry's bytes is handled as `options.changed_files` says,
+// one that holds its own entry's bytes is left as it is. Then shows the logo and extracts. A
+// pattern that matches no record ends the command with "The file can't be read", naming it. Leaves
+// the busy state on every way out; the result keeps the cause of a failure (a Cancel or a No is
+// none: it ends as kCancelled). A No to the question about changed tree files says in the status
+// line that nothing is extracted, its cause naming the files, as when they are kept unasked.
 Result<ExtractEnd> ExtractCommand(Ui& ui, const ExtractOptions& options,
                                   std::optional<NewAttributesCheck> check = std::nullopt);
 

@@ -96,8 +96,8 @@ void MainWindow::ConnectHandlers() {
           [&logic](const QString& text) { logic.TextFilenameChange(text.toStdString()); });
   c_.TextFilename->installEventFilter(this);
 
-  for (CheckBox box : {CheckBox::kShowProgressCurrent, CheckBox::kUpdateDataFile,
-                       CheckBox::kBackup, CheckBox::kAlwaysOnTop}) {
+  for (CheckBox box : {CheckBox::kShowProgressCurrent, CheckBox::kUpdateDataFile, CheckBox::kBackup,
+                       CheckBox::kAlwaysOnTop}) {
     CheckBoxControl* control = &CheckBoxOf(box);
     connect(control, &QCheckBox::stateChanged, this,
             [&logic, box, control] { logic.CheckBoxClick(box, control->Value()); });
@@ -265,7 +265,8 @@ void MainWindow::PaintNow(bool busy) {
 }
 
 void MainWindow::PaintLater() {
-  QMetaObject::invokeMethod(this, [this] { logic_.PaintPending(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { logic_.PaintPending(); }, Qt::QueuedConnection);
 }
 
 // While a command runs, the window still answers the window system at each paint: parts that
@@ -319,12 +320,11 @@ void MainWindow::SetTopmost(bool topmost) {
 
 // The window is disabled while a command runs; a question stands over it as a window of its
 // own, so that it is not disabled with it. It has no icon, as every question of the tool.
-Answer MainWindow::Ask(const std::string& title, const std::string& text,
-                       QuestionButtons buttons) {
+Answer MainWindow::Ask(const std::string& title, const std::string& text, QuestionButtons buttons) {
   bool ok_cancel = buttons == QuestionButtons::kOkCancel;
-  QMessageBox box(QMessageBox::NoIcon, ToQString(title), DisplayText(text),
-                  ok_cancel ? QMessageBox::Ok | QMessageBox::Cancel
-                            : QMessageBox::Yes | QMessageBox::No);
+  QMessageBox box(
+      QMessageBox::NoIcon, ToQString(title), DisplayText(text),
+      ok_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No);
   box.setObjectName("Warning");
   box.setWindowModality(Qt::ApplicationModal);
   box.winId();

@@ -56,8 +56,7 @@ class MainWindow final : public QWidget, public View {
   void EnterBusy() override;
   void LeaveBusy() override;
   void SetTopmost(bool topmost) override;
-  Answer Ask(const std::string& title, const std::string& text,
-             QuestionButtons buttons) override;
+  Answer Ask(const std::string& title, const std::string& text, QuestionButtons buttons) override;
   std::optional<std::string> ChooseFile(const OpenDialog& dialog) override;
   void Close() override;
 
