@@ -19,8 +19,9 @@ TARVIK_DISPLAY_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick python3 lib
 # sanitizers' runtimes are in libclang-rt-14-dev).
 TARVIK_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # What the Windows build and its tests need: the MinGW-w64 cross compiler (POSIX threads),
-# GoogleTest's sources to build for Windows, and Wine to run the result.
-TARVIK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
+# GoogleTest's sources to build for Windows, Wine to run the result, and openbox, the window
+# manager around the Windows window on the virtual display (with the display packages above).
+TARVIK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 openbox)
 
 # What the Windows packages need besides (scripts/package-windows): the cross compiler,
 # GoogleTest's sources (which the configuration of the Windows tests looks for, though the

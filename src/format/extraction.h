@@ -40,8 +40,8 @@ struct ExtractOptions {
   // Shell-style patterns choosing the records to extract; every record when there is none.
   std::vector<std::string> patterns;
   ChangedTreeFiles changed_files = ChangedTreeFiles::kAsk;
-  // How many threads write the tree files at once. The window's extraction stays on one: its
-  // status line names each record in turn as its file is written.
+  // How many threads write the tree files at once; the status line still names each record in
+  // turn, in table order.
   int jobs = 1;
 };
 

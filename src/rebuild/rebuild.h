@@ -53,8 +53,7 @@ struct RebuildOptions {
   std::string attributes;
   // How many threads copy the records into the new file at once, each record into its place,
   // while the calling thread tells them in table order. With per-file progress the pass stays on
-  // one thread, whose bar follows each file's bytes; so does the window's rebuild, whose status
-  // line names each record in turn as it is inserted.
+  // one thread, whose bar follows each file's bytes.
   int jobs = 1;
 };
 

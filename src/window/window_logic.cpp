@@ -7,6 +7,7 @@
 
 #include "attributes/composition.h"
 #include "attributes/description.h"
+#include "core/workers.h"
 #include "format/master_path.h"
 #include "io/file_io.h"
 #include "window/layout.h"
@@ -159,12 +160,14 @@ void WindowLogic::SelectListEntry(AttributeList list, int index) {
 }
 
 // A command's options are read from the controls once, at its start: while it runs the window
-// takes no input, so they stay as read.
+// takes no input, so they stay as read. Its files are written on as many threads as the command
+// line's; the status line still names each record in turn, in table order.
 ExtractOptions WindowLogic::ExtractOptionsOfControls() const {
   ExtractOptions options;
   options.master_path = filename_;
   options.tree = program_directory_;
   options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  options.jobs = DefaultJobs();
   return options;
 }
 
@@ -175,6 +178,7 @@ RebuildOptions WindowLogic::RebuildOptionsOfControls() const {
   options.update = CheckValue(CheckBox::kUpdateDataFile) == kChecked;
   options.backup = CheckValue(CheckBox::kBackup) == kChecked;
   options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  options.jobs = DefaultJobs();
   return options;
 }
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "attributes/composition.h"
+#include "core/exit_status.h"
 #include "core/printable_text.h"
 #include "window/win32/resources.h"
 
@@ -149,6 +151,8 @@ Win32Window::Win32Window(SettingsStore& store, std::filesystem::path program_dir
       ::CreateWindowExW(0, kWindowClass, Wide(kWindowCaption).c_str(),
                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT,
                         CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this);
+  // Without a desktop to show it on (as under Wine without a display) there is no window.
+  if (!window_) return;
   dpi_ = DpiOf(window_);
   MakeFonts();
   CreateControls();
@@ -247,7 +251,7 @@ void Win32Window::CreateControls() {
         window_class = PROGRESS_CLASSW;
         break;
       case Kind::kPicture:
-        style |= SS_BITMAP | SS_CENTERIMAGE | WS_BORDER;
+        style |= SS_OWNERDRAW;
         break;
       case Kind::kLabel:
       case Kind::kFrame:
@@ -269,10 +273,6 @@ void Win32Window::CreateControls() {
   for (std::string_view hidden : {"About", "Help"}) ::ShowWindow(Control(hidden), SW_HIDE);
   for (std::string_view bar : {"ProgressAll", "ProgressCurrent"}) {
     ::SendMessageW(Control(bar), PBM_SETRANGE32, 0, kProgressSteps);
-  }
-  if (image1_) {
-    ::SendMessageW(Control("Image1"), STM_SETIMAGE, IMAGE_BITMAP,
-                   reinterpret_cast<LPARAM>(image1_));
   }
   tooltips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
@@ -321,6 +321,13 @@ void Win32Window::ResizeToOuterHeight(float outer_height) {
 }
 
 int Win32Window::Run() {
+  if (!window_) {
+    std::fputs(
+        "tarvik: the window cannot be opened here; the command line works without it "
+        "(tarvik --help)\n",
+        stderr);
+    return kExitFailure;
+  }
   RECT place{};
   ::GetWindowRect(window_, &place);
   MONITORINFO monitor{};
@@ -398,8 +405,8 @@ LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM w, LPA
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* self = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self && self->window_ == window) return self->Handle(message, w, l);
   if (self && message == WM_NCCREATE) self->window_ = window;
+  if (self && self->window_ == window) return self->Handle(message, w, l);
   return ::DefWindowProcW(window, message, w, l);
 }
 
@@ -570,23 +577,18 @@ void Win32Window::DrawItem(const DRAWITEMSTRUCT& item) {
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     return;
   }
+  if (item.CtlType == ODT_STATIC) {  // the picture in its frame
+    ::FillRect(dc, &area, window_brush_);
+    ::FrameRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    DrawPicture(dc, image1_, area, 0);
+    return;
+  }
   bool pressed = (item.itemState & ODS_SELECTED) != 0;
   ::FillRect(dc, &area, face_brush_);
   ::DrawEdge(dc, &area, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   int shift = pressed ? 1 : 0;
-  if (kControls[row].name == "btnBrowse" && browse_) {
-    BITMAP picture{};
-    ::GetObjectW(browse_, sizeof(picture), &picture);
-    HDC source = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(source, browse_);
-    int width = Pixels(picture.bmWidth * kTwipsPerPixel);
-    int height = Pixels(picture.bmHeight * kTwipsPerPixel);
-    int left = (area.left + area.right - width) / 2 + shift;
-    int top = (area.top + area.bottom - height) / 2 + shift;
-    ::StretchBlt(dc, left, top, width, height, source, 0, 0, picture.bmWidth, picture.bmHeight,
-                 SRCCOPY);
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
+  if (kControls[row].name == "btnBrowse") {
+    DrawPicture(dc, browse_, area, shift);
   } else {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(item.hwndItem)) + 1, L'\0');
     int length = ::GetWindowTextW(item.hwndItem, text.data(), static_cast<int>(text.size()));
@@ -605,6 +607,23 @@ void Win32Window::DrawItem(const DRAWITEMSTRUCT& item) {
     RECT focus{area.left + 3, area.top + 3, area.right - 3, area.bottom - 3};
     ::DrawFocusRect(dc, &focus);
   }
+}
+
+// A picture in the middle of `area` (moved by `shift` pixels), at the window's scale.
+void Win32Window::DrawPicture(HDC dc, HBITMAP picture, const RECT& area, int shift) const {
+  if (!picture) return;
+  BITMAP size{};
+  ::GetObjectW(picture, sizeof(size), &size);
+  int width = Pixels(size.bmWidth * kTwipsPerPixel);
+  int height = Pixels(size.bmHeight * kTwipsPerPixel);
+  int left = (area.left + area.right - width) / 2 + shift;
+  int top = (area.top + area.bottom - height) / 2 + shift;
+  HDC source = ::CreateCompatibleDC(dc);
+  HGDIOBJ old = ::SelectObject(source, picture);
+  ::SetStretchBltMode(dc, HALFTONE);
+  ::StretchBlt(dc, left, top, width, height, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+  ::SelectObject(source, old);
+  ::DeleteDC(source);
 }
 
 // The two frames: an etched edge whose top runs through the middle of the caption.

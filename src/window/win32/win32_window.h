@@ -76,6 +76,7 @@ class Win32Window final : public View {
   void DropUserInput();
   LRESULT ColourOf(HWND control, HDC dc);
   void DrawItem(const DRAWITEMSTRUCT& item);
+  void DrawPicture(HDC dc, HBITMAP picture, const RECT& area, int shift) const;
   void DrawFrames(HDC dc);
   void SetText(HWND control, const std::string& text);
   void AddTooltip(HWND control, const std::string& text);
