@@ -131,9 +131,11 @@ Section "Tarvik" SectionProgram
   File "${FILES}\manual.txt"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
-  ; Until the window comes to Windows, the entry opens a command prompt in the program's folder.
+  ; The window; a command prompt in the program's folder for the command line; the manual.
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$SYSDIR\cmd.exe" \
+  SetOutPath "$INSTDIR"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\tarvik.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} command line.lnk" "$SYSDIR\cmd.exe" \
     '/K "tarvik.exe --help"' "$INSTDIR\tarvik.exe" 0
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} manual.lnk" "$INSTDIR\manual.txt"
 
@@ -176,7 +178,7 @@ Section /o "Add to PATH" SectionPath
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddedToPath" 1
 SectionEnd
 
-LangString DESC_SectionProgram ${LANG_ENGLISH} "The command line tarvik.exe and its manual."
+LangString DESC_SectionProgram ${LANG_ENGLISH} "The window and command line tarvik.exe and its manual."
 LangString DESC_SectionPath ${LANG_ENGLISH} \
   "Puts the program's folder on PATH, so that a command prompt runs tarvik from any folder."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
@@ -220,6 +222,7 @@ Section "Uninstall"
   ${EndIf}
 
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} command line.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} manual.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   Delete "$INSTDIR\tarvik.exe"

@@ -2,22 +2,29 @@
 # The Windows window under Wine on a virtual display with a window manager (openbox), driven by
 # xdotool as a user would: what it shows on the screen (title, size, colours, focus), its keys,
 # the questions and the Open dialog, and the values it leaves in the registry. Everything
-# happens in a temporary folder and in the tests' own Wine prefix; the window's key there is
-# removed before and after.
+# happens in a temporary folder and in a Wine prefix of the window's tests, whose server runs
+# for this case alone (a Wine server keeps the display it was started with); the window's key
+# there is removed before and after.
 #
-#   window_under_wine_test.sh CASE TARVIK_EXE MAKE_MASTER WINE_PREFIX WINE-COMMAND...
+#   window_under_wine_test.sh CASE TARVIK_EXE MAKE_MASTER WINE_PREFIX WINE WINESERVER
 set -euo pipefail
-case_name="$1" tarvik_exe="$2" make_master="$3" prefix="$4"
-shift 4
-wine=("$@")
+case_name="$1" tarvik_exe="$2" make_master="$3" prefix="$4" wine_program="$5" wineserver="$6"
+export WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine=("$wine_program")
 
 work="$(mktemp -d)"
 key='HKCU\Software\Wendlemar\Tarvik'
 window_pid=""
 cleanup() {
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
-  "${wine[@]}" reg delete "$key" /f >/dev/null 2>&1 || true
-  "${wine[@]}" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+  if [ -n "${DISPLAY:-}" ]; then
+    timeout 60 "${wine[@]}" reg delete "$key" /f >/dev/null 2>&1 || true
+    timeout 60 "${wine[@]}" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 ||
+      true
+  fi
+  "$wineserver" -k 2>/dev/null || true
+  timeout 60 "$wineserver" -w 2>/dev/null || true
   [ -n "${openbox_pid:-}" ] && kill "$openbox_pid" 2>/dev/null
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -31,6 +38,10 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # Debian's Wine draws its own faces (MS Sans Serif among them) only from the prefix's fonts.
 mkdir -p "$prefix/drive_c/windows/Fonts"
 cp -n /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+
+# A server of the prefix started before, with another display or none, would keep it.
+"$wineserver" -k 2>/dev/null || true
+timeout 60 "$wineserver" -w 2>/dev/null || true
 
 # A display of its own: Xvfb picks a free number and tells it.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
