@@ -1,17 +1,24 @@
-// window_rounds: extracts and creates one master data file through the window (offscreen,
-// per-file progress off and on, started by a click on its button) and through the command
-// line, alternating in the same run, and prints the median times and their ratios.
+// window_rounds: extracts and creates one master data file through the window (per-file
+// progress off and on, started by a click on its button: offscreen with Qt, on the desktop with
+// the Windows window) and through the command line, alternating in the same run, and prints the
+// median times and their ratios.
 //
 //   window_rounds MASTER WORK_DIR [ROUNDS]
 //
 // Both work on the same tree, WORK_DIR/tree; the command line runs in this process too, so
 // that only the work is timed, not the start of a program.
 
+#ifdef _WIN32
+#include "window/win32/win32_window.h"
+#else
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWindow>
+
+#include "window/qt/main_window.h"
+#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +31,6 @@
 
 #include "cli/command_line.h"
 #include "support/memory_settings_store.h"
-#include "window/qt/main_window.h"
 
 namespace {
 
@@ -48,28 +54,39 @@ void Expect(bool condition, const std::string& what) {
   std::exit(1);
 }
 
-using Button = tarvik::window::ColourButton* tarvik::window::Controls::*;
-
-// A window over its own settings in memory, shown offscreen, its file-name box filled.
+// A window over its own settings in memory, shown, its file-name box filled as typed.
 struct WindowRun {
   WindowRun(const std::string& master, const fs::path& tree, bool show_progress) {
     store.values = {{"Show progress per file", show_progress ? "1" : "0"},
                     {"Update existing master data file", "0"}};
-    window = std::make_unique<tarvik::window::MainWindow>(store, tree);
+    window = std::make_unique<Window>(store, tree);
     window->ShowCentred();
+#ifdef _WIN32
+    ::SetWindowTextW(window->Control("TextFilename"), fs::path(master).wstring().c_str());
+#else
     while (!window->windowHandle() || !window->windowHandle()->isExposed()) {
       QCoreApplication::processEvents();
     }
     window->controls().TextFilename->setText(QString::fromStdString(master));
+#endif
   }
-  void Press(Button button, const char* expected_status) {
-    (window->controls().*button)->click();
-    Expect(window->controls().LabelInfo->text() == expected_status,
-           "the window said " + window->controls().LabelInfo->text().toStdString() + ": " +
-               window->controls().LabelInfo->toolTip().toStdString());
+  // Clicks the named button; its command runs to its end within the click.
+  void Press(const char* button, const char* expected_status) {
+#ifdef _WIN32
+    ::SendMessageW(window->Control(button), BM_CLICK, 0, 0);
+#else
+    window->findChild<QPushButton*>(button)->click();
+#endif
+    const std::string& status = window->logic().Status();
+    Expect(status == expected_status, "the window said " + status);
   }
+#ifdef _WIN32
+  using Window = tarvik::window::Win32Window;
+#else
+  using Window = tarvik::window::MainWindow;
+#endif
   tarvik::MemorySettingsStore store;
-  std::unique_ptr<tarvik::window::MainWindow> window;
+  std::unique_ptr<Window> window;
 };
 
 }  // namespace
@@ -79,8 +96,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window_rounds MASTER WORK_DIR [ROUNDS]\n");
     return 2;
   }
+#ifndef _WIN32
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+#endif
   const std::string master = argv[1];
   const fs::path tree = fs::path(argv[2]) / "tree";
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
@@ -98,7 +117,7 @@ int main(int argc, char** argv) {
   // The three ways of running a command: its command-line name, or its button and the status
   // the button ends with.
   using Run = std::pair<std::string, std::function<void()>>;
-  auto runs = [&](const std::string& command, Button button, const char* status) {
+  auto runs = [&](const std::string& command, const char* button, const char* status) {
     return std::vector<Run>{
         {"command line",
          [&, command] {
@@ -110,11 +129,9 @@ int main(int argc, char** argv) {
          [&, button, status] { progress_on.Press(button, status); }},
     };
   };
-  using tarvik::window::Controls;
-  const std::vector<Run> extracts =
-      runs("extract", &Controls::btnExtract, "Data files are extracted");
+  const std::vector<Run> extracts = runs("extract", "btnExtract", "Data files are extracted");
   const std::vector<Run> creates =
-      runs("create", &Controls::btnInsert, "The new master data file is created");
+      runs("create", "btnInsert", "The new master data file is created");
 
   std::map<std::string, std::vector<double>> extract_times;
   std::map<std::string, std::vector<double>> create_times;

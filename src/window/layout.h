@@ -129,6 +129,15 @@ inline constexpr std::array<ControlRow, 35> kControls{{
 }};
 // clang-format on
 
+// The check boxes' controls by CheckBox, and the lists' by AttributeList.
+inline constexpr std::array<std::string_view, 4> kCheckBoxControls = {
+    "CheckShowProgressCurrent", "CheckUpdateDataFile", "CheckBackup", "CheckAlwaysOnTop"};
+inline constexpr std::array<std::string_view, 3> kListControls = {"ComboPlatform", "ComboLanguage",
+                                                                  "ComboVersion"};
+// The option buttons by number.
+inline constexpr std::array<std::string_view, 4> kOptionControls = {
+    "OptionAttributes(0)", "OptionAttributes(1)", "OptionAttributes(2)", "OptionAttributes(3)"};
+
 // The controls that start disabled: the option buttons that only a stored setting selects.
 inline constexpr std::array<std::string_view, 3> kDisabledControls = {
     "OptionAttributes(0)", "OptionAttributes(1)", "OptionAttributes(3)"};

@@ -192,9 +192,8 @@ void SetUpSettingsFrame(Builder& make, Controls& c) {
   c.CheckShowProgressCurrent = make.Make<CheckBoxControl>("CheckShowProgressCurrent");
   c.CheckBackup = make.Make<CheckBoxControl>("CheckBackup");
   c.CheckUpdateDataFile = make.Make<CheckBoxControl>("CheckUpdateDataFile");
-  for (int index = 3; index >= 0; --index) {
-    std::string name = "OptionAttributes(" + std::to_string(index) + ")";
-    c.OptionAttributes[index] = make.Make<QRadioButton>(name);
+  for (std::size_t index = kOptionControls.size(); index-- > 0;) {
+    c.OptionAttributes[index] = make.Make<QRadioButton>(kOptionControls[index]);
   }
   c.CheckAlwaysOnTop = make.Make<CheckBoxControl>("CheckAlwaysOnTop");
 }

@@ -85,6 +85,11 @@ COLORREF ColourRef(Colour colour) {
   return RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 
+// The place of `name` in a table of control names.
+std::size_t IndexIn(const auto& names, std::string_view name) {
+  return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
 bool IsUserInput(const MSG& message) {
   UINT m = message.message;
   if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST)) {
@@ -320,14 +325,7 @@ void Win32Window::ResizeToOuterHeight(float outer_height) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int Win32Window::Run() {
-  if (!window_) {
-    std::fputs(
-        "tarvik: the window cannot be opened here; the command line works without it "
-        "(tarvik --help)\n",
-        stderr);
-    return kExitFailure;
-  }
+void Win32Window::ShowCentred() {
   RECT place{};
   ::GetWindowRect(window_, &place);
   MONITORINFO monitor{};
@@ -340,6 +338,17 @@ int Win32Window::Run() {
                  work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ::ShowWindow(window_, SW_SHOW);
   ::UpdateWindow(window_);
+}
+
+int Win32Window::Run() {
+  if (!window_) {
+    std::fputs(
+        "tarvik: the window cannot be opened here; the command line works without it "
+        "(tarvik --help)\n",
+        stderr);
+    return kExitFailure;
+  }
+  ShowCentred();
   MSG message{};
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (PreTranslate(message)) continue;
@@ -491,30 +500,24 @@ void Win32Window::OnCommand(HWND control, int code) {
       return;
     case Kind::kCheckBox:
       if (code == BN_CLICKED) {
-        for (CheckBox box : {CheckBox::kShowProgressCurrent, CheckBox::kUpdateDataFile,
-                             CheckBox::kBackup, CheckBox::kAlwaysOnTop}) {
-          if (CheckBoxOf(box) != control) continue;
-          // A click only ever checks or unchecks the box.
-          int value = logic_.CheckValue(box) == kChecked ? kUnchecked : kChecked;
-          ShowCheckValue(box, value);
-          logic_.CheckBoxClick(box, value);
-        }
+        auto box = static_cast<CheckBox>(IndexIn(kCheckBoxControls, name));
+        // A click only ever checks or unchecks the box.
+        int value = logic_.CheckValue(box) == kChecked ? kUnchecked : kChecked;
+        ShowCheckValue(box, value);
+        logic_.CheckBoxClick(box, value);
       }
       return;
     case Kind::kOption:
       if (code == BN_CLICKED) {
-        int option = name.back() == ')' ? name[name.size() - 2] - '0' : 0;
+        int option = static_cast<int>(IndexIn(kOptionControls, name));
         ShowOptionSelected(option);
         logic_.OptionAttributesClick(option);
       }
       return;
     case Kind::kList:
       if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
-        for (AttributeList list :
-             {AttributeList::kPlatform, AttributeList::kLanguage, AttributeList::kVersion}) {
-          if (ListOf(list) != control) continue;
-          logic_.ComboClick(list, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
-        }
+        auto list = static_cast<AttributeList>(IndexIn(kListControls, name));
+        logic_.ComboClick(list, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
       }
       return;
     case Kind::kEdit:
@@ -666,29 +669,11 @@ std::size_t Win32Window::RowIndexOf(HWND control) const {
 }
 
 HWND Win32Window::CheckBoxOf(CheckBox box) const {
-  switch (box) {
-    case CheckBox::kShowProgressCurrent:
-      return Control("CheckShowProgressCurrent");
-    case CheckBox::kUpdateDataFile:
-      return Control("CheckUpdateDataFile");
-    case CheckBox::kBackup:
-      return Control("CheckBackup");
-    case CheckBox::kAlwaysOnTop:
-      break;
-  }
-  return Control("CheckAlwaysOnTop");
+  return Control(kCheckBoxControls.at(static_cast<std::size_t>(box)));
 }
 
 HWND Win32Window::ListOf(AttributeList list) const {
-  switch (list) {
-    case AttributeList::kPlatform:
-      return Control("ComboPlatform");
-    case AttributeList::kLanguage:
-      return Control("ComboLanguage");
-    case AttributeList::kVersion:
-      break;
-  }
-  return Control("ComboVersion");
+  return Control(kListControls.at(static_cast<std::size_t>(list)));
 }
 
 void Win32Window::SetText(HWND control, const std::string& text) {
@@ -698,6 +683,15 @@ void Win32Window::SetText(HWND control, const std::string& text) {
 }
 
 void Win32Window::AddTooltip(HWND control, const std::string& text) {
+  SendTooltip(TTM_ADDTOOLW, control, text);
+}
+
+void Win32Window::SetTooltip(HWND control, const std::string& text) {
+  SendTooltip(TTM_UPDATETIPTEXTW, control, text);
+}
+
+// A tooltip of the whole control, shown while the pointer rests on it.
+void Win32Window::SendTooltip(UINT message, HWND control, const std::string& text) {
   std::wstring wide = Wide(text);
   TOOLINFOW tool{};
   tool.cbSize = sizeof(tool);
@@ -705,17 +699,7 @@ void Win32Window::AddTooltip(HWND control, const std::string& text) {
   tool.hwnd = window_;
   tool.uId = reinterpret_cast<UINT_PTR>(control);
   tool.lpszText = wide.data();
-  ::SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-}
-
-void Win32Window::SetTooltip(HWND control, const std::string& text) {
-  std::wstring wide = Wide(text);
-  TOOLINFOW tool{};
-  tool.cbSize = sizeof(tool);
-  tool.hwnd = window_;
-  tool.uId = reinterpret_cast<UINT_PTR>(control);
-  tool.lpszText = wide.data();
-  ::SendMessageW(tooltips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  ::SendMessageW(tooltips_, message, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 // The view.
@@ -748,9 +732,10 @@ void Win32Window::ShowCheckValue(CheckBox box, int value) {
 }
 
 void Win32Window::ShowOptionSelected(int option) {
-  for (int index = 0; index < 4; ++index) {
-    std::string name = "OptionAttributes(" + std::to_string(index) + ")";
-    ::SendMessageW(Control(name), BM_SETCHECK, index == option ? BST_CHECKED : BST_UNCHECKED, 0);
+  for (std::size_t index = 0; index < kOptionControls.size(); ++index) {
+    bool selected = static_cast<int>(index) == option;
+    ::SendMessageW(Control(kOptionControls[index]), BM_SETCHECK,
+                   selected ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 }
 

@@ -34,6 +34,12 @@ class Win32Window final : public View {
   // Shows the window in the middle of its screen and handles its messages until it closes;
   // the exit status of the program.
   int Run();
+  // Shows the window in the middle of its screen.
+  void ShowCentred();
+
+  WindowLogic& logic() { return logic_; }
+  // The native control of a row of the layout table (none for a frame, which the window draws).
+  HWND Control(std::string_view name) const;
 
   // The view.
   void ShowInfoTexts(const std::string& help, const std::string& about) override;
@@ -81,10 +87,10 @@ class Win32Window final : public View {
   void SetText(HWND control, const std::string& text);
   void AddTooltip(HWND control, const std::string& text);
   void SetTooltip(HWND control, const std::string& text);
+  void SendTooltip(UINT message, HWND control, const std::string& text);
   int Pixels(double twips) const;
   RECT RectOf(std::size_t row) const;
 
-  HWND Control(std::string_view name) const;
   HWND CheckBoxOf(CheckBox box) const;
   HWND ListOf(AttributeList list) const;
   std::size_t RowIndexOf(HWND control) const;

@@ -62,7 +62,11 @@ fi
 # The program and its tree folder beside it; a master data file with a few records.
 mkdir -p "$work/app"
 cp "$tarvik_exe" "$work/app/tarvik.exe"
-"$make_master" --out "$work/QUEEN.1C" --records 40 --total 200000 --seed 36 >/dev/null
+# The double click on Update gets one large enough for its second click to come while the
+# update of the first still runs.
+size=(--records 40 --total 200000)
+[ "$case_name" = double_click_update ] && size=(--records 3000 --total 30000000)
+"$make_master" --out "$work/QUEEN.1C" "${size[@]}" --seed 36 >/dev/null
 master="$(windows_path "$work/QUEEN.1C")"
 
 title=" Tarvik data files extractor and inserter v.0.9.1 - Wendlemar"
@@ -103,7 +107,7 @@ registry_value() {
   "${wine[@]}" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_SZ *//p"
 }
 wait_for() {
-  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
+  for _ in $(seq 600); do eval "$1" && return 0; sleep 0.1; done
   return 1
 }
 
@@ -154,6 +158,24 @@ case "$case_name" in
         cmp -s "$edited" "$work/original" || fail "Yes did not write the record's bytes"
       fi
     done
+    ;;
+  double_click_update)
+    # Extracted by keys, one file edited, then a double click on Update: one update, so the
+    # .BAK holds the master as it was before it (a second one would keep the first's result).
+    xdotool key Tab
+    xdotool type --delay 20 "$master"
+    for _ in $(seq 9); do xdotool key Tab; sleep 0.1; done
+    xdotool key Return
+    # Every record's file and the program: the extraction has ended.
+    wait_for '[ "$(find "$work/app" -type f | wc -l)" -eq 3001 ]' || fail "the tree is not whole"
+    sleep 1
+    cp "$work/QUEEN.1C" "$work/before"
+    printf 'edited' >>"$(find "$work/app" -name "*.JAS" -print -quit)"
+    xdotool mousemove $((left + $(pixel 2770))) $((top + $(pixel 4770))) click --repeat 2 --delay 80 1
+    wait_for '[ -f "$work/QUEEN.1C.BAK" ]' || fail "the double click updated nothing"
+    sleep 3
+    cmp -s "$work/QUEEN.1C.BAK" "$work/before" || fail "the double click ran two updates"
+    cmp -s "$work/QUEEN.1C" "$work/before" && fail "the update wrote nothing new"
     ;;
   settings_in_registry)
     click 3750 3530  # "Always on top"
