@@ -63,9 +63,13 @@ fi
 mkdir -p "$work/app"
 cp "$tarvik_exe" "$work/app/tarvik.exe"
 # The double click on Update gets one large enough for its second click to come while the
-# update of the first still runs.
-size=(--records 40 --total 200000)
-[ "$case_name" = double_click_update ] && size=(--records 3000 --total 30000000)
+# update of the first still runs; the quick one, one so small that it has ended by then.
+records=40
+size=(--records "$records" --total 200000)
+if [ "$case_name" = double_click_update ]; then
+  records=3000
+  size=(--records "$records" --total 30000000)
+fi
 "$make_master" --out "$work/QUEEN.1C" "${size[@]}" --seed 36 >/dev/null
 master="$(windows_path "$work/QUEEN.1C")"
 
@@ -159,7 +163,7 @@ case "$case_name" in
       fi
     done
     ;;
-  double_click_update)
+  double_click_update | double_click_quick_update)
     # Extracted by keys, one file edited, then a double click on Update: one update, so the
     # .BAK holds the master as it was before it (a second one would keep the first's result).
     xdotool key Tab
@@ -167,11 +171,16 @@ case "$case_name" in
     for _ in $(seq 9); do xdotool key Tab; sleep 0.1; done
     xdotool key Return
     # Every record's file and the program: the extraction has ended.
-    wait_for '[ "$(find "$work/app" -type f | wc -l)" -eq 3001 ]' || fail "the tree is not whole"
+    wait_for '[ "$(find "$work/app" -type f | wc -l)" -eq $((records + 1)) ]' ||
+      fail "the tree is not whole"
     sleep 1
     cp "$work/QUEEN.1C" "$work/before"
     printf 'edited' >>"$(find "$work/app" -name "*.JAS" -print -quit)"
-    xdotool mousemove $((left + $(pixel 2770))) $((top + $(pixel 4770))) click --repeat 2 --delay 80 1
+    # Within the double-click time (500 ms), late enough for the quick update to have ended.
+    delay=80
+    [ "$case_name" = double_click_quick_update ] && delay=400
+    xdotool mousemove $((left + $(pixel 2770))) $((top + $(pixel 4770))) \
+      click --repeat 2 --delay "$delay" 1
     wait_for '[ -f "$work/QUEEN.1C.BAK" ]' || fail "the double click updated nothing"
     sleep 3
     cmp -s "$work/QUEEN.1C.BAK" "$work/before" || fail "the double click ran two updates"
