@@ -165,6 +165,60 @@ Win32Window::Win32Window(SettingsStore& store, std::filesystem::path program_dir
   logic_.ShowInitialStates();
   logic_.Load();
   ::SetFocus(Control("btnBrowse"));
+  if (const wchar_t* log = ::_wgetenv(L"TARVIK_WINDOW_LAYOUT_LOG")) WriteLayoutLog(log);
+}
+
+// Whether the caption of a control fits it in its font: on one line, a check box's and an
+// option button's beside their box; a button's on as many lines as its height holds, broken
+// at spaces; the multi-line labels are left out.
+bool Win32Window::CaptionFits(std::size_t row) const {
+  HWND control = controls_[row];
+  Kind kind = KindOf(kControls[row].name);
+  std::string_view name = kControls[row].name;
+  if (!control || !kControls[row].look || name == "About" || name == "Help" ||
+      name == "LabelInformation" || kind == Kind::kEdit || kind == Kind::kList) {
+    return true;
+  }
+  std::wstring text = Wide(TextOf(control));
+  RECT place{};
+  ::GetClientRect(control, &place);
+  int width = place.right - place.left;
+  int height = place.bottom - place.top;
+  if (kind == Kind::kCheckBox || kind == Kind::kOption) {
+    width -= ::GetSystemMetrics(SM_CXMENUCHECK) + Pixels(60);
+  }
+  if (kind == Kind::kButton) width -= 6;
+  HDC dc = ::GetDC(control);
+  HGDIOBJ old =
+      ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, width, 0};
+  UINT format = DT_CALCRECT | DT_NOPREFIX | (kind == Kind::kButton ? DT_WORDBREAK : DT_SINGLELINE);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return needed.right - needed.left <= width && needed.bottom - needed.top <= height;
+}
+
+// For the window's tests: one line a control, its name, place and size in pixels and whether
+// its caption fits ("fits" or "overflows"), into a file that must not exist yet.
+void Win32Window::WriteLayoutLog(const std::wstring& path) const {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  std::string log;
+  for (std::size_t row = 0; row < kControls.size(); ++row) {
+    if (!controls_[row]) continue;
+    RECT place{};
+    ::GetWindowRect(controls_[row], &place);
+    ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+    log += std::string(kControls[row].name) + " " + std::to_string(place.left) + " " +
+           std::to_string(place.top) + " " + std::to_string(place.right - place.left) + " " +
+           std::to_string(place.bottom - place.top) +
+           (CaptionFits(row) ? " fits\n" : " overflows\n");
+  }
+  DWORD written = 0;
+  ::WriteFile(file, log.data(), static_cast<DWORD>(log.size()), &written, nullptr);
+  ::CloseHandle(file);
 }
 
 Win32Window::~Win32Window() {

@@ -84,6 +84,8 @@ class Win32Window final : public View {
   void DrawItem(const DRAWITEMSTRUCT& item);
   void DrawPicture(HDC dc, HBITMAP picture, const RECT& area, int shift) const;
   void DrawFrames(HDC dc);
+  bool CaptionFits(std::size_t row) const;
+  void WriteLayoutLog(const std::wstring& path) const;
   void SetText(HWND control, const std::string& text);
   void AddTooltip(HWND control, const std::string& text);
   void SetTooltip(HWND control, const std::string& text);

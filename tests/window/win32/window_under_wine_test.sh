@@ -74,6 +74,8 @@ fi
 master="$(windows_path "$work/QUEEN.1C")"
 
 title=" Tarvik data files extractor and inserter v.0.9.1 - Wendlemar"
+# The window writes its controls' places and whether each caption fits into a log.
+export TARVIK_WINDOW_LAYOUT_LOG="$(windows_path "$work/layout.log")"
 (cd "$work/app" && exec "${wine[@]}" "$work/app/tarvik.exe" >"$work/out.txt" 2>&1) &
 window_pid=$!
 window=""
@@ -118,6 +120,10 @@ wait_for() {
 case "$case_name" in
   opens)
     [ "$width" = 466 ] && [ "$height" = 351 ] || fail "the client area is ${width}x$height, not 466x351"
+    wait_for '[ -s "$work/layout.log" ]' || fail "the window wrote no layout log"
+    [ "$(wc -l <"$work/layout.log")" -eq 33 ] || fail "the layout log has not the 33 controls"
+    ! grep overflows "$work/layout.log" || fail "captions do not fit their controls"
+    grep -qx 'btnExit 388 298 73 40 fits' "$work/layout.log" || fail "Exit is not where the table puts it"
     shot start
     # The form, a button's face, the file-name box and a list's face in their colours.
     for point in "form 3480 3000 8080FF" "button 5880 4500 C0C0FF" "box 5000 3900 C0C0FF" \
@@ -136,6 +142,8 @@ case "$case_name" in
     ;;
   dpi_144)
     [ "$width" = 699 ] && [ "$height" = 527 ] || fail "at 144 DPI the client area is ${width}x$height, not 699x527"
+    wait_for '[ -s "$work/layout.log" ]' || fail "the window wrote no layout log"
+    ! grep overflows "$work/layout.log" || fail "captions do not fit their controls at 144 DPI"
     ;;
   keys_extract)
     # Tab into the file-name box, type the path, Tab to Extract, Enter: the tree is written.
