@@ -139,6 +139,17 @@ case "$case_name" in
     shot after_tab
     [ "$(region after_tab 60 3855 340 300)" != "$browse_focused" ] ||
       fail "Browse shows no focus that Tab takes away"
+    # Tab on to the platform list; Alt+Down opens it over the frame below it.
+    xdotool key Tab
+    sleep 0.5
+    shot list_closed
+    xdotool key alt+Down
+    sleep 0.8
+    shot list_open
+    [ "$(region list_open 1340 2300 1920 600)" != "$(region list_closed 1340 2300 1920 600)" ] ||
+      fail "Alt+Down does not open the focused list"
+    xdotool key Escape
+    sleep 0.3
     ;;
   dpi_144)
     [ "$width" = 699 ] && [ "$height" = 527 ] || fail "at 144 DPI the client area is ${width}x$height, not 699x527"
