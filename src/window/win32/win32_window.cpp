@@ -37,6 +37,28 @@ Kind KindOf(std::string_view name) {
   return Kind::kLabel;
 }
 
+// The native control of each kind: its window class and style.
+struct NativeControl {
+  Kind kind;
+  const wchar_t* window_class;
+  DWORD style;
+};
+constexpr std::array<NativeControl, 8> kNativeControls = {{
+    {Kind::kButton, L"BUTTON", BS_OWNERDRAW},
+    {Kind::kCheckBox, L"BUTTON", BS_3STATE},
+    {Kind::kOption, L"BUTTON", BS_RADIOBUTTON},
+    {Kind::kList, L"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL},
+    {Kind::kEdit, L"EDIT", ES_AUTOHSCROLL | WS_BORDER},
+    {Kind::kProgress, PROGRESS_CLASSW, 0},
+    {Kind::kPicture, L"STATIC", SS_OWNERDRAW},
+    {Kind::kLabel, L"STATIC", SS_NOPREFIX | SS_NOTIFY},
+}};
+
+const NativeControl& NativeControlOf(Kind kind) {
+  return *std::find_if(kNativeControls.begin(), kNativeControls.end(),
+                       [kind](const NativeControl& row) { return row.kind == kind; });
+}
+
 // Whether the control takes the user's input, and so is disabled while the window is busy.
 bool TakesInput(Kind kind) {
   return kind == Kind::kButton || kind == Kind::kCheckBox || kind == Kind::kOption ||
@@ -283,48 +305,18 @@ void Win32Window::CreateControls() {
     tops_[row] = static_cast<float>(control.top);
     Kind kind = KindOf(control.name);
     if (kind == Kind::kFrame) continue;  // drawn by the window itself
-    const wchar_t* window_class = L"STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    switch (kind) {
-      case Kind::kButton:
-        window_class = L"BUTTON";
-        style |= BS_OWNERDRAW;
-        break;
-      case Kind::kCheckBox:
-        window_class = L"BUTTON";
-        style |= BS_3STATE;
-        break;
-      case Kind::kOption:
-        window_class = L"BUTTON";
-        style |= BS_RADIOBUTTON;
-        break;
-      case Kind::kList:
-        window_class = L"COMBOBOX";
-        style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL;
-        break;
-      case Kind::kEdit:
-        window_class = L"EDIT";
-        style |= ES_AUTOHSCROLL | WS_BORDER;
-        break;
-      case Kind::kProgress:
-        window_class = PROGRESS_CLASSW;
-        break;
-      case Kind::kPicture:
-        style |= SS_OWNERDRAW;
-        break;
-      case Kind::kLabel:
-      case Kind::kFrame:
-        style |= SS_NOPREFIX | SS_NOTIFY;
-        if (control.look && control.look->alignment == Alignment::kRight) style |= SS_RIGHT;
-        if (control.look && control.look->alignment == Alignment::kCentre) style |= SS_CENTER;
-        break;
+    const NativeControl& native = NativeControlOf(kind);
+    DWORD style = WS_CHILD | WS_VISIBLE | native.style;
+    if (kind == Kind::kLabel && control.look) {
+      if (control.look->alignment == Alignment::kRight) style |= SS_RIGHT;
+      if (control.look->alignment == Alignment::kCentre) style |= SS_CENTER;
     }
     if (control.tab != kNoTabStop) style |= WS_TABSTOP;
     std::wstring text = control.look ? Wide(control.look->text) : std::wstring();
     if (kind == Kind::kPicture) text.clear();
-    controls_[row] = ::CreateWindowExW(0, window_class, text.c_str(), style, 0, 0, 0, 0, window_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(row + 1)),
-                                       instance, nullptr);
+    controls_[row] = ::CreateWindowExW(
+        0, native.window_class, text.c_str(), style, 0, 0, 0, 0, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row + 1)), instance, nullptr);
   }
   for (std::string_view name : kDisabledControls) ::EnableWindow(Control(name), FALSE);
   ::SendMessageW(Control("TextInputAttributes"), EM_LIMITTEXT, kAttributesLength, 0);
