@@ -11,7 +11,6 @@
 #include <shlobj.h>
 
 #include <cstdio>
-#include <iostream>
 #include <vector>
 
 #include "cli/command_line.h"

@@ -64,8 +64,8 @@ std::string EditorText(const std::string& text) {
   return text;
 }
 
-}  // namespace
-
+// The per-file progress that the box "Show progress per file" stands for: ticked, the bar
+// advances through each file; dimmed, it shows each file's length only.
 FileProgress FileProgressOf(int check_value) {
   switch (check_value) {
     case kChecked:
@@ -77,6 +77,7 @@ FileProgress FileProgressOf(int check_value) {
   }
 }
 
+// The step of a bar's view that shows the model's value within Min..Max.
 int StepOf(const ProgressBar& model) {
   float span = model.Max() - model.Min();
   long steps = 0;
@@ -84,12 +85,13 @@ int StepOf(const ProgressBar& model) {
   return static_cast<int>(std::clamp(steps, 0L, static_cast<long>(kProgressSteps)));
 }
 
+}  // namespace
+
 WindowLogic::WindowLogic(View& view, SettingsStore& store, std::filesystem::path program_directory)
     : view_(view),
       store_(store),
       program_directory_(std::move(program_directory)),
       attributes_caption_(InitialText("LabelAttributesString")),
-      information_caption_(InitialText("LabelInformation")),
       editor_text_(EditorText(InitialText("TextInputAttributes"))) {
   for (ProgressBar* model : {&progress_all_, &progress_current_}) {
     model->SetListener([this](const ProgressBar&, ProgressBar::Change) { ShowChange(); });
@@ -112,9 +114,9 @@ void WindowLogic::ShowInitialStates() {
 void WindowLogic::Load() {
   view_.ShowInfoTexts(HelpText(), AboutText(kWindowCaption));
   if (auto path = ReadMasterPath(store_)) SetFilename(*path);
-  FillList(AttributeList::kVersion, kVersionEntries);
-  FillList(AttributeList::kPlatform, kPlatformEntries);
-  FillList(AttributeList::kLanguage, kLanguageEntries);
+  FillList(AttributeList::kVersion);
+  FillList(AttributeList::kPlatform);
+  FillList(AttributeList::kLanguage);
   if (auto option = ReadAttributesOption(store_)) SelectOption(*option);
   for (const CheckBoxSetting& setting : kCheckBoxSettings) {
     if (auto value = ReadCheckValue(store_, setting.name)) SetCheckValue(setting.box, *value);
@@ -146,8 +148,8 @@ void WindowLogic::SelectOption(int option) {
 
 // Clears and fills a list without selecting anything, then selects its second entry, which
 // runs the list's Click.
-void WindowLogic::FillList(AttributeList list, const auto& entries) {
-  view_.FillList(list, {entries.begin(), entries.end()});
+void WindowLogic::FillList(AttributeList list) {
+  view_.FillList(list, EntriesOf(list));
   list_selected_[IndexOf(list)] = -1;
   SelectListEntry(list, 1);
 }
@@ -388,8 +390,7 @@ void WindowLogic::SetAttributesCaption(const std::string& caption) {
 }
 
 void WindowLogic::SetInformationCaption(const std::string& caption) {
-  information_caption_ = caption;
-  view_.ShowInformationCaption(information_caption_);
+  view_.ShowInformationCaption(caption);
 }
 
 }  // namespace tarvik::window

@@ -86,7 +86,7 @@ class WindowLogic final : public Ui, public AttributesPanel {
   void SetFilename(const std::string& text);
   void SetCheckValue(CheckBox box, int value);
   void SelectOption(int option);
-  void FillList(AttributeList list, const auto& entries);
+  void FillList(AttributeList list);
   void SelectListEntry(AttributeList list, int index);
   void CheckBoxChanged(CheckBox box);
   void ApplyUpdateMode();
@@ -114,7 +114,6 @@ class WindowLogic final : public Ui, public AttributesPanel {
   std::array<int, 3> list_selected_{-1, -1, -1};
   std::array<int, 2> progress_steps_{};
   std::string attributes_caption_;
-  std::string information_caption_;
   std::string editor_text_;
 
   // The file-open dialog's initial directory and file name, kept from one use to the next.
@@ -126,12 +125,5 @@ class WindowLogic final : public Ui, public AttributesPanel {
   bool paint_waiting_ = false;
   bool busy_ = false;
 };
-
-// The per-file progress that the box "Show progress per file" stands for: ticked, the bar
-// advances through each file; dimmed, it shows each file's length only.
-FileProgress FileProgressOf(int check_value);
-
-// The step of a bar's view that shows the model's value within Min..Max.
-int StepOf(const ProgressBar& model);
 
 }  // namespace tarvik::window

@@ -8,8 +8,6 @@ void SetTopTwips(QWidget& control, float top) { control.move(control.x(), Pixels
 
 float TopTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.y())); }
 
-float HeightTwips(const QWidget& control) { return static_cast<float>(TwipsOf(control.height())); }
-
 void SetOuterHeightTwips(QWidget& window, float outer_height) {
   window.setFixedSize(PixelsOf(kClientWidthTwips), PixelsOf(ClientHeightTwips(outer_height)));
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "window/win32/utf16.h"
+
 namespace tarvik {
 namespace {
 
@@ -23,38 +25,6 @@ using KeyHandle = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 // A value may change between the read of its size and the read of its data (another run of
 // the tool writes it); the read then starts over, this many times at most.
 constexpr int kReadAttempts = 4;
-
-// The tool's UTF-8 as the registry's UTF-16. Bytes that are not UTF-8 become U+FFFD, as the
-// store of the other platforms takes them. None for a text too long for the calls.
-std::optional<std::wstring> Utf16FromUtf8(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
-  const int length = static_cast<int>(text.size());
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (size <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  if (::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size) != size) {
-    return std::nullopt;
-  }
-  return wide;
-}
-
-// The registry's UTF-16 as UTF-8; none for units that are not valid UTF-16 (a lone
-// surrogate), which no UTF-8 text stands for. The file layer's conversion of names replaces
-// such units instead, so this one is strict on its own.
-std::optional<std::string> Utf8FromUtf16(std::wstring_view wide) {
-  if (wide.empty()) return std::string();
-  const int length = static_cast<int>(wide.size());  // a value's size fits a DWORD of bytes
-  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length,
-                                         nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::nullopt;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, text.data(), size,
-                            nullptr, nullptr) != size) {
-    return std::nullopt;
-  }
-  return text;
-}
 
 // A UTF-8 text as a name for the registry calls, which end a name at its first NUL; none for
 // a text that holds a NUL, and for the empty text, which would name the key's unnamed value.

@@ -13,6 +13,7 @@
 #include "core/exit_status.h"
 #include "core/printable_text.h"
 #include "window/win32/resources.h"
+#include "window/win32/utf16.h"
 
 namespace tarvik::window {
 namespace {
@@ -65,25 +66,10 @@ bool TakesInput(Kind kind) {
          kind == Kind::kList || kind == Kind::kEdit;
 }
 
-std::wstring Wide(std::string_view text) {
-  if (text.empty()) return {};
-  int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-  return wide;
-}
+// The window's texts are short, and its own: a conversion never fails on them.
+std::wstring Wide(std::string_view text) { return Utf16FromUtf8(text).value_or(std::wstring()); }
 
-std::string Narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                     nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
-                        nullptr, nullptr);
-  return text;
-}
+std::string Narrow(std::wstring_view wide) { return Utf8FromUtf16(wide).value_or(std::string()); }
 
 std::string TextOf(HWND control) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
