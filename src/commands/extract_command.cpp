@@ -91,6 +91,8 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
   TARVIK_ASSIGN(root, StatEntry(tree_root));
   if (root.kind == EntryKind::kMissing) return preparation;
   TreeIndex& tree = *(preparation.tree = std::make_unique<TreeIndex>(tree_root));
+  // The tree is the extraction's alone from the comparison on, so that what it found stays so.
+  TARVIK_TRY(tree.LockForWriting());
   TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected, tree));
   if (!any_found) return preparation;
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,

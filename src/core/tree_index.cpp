@@ -40,6 +40,20 @@ Result<const Folder*> TreeIndex::Root() {
   return &*root_folder_;
 }
 
+Status TreeIndex::LockForWriting() {
+  if (writer_lock_) return {};
+  TARVIK_ASSIGN(root, Root());
+  TARVIK_ASSIGN(lock, FolderLock::TryTake(*root));
+  if (!lock) {
+    return Error{root_text_,
+                 "another extraction of this tree is running (tarvik extract); it was left "
+                 "alone, try again once it has ended",
+                 ErrorKind::kLocked};
+  }
+  writer_lock_.emplace(std::move(*lock));
+  return {};
+}
+
 Result<const Folder*> TreeIndex::FolderInRoot(std::string_view name, bool make) {
   auto held = root_folders_.find(name);
   if (held != root_folders_.end()) return &held->second;

@@ -34,6 +34,10 @@ class TreeIndex {
 
   // The root of the tree, held at the first call.
   Result<const Folder*> Root();
+  // Takes the lock that a command writing the tree holds for as long as the index lives (see
+  // FolderLock), once: another run that holds it fails the call (kLocked); a root that is not
+  // there fails as Root does. Work files in the tree are another run's only while it holds it.
+  Status LockForWriting();
   // The folder for files of `filetype`: the root for an empty type, else the root's entry
   // named like it, or the folder root/filetype that is not there when the root has none.
   Result<const Folder*> TypeFolder(std::string_view filetype);
@@ -136,6 +140,7 @@ class TreeIndex {
   fs::path root_;
   std::string root_text_ = TextOfPath(root_);
   std::optional<Folder> root_folder_;
+  std::optional<FolderLock> writer_lock_;
   TextMap<NameListing> listings_;
   TextMap<TypeDirectory> made_types_;
   TextMap<TypeDirectory> looked_up_types_;

@@ -109,6 +109,9 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
   TARVIK_ASSIGN(data_length, data_file.Length());
   std::optional<TreeIndex> own_tree;
   TreeIndex& tree = plan.tree != nullptr ? *plan.tree : own_tree.emplace(options.tree);
+  // The writer takes every work file in the tree that is not its own for a left-over, which
+  // holds while no other run writes the tree.
+  TARVIK_TRY(tree.LockForWriting());
   TreeWriter writer(tree);
   ExtractionSource source{data_file, data_length, tree, writer};
   source.tree_of_plan = plan.tree != nullptr;

@@ -1,9 +1,12 @@
 #include "format/tree_writer.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <cstdio>
 #include <mutex>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "io/path_separator.h"
 
@@ -16,66 +19,84 @@ constexpr std::string_view kOwnFolderEnding = ".new";
 // How deep the folders of a work folder go: the type folders in it, and their files.
 constexpr int kWorkFolderDepth = 1;
 
-// The extractions of this process that run now, each by its number.
-class RunningExtractions {
+// How many names a work file or folder tries before the writer gives up: a name where
+// something not this run's own stands already is skipped.
+constexpr int kWorkNameAttempts = 16;
+
+// A random part of every work name of this process, beside its number: the number alone is
+// not unique across PID namespaces or once the process is gone.
+const std::string& ProcessToken() {
+  static const std::string token = [] {
+    std::random_device source;
+    std::uint64_t value = (std::uint64_t{source()} << 32) ^ source();
+    std::array<char, 17> digits{};
+    std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(value));
+    return std::string(digits.data());
+  }();
+  return token;
+}
+
+// The work names that this process's extractions hold now. In a tree whose lock an extraction
+// holds, every other name of the work form is left over by a run that has ended.
+class LiveWorkNames {
  public:
-  std::uint64_t Start() {
+  // A new name, ".tarvik-P-R-N" and `ending` (P the process's number, R its random part, N the
+  // name's within it), held until it is given back.
+  std::string Take(std::string_view ending) {
     std::lock_guard lock(mutex_);
-    running_.insert(++last_);
-    return last_;
+    std::string name(kWorkFilePrefix);
+    name.append(std::to_string(ThisProcessNumber())).append("-").append(ProcessToken());
+    name.append("-").append(std::to_string(++last_)).append(ending);
+    live_.insert(name);
+    return name;
   }
-  void End(std::uint64_t run) {
+  void GiveBack(const std::string& name) {
     std::lock_guard lock(mutex_);
-    running_.erase(run);
+    live_.erase(name);
   }
-  bool Runs(std::uint64_t run) {
+  bool Holds(const std::string& name) {
     std::lock_guard lock(mutex_);
-    return running_.contains(run);
+    return live_.contains(name);
   }
 
  private:
   std::mutex mutex_;
-  std::set<std::uint64_t> running_;
+  std::set<std::string, std::less<>> live_;
   std::uint64_t last_ = 0;
 };
 
-RunningExtractions& Running() {
-  static RunningExtractions running;
-  return running;
+LiveWorkNames& Live() {
+  static LiveWorkNames live;
+  return live;
 }
 
-std::string WorkName(std::uint64_t run, std::string_view ending) {
-  std::string name(kWorkFilePrefix);
-  name.append(std::to_string(ThisProcessNumber())).append("-").append(std::to_string(run));
-  name.append(ending);
-  return name;
+bool AllDigits(std::string_view text, bool hexadecimal) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [hexadecimal](char c) {
+    return (c >= '0' && c <= '9') || (hexadecimal && c >= 'a' && c <= 'f');
+  });
 }
 
-// The process and extraction that a work file's name gives, and its ending; none for a name
-// of another form.
-struct WorkNameParts {
-  std::uint64_t process = 0;
-  std::uint64_t run = 0;
-  std::string_view ending;
-};
-
-std::optional<WorkNameParts> ReadWorkName(std::string_view name) {
+// Whether `name` has the work form: ".tarvik-P-R-N" (or ".tarvik-P-N", as earlier versions
+// made them) and one of the two work endings. Its ending, if so.
+std::optional<std::string_view> WorkNameEnding(std::string_view name) {
   if (!name.starts_with(kWorkFilePrefix)) return std::nullopt;
   std::string_view rest = name.substr(kWorkFilePrefix.size());
-  WorkNameParts parts;
-  auto number = [&rest](std::uint64_t& value) {
-    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (error != std::errc() || end == rest.data()) return false;
-    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
-    return true;
-  };
-  if (!number(parts.process) || !rest.starts_with('-')) return std::nullopt;
-  rest.remove_prefix(1);
-  if (!number(parts.run) || (rest != kSpareEnding && rest != kOwnFolderEnding)) {
-    return std::nullopt;
+  std::optional<std::string_view> ending;
+  for (std::string_view candidate : {kSpareEnding, kOwnFolderEnding}) {
+    if (rest.ends_with(candidate)) ending = candidate;
   }
-  parts.ending = rest;
-  return parts;
+  if (!ending) return std::nullopt;
+  rest.remove_suffix(ending->size());
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    std::size_t dash = rest.find('-', from);
+    parts.push_back(rest.substr(from, dash == std::string_view::npos ? dash : dash - from));
+    if (dash == std::string_view::npos) break;
+    from = dash + 1;
+  }
+  bool numbers = (parts.size() == 2 || parts.size() == 3) && AllDigits(parts.front(), false) &&
+                 AllDigits(parts.back(), false) && (parts.size() == 2 || AllDigits(parts[1], true));
+  return numbers ? ending : std::nullopt;
 }
 
 // The last name of a path given as text.
@@ -106,11 +127,7 @@ Status RemoveWorkFolder(const Folder& parent, const std::string& name, int depth
 
 }  // namespace
 
-TreeWriter::TreeWriter(TreeIndex& tree)
-    : tree_(tree),
-      run_(Running().Start()),
-      spare_name_(WorkName(run_, kSpareEnding)),
-      own_folder_name_(WorkName(run_, kOwnFolderEnding)) {
+TreeWriter::TreeWriter(TreeIndex& tree) : tree_(tree) {
   tree_.MakeNewFoldersWith(
       [this](const Folder& root, std::string_view name) { return MakeFolder(root, name); });
   tree_.OnWorkFiles(
@@ -118,12 +135,7 @@ TreeWriter::TreeWriter(TreeIndex& tree)
 }
 
 TreeWriter::TreeWriter(TreeIndex& tree, const TreeWriter& main)
-    : tree_(tree),
-      run_(Running().Start()),
-      spare_name_(WorkName(run_, kSpareEnding)),
-      own_folder_name_(WorkName(run_, kOwnFolderEnding)),
-      main_(&main),
-      hooks_tree_(false) {}
+    : tree_(tree), main_(&main), hooks_tree_(false) {}
 
 TreeWriter::~TreeWriter() {
   try {
@@ -135,7 +147,7 @@ TreeWriter::~TreeWriter() {
     tree_.MakeNewFoldersWith({});
     tree_.OnWorkFiles({});
   }
-  Running().End(run_);
+  for (const std::string& name : names_) Live().GiveBack(name);
 }
 
 void TreeWriter::TakeOver(const TreeWriter& worker) {
@@ -143,17 +155,16 @@ void TreeWriter::TakeOver(const TreeWriter& worker) {
                          worker.spoilt_folders_.end());
 }
 
-bool TreeWriter::IsLeftOver(std::string_view name) {
-  std::optional<WorkNameParts> parts = ReadWorkName(name);
-  if (!parts) return false;
-  if (parts->process == ThisProcessNumber()) return !Running().Runs(parts->run);
-  return ProcessHasEnded(parts->process);
+std::string TreeWriter::TakeWorkName(std::string_view ending) {
+  names_.push_back(Live().Take(ending));
+  return names_.back();
 }
 
 void TreeWriter::RemoveIfLeftOver(const Folder& folder, const std::string& name) {
-  if (!IsLeftOver(name)) return;
+  std::optional<std::string_view> ending = WorkNameEnding(name);
+  if (!ending || Live().Holds(name)) return;
   // One that cannot be removed is no tree file all the same; the next extraction tries again.
-  if (ReadWorkName(name)->ending == kOwnFolderEnding) {
+  if (*ending == kOwnFolderEnding) {
     (void)RemoveWorkFolder(folder, name, kWorkFolderDepth);
   } else {
     (void)RemoveWithin(folder, name);
@@ -172,18 +183,26 @@ bool TreeWriter::Made(const Folder& folder) const {
          made_folders_.end();
 }
 
+Error TreeWriter::NoFreeWorkName(const Folder& folder) {
+  return Error{folder.path(),
+               "every work name tried is taken by something that is not this extraction's",
+               ErrorKind::kExists};
+}
+
 Result<const Folder*> TreeWriter::OwnFolder(const Folder& root) {
   if (own_folder_) return &*own_folder_;
-  Status made = MakeDirectoryWithin(root, own_folder_name_);
-  if (!made && made.error().kind == ErrorKind::kExists) {
-    // Left by an earlier process of this number.
-    (void)RemoveWorkFolder(root, own_folder_name_, kWorkFolderDepth);
-    made = MakeDirectoryWithin(root, own_folder_name_);
+  for (int attempt = 0; attempt < kWorkNameAttempts; ++attempt) {
+    std::string name = TakeWorkName(kOwnFolderEnding);
+    Status made = MakeDirectoryWithin(root, name);
+    // What stands at the name is not this run's: it is left alone.
+    if (!made && made.error().kind == ErrorKind::kExists) continue;
+    TARVIK_TRY(made);
+    own_folder_name_ = std::move(name);
+    TARVIK_ASSIGN(folder, Folder::HoldWithin(root, own_folder_name_));
+    own_folder_.emplace(std::move(folder));
+    return &*own_folder_;
   }
-  TARVIK_TRY(made);
-  TARVIK_ASSIGN(folder, Folder::HoldWithin(root, own_folder_name_));
-  own_folder_.emplace(std::move(folder));
-  return &*own_folder_;
+  return NoFreeWorkName(root);
 }
 
 Result<Folder> TreeWriter::MakeFolder(const Folder& root, std::string_view name) {
@@ -200,22 +219,24 @@ Result<Folder> TreeWriter::MakeFolder(const Folder& root, std::string_view name)
 
 Result<File*> TreeWriter::Spare(const Folder& folder, FolderState& state) {
   if (state.spare) return &*state.spare;
-  std::string path = folder.PathOf(spare_name_);
   if (state.spare_named) {
-    TARVIK_TRY(RemoveWithin(folder, spare_name_));
+    TARVIK_TRY(RemoveWithin(folder, state.spare_name));
     state.spare_named = false;
   }
-  auto created = File::CreateExclusiveText(path, &folder);
-  if (!created && created.error().kind == ErrorKind::kExists) {
-    // Left by an earlier process of this number.
-    TARVIK_TRY(RemoveWithin(folder, spare_name_));
-    created = File::CreateExclusiveText(path, &folder);
+  for (int attempt = 0; attempt < kWorkNameAttempts; ++attempt) {
+    if (state.spare_name.empty()) state.spare_name = TakeWorkName(kSpareEnding);
+    auto created = File::CreateExclusiveText(folder.PathOf(state.spare_name), &folder);
+    if (created) {
+      if (!state.fresh) state.fresh = created->ownership();
+      state.spare.emplace(std::move(created.value()));
+      state.spare_named = true;
+      return &*state.spare;
+    }
+    if (created.error().kind != ErrorKind::kExists) return created.error();
+    // What stands at the name is not this run's: it is left alone.
+    state.spare_name.clear();
   }
-  if (!created) return created.error();
-  if (!state.fresh) state.fresh = created->ownership();
-  state.spare.emplace(std::move(created.value()));
-  state.spare_named = true;
-  return &*state.spare;
+  return NoFreeWorkName(folder);
 }
 
 Result<File*> TreeWriter::Begin(const TreeIndex::Place& place, const KeptFiles& kept) {
@@ -282,25 +303,38 @@ Status TreeWriter::PutInPlace(Current& current) {
   if (current.old) {
     File old = std::move(*current.old);
     current.old.reset();
-    auto exchanged = ExchangeWithin(folder, spare_name_, name);
+    auto exchanged = ExchangeWithin(folder, state.spare_name, name);
     // A file that went meanwhile leaves its name free for the new one.
     if (!exchanged && exchanged.error().kind != ErrorKind::kNotFound) return exchanged.error();
-    if (exchanged && *exchanged) {
-      // The old file holds the spare's name now.
-      if (old.LinkCountWhenOpened() == 1 && state.fresh &&
-          SameOwnership(old.ownership(), *state.fresh)) {
-        state.spare.emplace(std::move(old));
-        return {};
-      }
-      // It closes unasked: nothing was written to it, so there is nothing a close could report.
-      TARVIK_TRY(RemoveWithin(folder, spare_name_));
-      state.spare_named = false;
-      return {};
-    }
+    if (exchanged && *exchanged) return TakeBackSwappedOut(folder, state, std::move(old));
   }
   // Where a file that is open cannot be replaced, it is closed first (the old one, at the end of
   // the block above).
-  TARVIK_TRY(RenameWithin(folder, spare_name_, folder, name, true));
+  TARVIK_TRY(RenameWithin(folder, state.spare_name, folder, name, true));
+  state.spare_named = false;
+  return {};
+}
+
+Status TreeWriter::TakeBackSwappedOut(const Folder& folder, FolderState& state, File old) {
+  // The spare's name holds what stood at the tree file's name: the old file, unless another
+  // program put a file of its own there since the old one was opened. Only the old file itself
+  // serves as the next spare; the other program's is never written under another name.
+  TARVIK_ASSIGN(swapped_out, StatWithinNoFollow(folder, state.spare_name));
+  bool old_file =
+      swapped_out.kind == EntryKind::kRegularFile && swapped_out.identity == old.identity();
+  if (old_file && old.LinkCountWhenOpened() == 1 && state.fresh &&
+      SameOwnership(old.ownership(), *state.fresh)) {
+    state.spare.emplace(std::move(old));
+    return {};
+  }
+  // It closes unasked: nothing was written to it, so there is nothing a close could report.
+  if (old_file) {
+    TARVIK_TRY(RemoveWithin(folder, state.spare_name));
+  } else if (swapped_out.kind != EntryKind::kMissing && !RemoveWithin(folder, state.spare_name)) {
+    // What the other program put there goes as the old file would have; where it cannot (a
+    // folder), it is left alone, and the next file takes a spare of another name.
+    state.spare_name.clear();
+  }
   state.spare_named = false;
   return {};
 }
@@ -326,7 +360,7 @@ Status TreeWriter::Finish() {
   if (current_) (void)End(Error{"", "the extraction stopped"});
   for (auto& [folder, state] : states_) {
     state.spare.reset();
-    if (state.spare_named) note(RemoveWithin(*folder, spare_name_));
+    if (state.spare_named) note(RemoveWithin(*folder, state.spare_name));
   }
   if (own_folder_) {
     TARVIK_ASSIGN(root, tree_.Root());

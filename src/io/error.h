@@ -21,7 +21,7 @@ enum class ErrorKind {
   kReadOnly,          // the file or its file system is read-only
   kNoSpace,           // the disk or the user's quota is full
   kInputOutput,       // the device failed
-  kLocked,            // another rebuild of the file is running
+  kLocked,            // another rebuild of the file, or extraction of the tree, is running
   kOutOfMemory,       // an allocation failed
   kFormat,            // bytes that are no master data file, or a table that breaks its rules
   kTreeFilesChanged,  // an extraction refused to write over files the user changed

@@ -297,6 +297,24 @@ Result<Folder> Folder::HoldWithin(const Folder& parent, std::string_view name) {
   return Folder(descriptor, std::move(path));
 }
 
+// The lock is the system's lock of a descriptor of its own for the folder: it ends with that
+// descriptor, not with the folder's, which other calls share.
+Result<std::optional<FolderLock>> FolderLock::TryTake(const Folder& folder) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kLock, folder.path()));
+  int descriptor = OpenDescriptor(Place{folder.handle(), "."}, O_RDONLY | O_DIRECTORY, 0);
+  if (descriptor < 0) {
+    int error_number = errno;
+    return OperationError(PathFromText(folder.path()), FileOp::kLock, error_number);
+  }
+  FolderLock lock(descriptor);
+  if (RetryOnInterrupt([&] { return ::flock(descriptor, LOCK_EX | LOCK_NB); }) == 0) {
+    return std::optional<FolderLock>(std::move(lock));
+  }
+  int error_number = errno;
+  if (error_number == EWOULDBLOCK) return std::optional<FolderLock>();
+  return OperationError(PathFromText(folder.path()), FileOp::kLock, error_number);
+}
+
 Folder Folder::Absent(std::string path) {
   Folder folder(File::kNoHandle, std::move(path));
   folder.exists_ = false;

@@ -247,6 +247,7 @@ class File {
 
   friend class Copier;
   friend class Folder;
+  friend class FolderLock;
 
   // Where the file lies, for a disk change observer.
   const std::string& DiskPath() const { return disk_path_.empty() ? path_ : disk_path_; }
@@ -324,6 +325,30 @@ class Folder {
   // The prefix of where the folder lies, once it is shown under another path.
   std::string disk_prefix_;
   bool exists_ = true;
+};
+
+// An exclusive lock on a held folder, so that one writer at a time works in what it holds. It
+// lasts until the object goes, and a process that ends, however it ends, gives it up; every
+// run sees it, whatever its process number (another PID namespace included). On a folder the
+// system can lock (POSIX) nothing is written for it; elsewhere (Windows) it is the file
+// kFolderLockName in the folder, open for nobody else and removed by the system when closed.
+class FolderLock {
+ public:
+  static constexpr std::string_view kFolderLockName = ".tarvik-tree.lock";
+
+  // Takes the lock without waiting: none when another holds it.
+  static Result<std::optional<FolderLock>> TryTake(const Folder& folder);
+
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) = delete;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  explicit FolderLock(File::Handle handle) : handle_(handle) {}
+
+  File::Handle handle_ = File::kNoHandle;
 };
 
 // Copies data from file to file for one command: with the kernel's copy call while it serves

@@ -119,6 +119,13 @@ Folder::~Folder() {
   if (handle_ != File::kNoHandle) File::Release(handle_);
 }
 
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, File::kNoHandle)) {}
+
+FolderLock::~FolderLock() {
+  if (handle_ != File::kNoHandle) File::Release(handle_);
+}
+
 void Folder::ShowAs(std::string path) {
   if (handle_ == File::kNoHandle) return;
   Folder shown(File::kNoHandle, std::move(path));

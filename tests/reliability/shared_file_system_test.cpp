@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -34,6 +35,9 @@ namespace tarvik::testing {
 namespace {
 
 constexpr std::uint32_t kNobody = 65534;
+constexpr const char* kUnshare = "/usr/bin/unshare";
+constexpr const char* kTrue = "/bin/true";
+constexpr const char* kMove = "/bin/mv";
 
 // Runs `action` once, right before the first file-layer call of kind `op` (any kind when not
 // given) that comes after a call of kind `after` (or from the start when not given), or with
@@ -313,18 +317,51 @@ std::string ExtractionWhileAnUpdateReplacesTheMaster(const Site& site) {
                 ExpectText(site.tree() / "DAT" / "ROOM.DAT", "room bytes")});
 }
 
-std::string TwoExtractionsIntoAFreshTree(const Site& site) {
+// The refusal of a second extraction into a tree that another one writes.
+constexpr const char* kTreeLocked = "another extraction of this tree is running";
+
+// Whether this system starts a program in a PID namespace of its own (as PID 1 there).
+bool RunsInAPidNamespace() {
+  ProgramRun probe = RunProgram(kUnshare, {"--pid", "--fork", "--", kTrue});
+  return probe.exit_code == kExitSuccess;
+}
+
+// A second extraction of another master, started by `starter` (the program, or a program that
+// starts it in another PID namespace), while the first one writes the tree, right before its
+// first write: the second refuses at once and takes nothing of the first's away; the first
+// puts every file in place.
+std::string SecondExtractionWhileAnExtractionWrites(const Site& site,
+                                                    std::vector<std::string> starter) {
+  fs::path other = site.work() / "OTHER.1C";
+  WriteBytes(other, Fixture("other jas", "other room").Build());
+  std::string program = starter.front();
+  std::vector<std::string> args(starter.begin() + 1, starter.end());
+  args.insert(args.end(), {"extract", other.string(), "--tree", site.tree().string(), "--overwrite",
+                           "--jobs", "1"});
   ProgramRun second;
-  ActBefore plan(FileOp::kMakeDirectory, std::nullopt, [&] {
-    second = RunTarvik({"extract", site.master().string(), "--tree", site.tree().string()});
-  });
+  ActBefore plan(FileOp::kWrite, std::nullopt, [&] { second = RunProgram(program, args); });
   RecordingUi ui;
   Status first = WithPlan(plan, [&] { return site.Extract(ui); });
-  return First(
-      {second.exit_code == kExitSuccess ? "" : "the second extraction failed: " + second.err,
-       first ? "" : "the first extraction failed: " + first.error().Describe(),
-       ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes"),
-       ExpectText(site.tree() / "DAT" / "ROOM.DAT", "room bytes")});
+  return First({ExpectProgramFailedWith(second, kExitFailure, kTreeLocked),
+                first ? "" : "the first extraction failed: " + first.error().Describe(),
+                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes"),
+                ExpectText(site.tree() / "DAT" / "ROOM.DAT", "room bytes")});
+}
+
+std::string SecondExtractionIntoAFreshTree(const Site& site) {
+  return SecondExtractionWhileAnExtractionWrites(site, {TARVIK_EXECUTABLE});
+}
+
+std::string SecondExtractionOverwritingTheTree(const Site& site) {
+  site.WriteTree(Fixture("the user's jas", "the user's room"));
+  return SecondExtractionWhileAnExtractionWrites(site, {TARVIK_EXECUTABLE});
+}
+
+std::string SecondExtractionInAnotherPidNamespace(const Site& site) {
+  if (!RunsInAPidNamespace()) return "skip: no PID namespace can be made here";
+  site.WriteTree(Fixture("the user's jas", "the user's room"));
+  return SecondExtractionWhileAnExtractionWrites(
+      site, {kUnshare, "--pid", "--fork", "--", TARVIK_EXECUTABLE});
 }
 
 // Another program renames a regular file of its own onto <master>.TEMP right before the update
@@ -365,14 +402,239 @@ std::string MasterReplacedBetweenItsOpenAndItsLock(const Site& site) {
 
 INSTANTIATE_TEST_SUITE_P(
     TwoRunsAtOnce, Hazard,
-    ::testing::Values(HazardRow{"SecondUpdateWhileAnUpdateRuns", SecondUpdateWhileAnUpdateRuns},
-                      HazardRow{"ExtractionWhileAnUpdateReplacesTheMaster",
-                                ExtractionWhileAnUpdateReplacesTheMaster},
-                      HazardRow{"TwoExtractionsIntoAFreshTree", TwoExtractionsIntoAFreshTree},
-                      HazardRow{"TempReplacedByAnotherFile", TempReplacedByAnotherFile},
-                      HazardRow{"MasterReplacedBetweenItsOpenAndItsLock",
-                                MasterReplacedBetweenItsOpenAndItsLock}),
+    ::testing::Values(
+        HazardRow{"SecondUpdateWhileAnUpdateRuns", SecondUpdateWhileAnUpdateRuns},
+        HazardRow{"ExtractionWhileAnUpdateReplacesTheMaster",
+                  ExtractionWhileAnUpdateReplacesTheMaster},
+        HazardRow{"SecondExtractionIntoAFreshTree", SecondExtractionIntoAFreshTree},
+        HazardRow{"SecondExtractionOverwritingTheTree", SecondExtractionOverwritingTheTree},
+        HazardRow{"SecondExtractionInAnotherPidNamespace", SecondExtractionInAnotherPidNamespace},
+        HazardRow{"TempReplacedByAnotherFile", TempReplacedByAnotherFile},
+        HazardRow{"MasterReplacedBetweenItsOpenAndItsLock",
+                  MasterReplacedBetweenItsOpenAndItsLock}),
     RowName);
+
+// Other programs that write the tree while an extraction writes it.
+
+// Runs `action` with the path of the first file-layer call of kind `op` on a work name that
+// ends in `ending`, right before that call, whichever thread makes it.
+class ActOnWorkName : public FaultPlan {
+ public:
+  ActOnWorkName(FileOp op, std::string ending, std::function<void(const std::string& path)> action)
+      : op_(op), ending_(std::move(ending)), action_(std::move(action)) {}
+  bool ShouldFail(FileOp) override { return false; }
+  bool ShouldFailOn(FileOp op, std::string_view path) override {
+    std::lock_guard lock(mutex_);
+    if (!done_ && op == op_ && path.find("/.tarvik-") != std::string_view::npos &&
+        path.ends_with(ending_)) {
+      done_ = true;
+      action_(std::string(path));
+    }
+    return false;
+  }
+  bool done() const {
+    std::lock_guard lock(mutex_);
+    return done_;
+  }
+
+ private:
+  FileOp op_;
+  std::string ending_;
+  std::function<void(const std::string& path)> action_;
+  mutable std::mutex mutex_;
+  bool done_ = false;
+};
+
+// Every tree file of `master`'s records, at TYPE/NAME, holds that record's bytes; or, where
+// `other` is given, that of `other`'s record of the same name.
+std::string ExpectTreeOf(const Site& site, const MasterFixture& master,
+                         const MasterFixture* other = nullptr) {
+  for (std::size_t i = 0; i < master.records.size(); ++i) {
+    const std::string& name = master.records[i].name;
+    fs::path file = site.tree() / name.substr(name.rfind('.') + 1) / name;
+    if (!fs::is_regular_file(fs::symlink_status(file))) return file.string() + " is missing";
+    Bytes bytes = ReadBytes(file);
+    if (bytes == ToBytes(master.records[i].data)) continue;
+    if (other != nullptr && bytes == ToBytes(other->records[i].data)) continue;
+    return file.string() + " holds bytes that are not its record's";
+  }
+  return "";
+}
+
+// The work names left in the tree, other than `planted`.
+std::string ExpectNoWorkNamesBut(const Site& site, const std::vector<fs::path>& planted) {
+  for (const auto& entry : fs::recursive_directory_iterator(site.tree())) {
+    if (!entry.path().filename().string().starts_with(".tarvik-")) continue;
+    bool was_planted = false;
+    for (const fs::path& thing : planted) {
+      was_planted = was_planted || entry.path() == thing || entry.path().parent_path() == thing;
+    }
+    if (!was_planted) return "a work name is left: " + entry.path().string();
+  }
+  return "";
+}
+
+// Records of the type JAS, the folder of a tree extracted before, and of DAT, new to the tree.
+MasterFixture TwoFolders(const std::string& data) {
+  MasterFixture master;
+  for (const char* name : {"A.JAS", "B.JAS", "C.JAS", "ROOM.DAT", "HALL.DAT"}) {
+    master.records.push_back({name, std::string(name) + " " + data});
+  }
+  return master;
+}
+
+// Another program saves A.JAS the usual editor way (its own file renamed over the name) right
+// after the extraction opened the old A.JAS to replace it: the other program's file is never put
+// under another record's name, as it was when the old A.JAS served as B.JAS's spare.
+std::string EditorSavesATreeFileMeanwhile(const Site& site) {
+  MasterFixture master = TwoFolders("bytes");
+  WriteBytes(site.master(), master.Build());
+  site.WriteTree(TwoFolders("as the user changed them"));
+  fs::path saved = site.work() / "editor's save";
+  WriteBytes(saved, ToBytes("the editor's A.JAS"));
+  fs::path a = site.tree() / "JAS" / "A.JAS";
+  ActOnWorkName plan(FileOp::kRename, ".tmp", [&](const std::string&) {
+    ProgramRun moved = RunProgram(kMove, {saved.string(), a.string()});
+    if (moved.exit_code != kExitSuccess) ADD_FAILURE() << "mv failed: " << moved.err;
+  });
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Extract(ui); });
+  return First({plan.done() ? "" : "the editor never saved",
+                outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                ExpectTreeOf(site, master), ExpectNoWorkNamesBut(site, {})});
+}
+
+// Two extractions of different masters into one tree at once, each as PID 1 of a PID namespace
+// of its own, in a few rounds: whichever writes, every tree file holds the whole bytes of its
+// record in one of the masters, and one that does not write refuses.
+std::string TwoExtractionsAsPidOneOfTheirNamespaces(const Site& site) {
+  if (!RunsInAPidNamespace()) return "skip: no PID namespace can be made here";
+  constexpr int kRecords = 3000;
+  constexpr int kRounds = 3;
+  std::array<MasterFixture, 2> masters;
+  std::array<fs::path, 2> paths = {site.work() / "FIRST.1C", site.work() / "SECOND.1C"};
+  for (std::size_t m = 0; m < masters.size(); ++m) {
+    for (int i = 0; i < kRecords; ++i) {
+      std::string name = std::to_string(i) + ".JAS";
+      masters[m].records.push_back({name, name + " of master " + std::to_string(m)});
+    }
+    WriteBytes(paths[m], masters[m].Build());
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::array<pid_t, 2> runs{};
+    for (std::size_t m = 0; m < runs.size(); ++m) {
+      runs[m] = StartProgram(
+          kUnshare, {"--pid", "--fork", "--", TARVIK_EXECUTABLE, "extract", paths[m].string(),
+                     "--tree", site.tree().string(), "--overwrite", "--jobs", "1"});
+    }
+    int succeeded = 0;
+    for (pid_t run : runs) {
+      int status = WaitForProgram(run);
+      if (!WIFEXITED(status)) return "an extraction was ended by a signal";
+      if (WEXITSTATUS(status) == kExitSuccess)
+        ++succeeded;
+      else if (WEXITSTATUS(status) != kExitFailure)
+        return "an extraction ended otherwise";
+    }
+    std::string problem =
+        First({Expect(succeeded > 0, "neither extraction wrote the tree"),
+               ExpectTreeOf(site, masters[0], &masters[1]), ExpectNoWorkNamesBut(site, {})});
+    if (!problem.empty()) return "round " + std::to_string(round) + ": " + problem;
+  }
+  return "";
+}
+
+// What another program plants at a work name right before the extraction makes it.
+struct Planting {
+  std::string what;
+  std::function<void(const fs::path& at, const Site& site)> plant;
+  // Whether the planted thing is as it was planted.
+  std::function<std::string(const fs::path& at, const Site& site)> unchanged;
+};
+
+const std::vector<Planting>& Plantings() {
+  static const std::vector<Planting> plantings = {
+      {"file", [](const fs::path& at, const Site&) { WriteBytes(at, ToBytes("planted")); },
+       [](const fs::path& at, const Site&) { return ExpectText(at, "planted"); }},
+      {"link",
+       [](const fs::path& at, const Site& site) {
+         WriteBytes(site.victim(), ToBytes("victim bytes"));
+         fs::create_symlink(site.victim(), at);
+       },
+       [](const fs::path& at, const Site& site) {
+         return First({Expect(fs::is_symlink(at), "the link is gone"),
+                       ExpectText(site.victim(), "victim bytes")});
+       }},
+      {"fifo", [](const fs::path& at, const Site&) { ::mkfifo(at.c_str(), 0644); },
+       [](const fs::path& at, const Site&) {
+         return Expect(fs::is_fifo(fs::symlink_status(at)), "the FIFO is gone");
+       }},
+      {"folder",
+       [](const fs::path& at, const Site&) {
+         fs::create_directories(at / "inside");
+         WriteBytes(at / "inside" / "file", ToBytes("planted"));
+       },
+       [](const fs::path& at, const Site&) {
+         return ExpectText(at / "inside" / "file", "planted");
+       }},
+  };
+  return plantings;
+}
+
+// Plants `planting` at the first work name of kind `op` (the spare file, or the work folder of
+// the new type folders) that an extraction with `jobs` threads makes, right before it makes it:
+// the extraction takes another name, writes every file, and leaves the planted thing alone and
+// nothing of its own behind.
+std::string PlantedAtAWorkName(const Site& site, const Planting& planting, FileOp op,
+                               const std::string& ending, int jobs) {
+  MasterFixture master = TwoFolders("bytes");
+  WriteBytes(site.master(), master.Build());
+  site.WriteTree(TwoFolders("as the user changed them"));
+  fs::remove_all(site.tree() / "DAT");
+  fs::path planted;
+  ActOnWorkName plan(op, ending, [&](const std::string& path) {
+    planted = PathFromText(path);
+    planting.plant(planted, site);
+  });
+  RecordingUi ui;
+  ExtractOptions options;
+  options.master_path = site.master().string();
+  options.tree = site.tree();
+  options.changed_files = ChangedTreeFiles::kOverwrite;
+  options.jobs = jobs;
+  Status outcome = WithPlan(plan, [&] { return ExtractCommand(ui, options).status(); });
+  return First({plan.done() ? "" : "nothing was planted",
+                outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                ExpectTreeOf(site, master), planting.unchanged(planted, site),
+                ExpectNoWorkNamesBut(site, {planted})});
+}
+
+std::vector<HazardRow> PlantedAtWorkNames() {
+  std::vector<HazardRow> rows;
+  for (const Planting& planting : Plantings()) {
+    for (int jobs : {1, 8}) {
+      std::string suffix = planting.what + "_jobs_" + std::to_string(jobs);
+      rows.push_back({"SpareName_" + suffix, [&planting, jobs](const Site& site) {
+                        return PlantedAtAWorkName(site, planting, FileOp::kOpen, ".tmp", jobs);
+                      }});
+      rows.push_back({"WorkFolder_" + suffix, [&planting, jobs](const Site& site) {
+                        return PlantedAtAWorkName(site, planting, FileOp::kMakeDirectory, ".new",
+                                                  jobs);
+                      }});
+    }
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherWritersInTheTree, Hazard,
+                         ::testing::Values(HazardRow{"EditorSavesATreeFileMeanwhile",
+                                                     EditorSavesATreeFileMeanwhile},
+                                           HazardRow{"TwoExtractionsAsPidOneOfTheirNamespaces",
+                                                     TwoExtractionsAsPidOneOfTheirNamespaces}),
+                         RowName);
+
+INSTANTIATE_TEST_SUITE_P(PlantedAtWorkNames, Hazard, ::testing::ValuesIn(PlantedAtWorkNames()),
+                         RowName);
 
 // Links and special files.
 
