@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -827,12 +826,5 @@ Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const 
 }
 
 std::uint64_t ThisProcessNumber() { return static_cast<std::uint64_t>(::getpid()); }
-
-// A process of another user answers that it may not be signalled: it runs.
-bool ProcessHasEnded(std::uint64_t number) {
-  auto pid = static_cast<pid_t>(number);
-  if (pid <= 0 || static_cast<std::uint64_t>(pid) != number) return true;
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
 
 }  // namespace tarvik

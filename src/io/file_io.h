@@ -497,9 +497,8 @@ Status RenameWithin(const Folder& from, std::string_view from_name, const Folder
 // with nothing changed, where the file system cannot swap two names.
 Result<bool> ExchangeWithin(const Folder& folder, std::string_view a, std::string_view b);
 
-// The number of this process, and whether no process of a number runs any longer.
+// The number of this process.
 std::uint64_t ThisProcessNumber();
-bool ProcessHasEnded(std::uint64_t number);
 
 Status MakeDirectory(const fs::path& path);
 // Creates the directory; one that another process created meanwhile serves as well.

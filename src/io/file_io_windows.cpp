@@ -774,14 +774,4 @@ Result<std::optional<File>> File::OpenExistingToReplace(std::string path, const 
 
 std::uint64_t ThisProcessNumber() { return ::GetCurrentProcessId(); }
 
-bool ProcessHasEnded(std::uint64_t number) {
-  HANDLE process =
-      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(number));
-  if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
-  DWORD exit_code = 0;
-  bool ended = ::GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
-  ::CloseHandle(process);
-  return ended;
-}
-
 }  // namespace tarvik
