@@ -120,7 +120,23 @@ const KindCase kKinds[] = {
        return Extract(site, ChangedTreeFiles::kOverwrite);
      },
      ErrorKind::kLinkInTheWay},
+    {"TreeBehindALinkToItself",
+     [](Site& site) {
+       fs::create_directory_symlink(site.work / "loop", site.work / "loop");
+       site.tree = site.work / "loop" / "tree";
+       return Extract(site);
+     },
+     ErrorKind::kLinkInTheWay},
     {"TreeFileMissingForTheRebuild", [](Site& site) { return Update(site); }, ErrorKind::kNotFound},
+    {"AnotherExtractionHoldsTheTree",
+     [](Site& site) {
+       int held = ::open(site.tree.c_str(), O_RDONLY | O_DIRECTORY);
+       ::flock(held, LOCK_EX);
+       Status outcome = Extract(site);
+       ::close(held);
+       return outcome;
+     },
+     ErrorKind::kLocked},
     {"AnotherRebuildHoldsTheLock",
      [](Site& site) {
        EXPECT_TRUE(Extract(site));

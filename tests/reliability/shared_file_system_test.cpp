@@ -838,9 +838,14 @@ std::string TreeRootSwappedForALinkDuringAnExtraction(const Site& site, bool ree
 }
 
 // The tree file QUEEN.JAS is a second name of a file outside the tree: a symbolic link, or
-// with `hard`, a hard link.
+// with `hard`, a hard link. The file of the next record in its folder, KING.JAS, is written
+// into a spare that is never the outside file.
 std::string TreeFileLinkedOutOfTheTree(const Site& site, bool hard) {
+  MasterFixture master = Fixture();
+  master.records.insert(master.records.begin() + 1, {"KING.JAS", "king bytes"});
+  WriteBytes(site.master(), master.Build());
   fs::create_directories(site.tree() / "JAS");
+  WriteBytes(site.tree() / "JAS" / "KING.JAS", ToBytes("the user's king"));
   WriteBytes(site.victim(), ToBytes("victim bytes"));
   if (hard) {
     fs::create_hard_link(site.victim(), site.tree() / "JAS" / "QUEEN.JAS");
@@ -851,7 +856,22 @@ std::string TreeFileLinkedOutOfTheTree(const Site& site, bool hard) {
   Status outcome = site.Extract(ui);
   return First({ExpectText(site.victim(), "victim bytes"),
                 outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
-                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes")});
+                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes"),
+                ExpectText(site.tree() / "JAS" / "KING.JAS", "king bytes")});
+}
+
+// The tree file QUEEN.JAS is a link to a FIFO outside the tree: the link is replaced by the
+// record's file, and the FIFO is neither opened nor waited on.
+std::string TreeFileLinkedToAFifoOutside(const Site& site) {
+  fs::create_directories(site.tree() / "JAS");
+  fs::path fifo = site.outside() / "fifo";
+  ::mkfifo(fifo.c_str(), 0644);
+  fs::create_symlink(fifo, site.tree() / "JAS" / "QUEEN.JAS");
+  RecordingUi ui;
+  Status outcome = site.Extract(ui);
+  return First({outcome ? "" : "the extraction failed: " + outcome.error().Describe(),
+                ExpectText(site.tree() / "JAS" / "QUEEN.JAS", "jas bytes"),
+                Expect(fs::is_fifo(fifo), "the FIFO is gone")});
 }
 
 // The command `words` (with "fifo" for the FIFO's name) run on a FIFO in the work folder.
@@ -1078,6 +1098,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, false); }},
         HazardRow{"TreeFileHardLinkedOutOfTheTree",
                   [](const Site& site) { return TreeFileLinkedOutOfTheTree(site, true); }},
+        HazardRow{"TreeFileLinkedToAFifoOutside", TreeFileLinkedToAFifoOutside},
         HazardRow{"FifoAsMasterOfList",
                   [](const Site& site) {
                     return FifoAsMaster(site, {"list", "fifo"});
