@@ -406,7 +406,10 @@ TEST_F(RebuildTest, AnExistingOriginalIsNeitherLinkedNorCopiedAgain) {
   EXPECT_EQ(ReadBytes(Original()), old_master);
   EXPECT_EQ(ReadBytes(Master()), edited.Build());
   std::map<std::string, int> expected = first.calls;
+  // One link fewer, and the looks that go with it: at the master's name right before and at
+  // the link right after.
   --expected[std::string(FileOpName(FileOp::kLink))];
+  expected[std::string(FileOpName(FileOp::kStat))] -= 2;
   EXPECT_EQ(again.calls, expected);
 }
 
