@@ -110,11 +110,10 @@ Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t 
   return Copier().Copy(from, from_offset, to, length, observer);
 }
 
-Status CopyWholeFile(const fs::path& from, const fs::path& to) {
-  TARVIK_ASSIGN(source, File::OpenForReading(from));
-  TARVIK_ASSIGN(length, source.Length());
-  TARVIK_ASSIGN(copy, File::CreateExclusive(to, source.ownership().mode));
-  TARVIK_TRY(CopyRange(source, 0, copy, length));
+Status CopyWholeFile(File& from, const fs::path& to) {
+  TARVIK_ASSIGN(length, from.Length());
+  TARVIK_ASSIGN(copy, File::CreateExclusive(to, from.ownership().mode));
+  TARVIK_TRY(CopyRange(from, 0, copy, length));
   TARVIK_TRY(copy.Sync());
   return copy.Close();
 }

@@ -433,9 +433,11 @@ class Copier {
 Status CopyRange(File& from, std::uint64_t from_offset, File& to, std::uint64_t length,
                  const CopyObserver& observer = {});
 
-// Creates `to`, which must not be there yet, holding every byte of `from` and with its
-// permission bits, and flushes it to the disk.
-Status CopyWholeFile(const fs::path& from, const fs::path& to);
+// Creates `to`, which must not be there yet, holding every byte of the open file `from` (read
+// from its first byte to its end as it is now, whatever name leads to it: none, too, once
+// another program put a file of its own in its place) and with its permission bits, and
+// flushes it to the disk.
+Status CopyWholeFile(File& from, const fs::path& to);
 
 // Reads a file strictly in sequence from its first byte through a buffer of its own. It keeps
 // its own offset, so other threads may read the same open file meanwhile.

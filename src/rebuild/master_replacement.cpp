@@ -43,9 +43,9 @@ Status RenameAndFlush(const fs::path& from, const fs::path& to, std::string_view
   return {};
 }
 
-// Creates `copy`, which must not be there yet, as a whole copy of `master` flushed to the
-// disk; nothing stays under that name when that fails.
-Status WholeCopy(const fs::path& master, const fs::path& copy) {
+// Creates `copy`, which must not be there yet, as a whole copy of the open `master` flushed to
+// the disk; nothing stays under that name when that fails.
+Status WholeCopy(File& master, const fs::path& copy) {
   Status copied = CopyWholeFile(master, copy);
   if (!copied) (void)RemoveFile(copy);  // part of a file: of no use
   return copied;
@@ -63,17 +63,42 @@ Result<bool> FirstOriginalThere(const fs::path& original) {
                ErrorKind::kNotARegularFile};
 }
 
-// Gives the master as it is now the name `original` as well, unless a file of that name
-// exists: a hard link, or else a flushed copy written under the name `original_copy` first and
-// then given the name in one step, so that `original` never holds part of a file. An existing
-// `original` is left as it is.
+// Whether `entry` is the file that the update opened and read: the master data file it holds.
+bool IsTheFileRead(const EntryInfo& entry, const Replacement& files) {
+  return entry.kind == EntryKind::kRegularFile && entry.identity == files.open_master.identity();
+}
+
+// Gives the file that the update read the second name `name`, which is not there yet, by a
+// hard link. A link is made by a name, the master's, on every platform, and that name may lead
+// to a file that another program put there meanwhile: it is looked at right before, and the
+// link right after it is made. False, with no link left, when either is another file, or when
+// the file system has no hard links: the file read is then copied from the open file.
+Result<bool> LinkTheFileRead(const Replacement& files, const fs::path& name) {
+  TARVIK_ASSIGN(master, StatEntryNoFollow(files.master));
+  if (!IsTheFileRead(master, files)) return false;
+  if (!LinkFile(files.master, name)) return false;
+  auto linked = StatEntryNoFollow(name);
+  if (linked && IsTheFileRead(*linked, files)) return true;
+  // Another program's file, which keeps its own name; or a link not known to be the right one.
+  Status removed = RemoveFile(name);
+  if (!linked) return linked.error();
+  TARVIK_TRY(removed);
+  return false;
+}
+
+// Gives the master as the update read it the name `original` as well, unless a file of that
+// name exists: a hard link, or else a flushed copy written under the name `original_copy` first
+// and then given the name in one step, so that `original` never holds part of a file. An
+// existing `original` is left as it is.
 Status KeepFirstOriginal(const Replacement& files) {
   TARVIK_ASSIGN(there, FirstOriginalThere(files.original));
   if (there) return {};
-  if (LinkFile(files.master, files.original)) return {};
-  // No hard link here: a whole, flushed copy takes the name, or nothing does.
+  TARVIK_ASSIGN(linked, LinkTheFileRead(files, files.original));
+  if (linked) return {};
+  // No hard link of the file read here: a whole, flushed copy of it takes the name, or nothing
+  // does.
   TARVIK_TRY(RemoveUnlessKept(files.original_copy, files.kept));
-  TARVIK_TRY(WholeCopy(files.master, files.original_copy));
+  TARVIK_TRY(WholeCopy(files.open_master, files.original_copy));
   Status named = RenameWithoutReplacing(files.original_copy, files.original);
   if (!named) {
     (void)RemoveFile(files.original_copy);  // of no use without its name
@@ -84,33 +109,41 @@ Status KeepFirstOriginal(const Replacement& files) {
   return {};
 }
 
-// The master as it is now under the name `backup`. It gets the name `backup_copy` first (a
-// hard link, or a flushed copy where the file system has none) and is then renamed over an
-// older backup, which stays whole until then; a link at `backup` gives way and is never
-// written through. A backup, or a `backup_copy`, that already is the master data file (a
+// The master as the update read it under the name `backup`. It gets the name `backup_copy`
+// first (a hard link, or a flushed copy where there is none of the file read) and is then
+// renamed over an older backup, which stays whole until then; a link at `backup` gives way and
+// is never written through. A backup, or a `backup_copy`, that already is the file read (a
 // second name of it that an interrupted update left) is the one wanted.
 Status MakeBackup(const Replacement& files) {
-  TARVIK_ASSIGN(master, StatEntry(files.master));
-  auto is_master = [&](const EntryInfo& entry) {
-    return entry.kind == EntryKind::kRegularFile && entry.identity == master.identity;
-  };
   TARVIK_ASSIGN(existing, StatEntryNoFollow(files.backup));
-  if (is_master(existing)) return {};
+  if (IsTheFileRead(existing, files)) return {};
   if (auto what = files.kept.Find(existing.identity);
       what && existing.kind == EntryKind::kRegularFile) {
     return Error{files.backup.string(), "this is " + *what + ", which is left as it is",
                  ErrorKind::kExists};
   }
   TARVIK_ASSIGN(copy, StatEntryNoFollow(files.backup_copy));
-  if (!is_master(copy)) {
+  if (!IsTheFileRead(copy, files)) {
     TARVIK_TRY(RemoveUnlessKept(files.backup_copy, files.kept));
-    if (!LinkFile(files.master, files.backup_copy)) {
-      TARVIK_TRY(WholeCopy(files.master, files.backup_copy));  // a file system without hard links
-    }
+    TARVIK_ASSIGN(linked, LinkTheFileRead(files, files.backup_copy));
+    if (!linked) TARVIK_TRY(WholeCopy(files.open_master, files.backup_copy));
   }
   Status named = RenameFile(files.backup_copy, files.backup);
   if (!named) (void)RemoveFile(files.backup_copy);  // of no use without its name
   return named;
+}
+
+// Fails unless the master's name still leads to the file that the update read: a file that
+// another program put there meanwhile keeps the name and is not thrown away without a word.
+Status CheckMasterIsTheFileRead(const Replacement& files) {
+  TARVIK_ASSIGN(master, StatEntryNoFollow(files.master));
+  if (IsTheFileRead(master, files)) return {};
+  std::string read_file_kept =
+      files.keep_backup ? ", the file this update read is kept as " + TextOfPath(files.backup) : "";
+  return Error{TextOfPath(files.master),
+               "the master data file was replaced by another program while this update ran; "
+               "that file is left as it is" +
+                   read_file_kept + ", and the new data stays in " + TextOfPath(files.replacement)};
 }
 
 Status CheckMasterWritable(const Replacement& files) {
@@ -151,8 +184,9 @@ Status ReplaceMasterFile(const Replacement& files) {
     TARVIK_TRY(FlushFoldersOf({files.original, files.backup}));
   }
   TARVIK_TRY(CheckStillTheFile(files.replacement, files.written));
-  if (!kOpenFilesCanBeReplaced && files.open_master != nullptr) {
-    (void)files.open_master->Close();  // only read from: nothing of it is lost
+  TARVIK_TRY(CheckMasterIsTheFileRead(files));
+  if (!kOpenFilesCanBeReplaced) {
+    (void)files.open_master.Close();  // only read from: nothing of it is lost
   }
   return RenameAndFlush(files.replacement, files.master, "the new master data file");
 }

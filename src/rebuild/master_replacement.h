@@ -30,9 +30,10 @@ struct Replacement {
   bool keep_backup = true;
   // The files that the rebuild read; a backup of that name is not deleted.
   const KeptFiles& kept;
-  // The master data file as the rebuild holds it open (and locked), closed right before the
-  // new file takes its name where the system cannot replace an open file.
-  File* open_master = nullptr;
+  // The master data file as the rebuild holds it open (and locked): the file that the backups
+  // are made of and that the new file replaces. It is closed right before the new file takes
+  // its name where the system cannot replace an open file.
+  File& open_master;
 };
 
 // Whether an update of `master`, with its work file `work_file`, may begin; asked before
@@ -50,10 +51,15 @@ Status CheckUpdatePossible(const std::filesystem::path& master,
 // name `original` too, unless a file of that name exists (it is never replaced), then the
 // name `backup` (a hard link, or a flushed copy where the file system has none, made under the
 // name `backup_copy` and then renamed over an older backup, which stays until then), while the
-// master stays in place; these names are flushed to the disk before the next step. Then the
-// replacement takes the name of the master in one step and the folders are flushed. On a
-// failure before that step the master keeps its old bytes and the replacement stays; a failed
-// flush of the folder is reported too, although the new file already has its name.
+// master stays in place; these names are flushed to the disk before the next step. Both are
+// the file the rebuild opened and read (`open_master`): a link made by the master's name is
+// looked at before and after, and where that name leads to another file, the file read is
+// copied from the open file instead. Then the replacement takes the name of the master in one
+// step and the folders are flushed, unless the master's name no longer leads to the file read
+// (another program put a file of its own there): that file is left as it is and the update
+// fails, saying so. On a failure before that step the master keeps its old bytes and the
+// replacement stays; a failed flush of the folder is reported too, although the new file
+// already has its name.
 Status ReplaceMasterFile(const Replacement& files);
 
 // Gives the complete new file `written_file` (this run's file `written`, already flushed) the

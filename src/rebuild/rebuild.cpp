@@ -124,7 +124,7 @@ Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptF
   TARVIK_TRY(written);
   return ReplaceMasterFile(Replacement{
       run.files.target, run.files.written, run.written, run.files.backup, run.files.backup_copy,
-      run.files.original, run.files.original_copy, options.backup, run.kept, &run.master});
+      run.files.original, run.files.original_copy, options.backup, run.kept, run.master});
 }
 
 }  // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "rebuild/rebuild_fixture.h"
@@ -406,7 +407,10 @@ TEST_F(RebuildTest, AnExistingOriginalIsNeitherLinkedNorCopiedAgain) {
   EXPECT_EQ(ReadBytes(Original()), old_master);
   EXPECT_EQ(ReadBytes(Master()), edited.Build());
   std::map<std::string, int> expected = first.calls;
+  // One link fewer, and the looks that go with it: at the master's name right before and at
+  // the link right after.
   --expected[std::string(FileOpName(FileOp::kLink))];
+  expected[std::string(FileOpName(FileOp::kStat))] -= 2;
   EXPECT_EQ(again.calls, expected);
 }
 
@@ -422,6 +426,78 @@ TEST_F(RebuildTest, ACopyOfTheOriginalLeftByACrashIsReplaced) {
   EXPECT_EQ(ReadBytes(Original()), old_master);
   EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));
 }
+
+// Another program moves the master data file aside while an update runs and puts a file of its
+// own in its place, right before the `nth` file-layer call of kind `op`: the backups are the
+// file the update read, and the other program's file keeps the master's name.
+struct PutAsideCase {
+  const char* name;
+  FileOp op;
+  int nth;
+  bool hard_links;  // false: the file system makes none, .ORIG and .BAK are copied
+  friend void PrintTo(const PutAsideCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MasterPutAside : public RebuildTest, public ::testing::WithParamInterface<PutAsideCase> {};
+
+// Runs `action` right before the `nth` call of kind `op`, and fails every hard link unless the
+// file system has them.
+class ActBeforeCall : public FaultPlan {
+ public:
+  ActBeforeCall(const PutAsideCase& c, std::function<void()> action)
+      : case_(c), action_(std::move(action)) {}
+  bool ShouldFail(FileOp op) override {
+    if (op == case_.op && ++seen_ == case_.nth) action_();
+    return !case_.hard_links && op == FileOp::kLink;
+  }
+  bool done() const { return seen_ >= case_.nth; }
+
+ private:
+  const PutAsideCase& case_;
+  std::function<void()> action_;
+  int seen_ = 0;
+};
+
+TEST_P(MasterPutAside, BackupsAreTheFileReadAndTheOtherFileStays) {
+  const PutAsideCase& c = GetParam();
+  options.update = true;
+  options.backup = true;
+  MasterFixture edited = ThreeRecords();
+  edited.records[1].data = "edited rooms";
+  Prepare(ThreeRecords(), edited.records);
+  fs::path other = work / "other";
+  WriteBytes(other, testing::ToBytes("another program's file"));
+  std::string aside = Master() + ".aside";
+  ActBeforeCall plan(c, [&] {
+    fs::rename(Master(), aside);
+    fs::rename(other, Master());
+  });
+  Status outcome = Rebuild(plan);
+  ASSERT_TRUE(plan.done());
+  ASSERT_FALSE(outcome);
+  EXPECT_NE(outcome.error().reason.find(
+                "the master data file was replaced by another program while this update ran"),
+            std::string::npos)
+      << outcome.error().Describe();
+  EXPECT_EQ(testing::ReadText(Master()), "another program's file");
+  EXPECT_EQ(ReadBytes(aside), old_master);
+  EXPECT_EQ(ReadBytes(Original()), old_master);
+  EXPECT_EQ(ReadBytes(Backup()), old_master);
+  EXPECT_EQ(ReadBytes(Temp()), edited.Build());
+  EXPECT_FALSE(fs::exists(Master() + ".ORIG.TEMP"));
+  EXPECT_FALSE(fs::exists(Master() + ".BAK.TEMP"));
+}
+
+// Links: 1 <master>.ORIG, 2 <master>.BAK.TEMP. Flushes: 1 <master>.TEMP, 2 the folder before the
+// rename.
+INSTANTIATE_TEST_SUITE_P(
+    Moments, MasterPutAside,
+    ::testing::Values(PutAsideCase{"BeforeTheOriginalIsLinked", FileOp::kLink, 1, true},
+                      PutAsideCase{"BeforeTheBackupIsLinked", FileOp::kLink, 2, true},
+                      PutAsideCase{"BeforeTheNewFileTakesItsName", FileOp::kFlush, 2, true},
+                      PutAsideCase{"WithoutHardLinksBeforeTheOriginalIsCopied", FileOp::kLink, 1,
+                                   false}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvik

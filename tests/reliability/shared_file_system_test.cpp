@@ -636,6 +636,101 @@ INSTANTIATE_TEST_SUITE_P(OtherWritersInTheTree, Hazard,
 INSTANTIATE_TEST_SUITE_P(PlantedAtWorkNames, Hazard, ::testing::ValuesIn(PlantedAtWorkNames()),
                          RowName);
 
+// The master replaced by another program while an update runs.
+
+// When another program renames a file of its own onto the master's name during an update, and
+// what the update starts from.
+struct ReplacedMasterCase {
+  // Right before the first file-layer call of kind `op` after one of kind `after` (from the
+  // start when none), with `once_whole` the first at which the new file is whole.
+  FileOp op;
+  std::optional<FileOp> after;
+  bool once_whole = false;
+  bool partial = true;
+  bool backup = true;
+  // An earlier update left the game's original as .ORIG and an older .BAK.
+  bool later = false;
+};
+
+// The update fails before the new file takes the master's name: the other program's file keeps
+// that name, the file the update read is kept as .BAK (and as .ORIG at the first update), never
+// the other program's file, and the new data stays in the .TEMP.
+std::string MasterReplacedDuringAnUpdate(const Site& site, const ReplacedMasterCase& row) {
+  if (row.partial) {
+    // Only the edited file is in the tree: the rest is read from the master data file.
+    fs::create_directories(site.tree() / "JAS");
+    WriteBytes(site.tree() / "JAS" / "QUEEN.JAS", ToBytes("jas bytes, edited and longer"));
+  } else {
+    site.WriteTree(site.edited);
+  }
+  fs::path original = site.Beside(site.master(), ".ORIG");
+  fs::path backup = site.Beside(site.master(), ".BAK");
+  Bytes game = row.later ? Fixture("the game's jas", "the game's room").Build() : site.old_master;
+  if (row.later) {
+    WriteBytes(original, game);
+    WriteBytes(backup, ToBytes("an older backup"));
+  }
+  fs::path other = site.work() / "other";
+  WriteBytes(other, ToBytes("another program's file"));
+  fs::path temp = site.Beside(site.master(), ".TEMP");
+  std::vector<Step> steps;
+  if (row.after) steps.push_back({row.after, {}, [] {}});
+  steps.push_back({row.op,
+                   [&](std::optional<FileOp>) {
+                     return !row.once_whole ||
+                            (fs::exists(temp) && fs::file_size(temp) == site.edited.Build().size());
+                   },
+                   [&] { fs::rename(other, site.master()); }});
+  ActInTurn plan(steps);
+  RebuildOptions options;
+  options.master_path = site.master().string();
+  options.tree = site.tree();
+  options.update = true;
+  options.backup = row.backup;
+  options.partial = row.partial;
+  RecordingUi ui;
+  RebuildState state;
+  Status outcome = WithPlan(plan, [&] { return RebuildCommand(ui, state, options); });
+  return First(
+      {plan.taken() == steps.size() ? "" : "the master was never replaced",
+       ExpectFailedWith(outcome,
+                        "the master data file was replaced by another program while this "
+                        "update ran"),
+       ExpectText(site.master(), "another program's file"),
+       row.backup ? ExpectBytes(original, game) : Expect(!fs::exists(original), "a .ORIG was made"),
+       row.backup ? ExpectBytes(backup, site.old_master)
+                  : Expect(!fs::exists(backup), "a .BAK was made"),
+       ExpectBytes(temp, site.edited.Build()),
+       Expect(!fs::exists(site.Beside(site.master(), ".BAK.TEMP")), "a .BAK.TEMP is left"),
+       Expect(!fs::exists(site.Beside(site.master(), ".ORIG.TEMP")), "a .ORIG.TEMP is left")});
+}
+
+HazardRow ReplacedMasterRow(std::string name, ReplacedMasterCase row) {
+  return {std::move(name),
+          [row](const Site& site) { return MasterReplacedDuringAnUpdate(site, row); }};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MasterReplacedDuringAnUpdate, Hazard,
+    ::testing::Values(
+        // The first link is the .ORIG's at a first update, the .BAK's work name's at a later one.
+        ReplacedMasterRow("FirstPartialUpdateBeforeTheOriginalIsLinked",
+                          {.op = FileOp::kLink, .after = std::nullopt}),
+        ReplacedMasterRow("LaterPartialUpdateBeforeTheBackupIsLinked",
+                          {.op = FileOp::kLink, .after = std::nullopt, .later = true}),
+        ReplacedMasterRow("FirstPartialUpdateWhileTheNewFileIsWritten",
+                          {.op = FileOp::kWrite, .after = std::nullopt}),
+        // The first rename gives the backup its name; the flush of the backups' names follows.
+        ReplacedMasterRow(
+            "LaterUpdateOnceTheBackupHasItsName",
+            {.op = FileOp::kFlush, .after = FileOp::kRename, .partial = false, .later = true}),
+        ReplacedMasterRow("UpdateWithoutBackupOnceTheNewFileIsWhole", {.op = FileOp::kStat,
+                                                                       .after = std::nullopt,
+                                                                       .once_whole = true,
+                                                                       .partial = false,
+                                                                       .backup = false})),
+    RowName);
+
 // Links and special files.
 
 // A link to the victim outside is put at the work file `suffix` between its deletion (of a
