@@ -65,7 +65,7 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
   std::optional<TreeIndex::Place> output;
   if (!unchanged || !source.tree_of_plan) {
     TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
-    unchanged = unchanged && source.unchanged_tree_file == place.path;
+    unchanged = StillUnchanged(source.unchanged_tree_file, place);
     output.emplace(std::move(place));
   }
   if (unchanged) {
@@ -175,6 +175,10 @@ bool ExtractionPlan::Selects(std::size_t record) const {
 std::string_view ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
   return record < unchanged_tree_files.size() ? std::string_view(unchanged_tree_files[record])
                                               : std::string_view();
+}
+
+bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place) {
+  return !unchanged_tree_file.empty() && !place.new_name && unchanged_tree_file == place.path;
 }
 
 Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,

@@ -66,6 +66,12 @@ struct ExtractionPlan {
   std::string_view UnchangedTreeFile(std::size_t record) const;
 };
 
+// Whether `unchanged_tree_file`, a tree file that the plan found to hold its record's bytes, is
+// still the one at `place` in a tree listed anew since (the user answered a question meanwhile):
+// the same path, where an entry stood when its folder was listed. One moved away or removed is
+// written again.
+bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place);
+
 // Runs the whole extraction of the master data file that `options` names. Expects the
 // busy state and leaves it on every way out. The status line ends with "Data files are
 // extracted" or "The file can't be read"; the result keeps the cause of a failure. Records

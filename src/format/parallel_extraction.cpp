@@ -63,7 +63,7 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
     return job;
   }
   TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
-  job.unchanged = !unchanged.empty() && unchanged == place.path;
+  job.unchanged = StillUnchanged(unchanged, place);
   job.place = std::move(place);
   return job;
 }

@@ -342,9 +342,9 @@ TEST(ChangedTreeFilesWorkFiles, TheNextExtractionRemovesWhatAnEndedOneLeft) {
   }
 }
 
-// The tree folder replaced while the question about the changed files waits: the changed file
-// is written into the folder that stands at the tree's path when the user answers, and the one
-// moved away keeps the user's edit.
+// The tree folder replaced while the question about the changed files waits: every file is
+// written into the folder that stands at the tree's path when the user answers, those the
+// comparison found unchanged too, and the one moved away keeps the user's edit.
 TEST(ChangedTreeFilesQuestion, AnAnswerAfterTheTreeFolderWasReplacedWritesIntoTheNewOne) {
   for (int jobs : {1, 4}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -360,10 +360,7 @@ TEST(ChangedTreeFilesQuestion, AnAnswerAfterTheTreeFolderWasReplacedWritesIntoTh
       fs::create_directory(tree);
     };
     ASSERT_TRUE(ExtractCommand(ui, OptionsOf((work / "Q.1C").string(), tree, kAsk, jobs)));
-    // The files found unchanged may be left out (the plan says they stand there already).
-    Tree written = ReadTree(tree);
-    EXPECT_TRUE(written.contains("JAS/QUEEN.JAS"));
-    for (const auto& [file, content] : written) EXPECT_EQ(content, extracted.at(file)) << file;
+    EXPECT_EQ(ReadTree(tree), extracted);
     EXPECT_EQ(ReadText(work / "moved" / "JAS" / "QUEEN.JAS"), kEdited);
   }
 }
