@@ -1,5 +1,6 @@
 #include "core/memory_reserve.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -9,20 +10,22 @@ namespace {
 // Enough for the exception and for the failure path's messages.
 constexpr std::size_t kReserveSize = 64 * 1024;
 
-void* reserve = nullptr;
+// Taken by one exchange, so that of the threads whose allocations fail at once only the first
+// frees it, and every other finds none.
+std::atomic<void*> reserve = nullptr;
 
-// Called by every allocation that fails: the reserve goes back, and the allocation fails.
+// Called by every allocation that fails, on any thread: the reserve goes back, once, and the
+// allocation fails.
 void GiveBackTheReserve() {
-  std::free(reserve);
-  reserve = nullptr;
+  std::free(reserve.exchange(nullptr));
   throw std::bad_alloc();
 }
 
 }  // namespace
 
 bool KeepMemoryReserve() {
-  if (reserve == nullptr) reserve = std::malloc(kReserveSize);
-  if (reserve == nullptr) return false;
+  if (reserve.load() == nullptr) reserve.store(std::malloc(kReserveSize));
+  if (reserve.load() == nullptr) return false;
   std::set_new_handler(GiveBackTheReserve);
   return true;
 }

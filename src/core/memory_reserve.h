@@ -5,9 +5,9 @@
 
 namespace tarvik {
 
-// Keeps the block aside, to be given back at the first allocation that fails, which then
-// fails as it would without it. False when even the block cannot be had: the program cannot
-// run at all.
+// Keeps the block aside, to be given back at the first allocation that fails, on whichever
+// thread, which then fails as it would without it. False when even the block cannot be had: the
+// program cannot run at all.
 bool KeepMemoryReserve();
 
 }  // namespace tarvik

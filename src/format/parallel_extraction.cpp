@@ -114,11 +114,30 @@ Status WriteJob(const ExtractionJob& job, ExtractionSource& source, TurnsWaited&
 // rest of the table is read; and what became of each.
 class SharedJobs {
  public:
-  // Room for `most` records, as many as the plan selects.
-  explicit SharedJobs(std::size_t most) : done_(most, false) {
+  // Room for `most` records, as many as the plan selects, and for the failures of up to
+  // `most_writers` writing threads, one each: a thread that ends by an exception tells what it
+  // did without taking memory.
+  SharedJobs(std::size_t most, int most_writers) : done_(most, false) {
     jobs_.reserve(most);
     handed_jobs_ = jobs_.data();
+    failures_.reserve(static_cast<std::size_t>(std::max(most_writers, 1)));
   }
+
+  // Held by a writing thread from its start: however the thread ends, its end is told, so that
+  // the calling thread never waits for a thread that is gone. An exception that ends it ends
+  // the extraction: no thread starts another record.
+  class WriterEnd {
+   public:
+    explicit WriterEnd(SharedJobs& shared)
+        : shared_(shared), exceptions_(std::uncaught_exceptions()) {}
+    ~WriterEnd() { shared_.WriterEnded(std::uncaught_exceptions() > exceptions_); }
+    WriterEnd(const WriterEnd&) = delete;
+    WriterEnd& operator=(const WriterEnd&) = delete;
+
+   private:
+    SharedJobs& shared_;
+    int exceptions_;
+  };
 
   // Adds the next chosen record, on the calling thread; it goes to the threads with its run.
   // Records alike but for case share a tree file: only the last of them writes it where it comes
@@ -145,7 +164,7 @@ class SharedJobs {
 
   // No record comes after those added: the last run goes to the threads, and a thread that waits
   // for another ends.
-  void EndReading() {
+  void EndReading() noexcept {
     HandOut();
     {
       std::lock_guard lock(mutex_);
@@ -157,21 +176,21 @@ class SharedJobs {
   // Whether a writing thread failed: no record behind the failure is to be read.
   bool AnyFailed() const { return first_failure_.item().has_value(); }
 
-  // Reading failed by an exception: no thread starts another record.
-  void Abandon() {
+  // The calling thread failed by an exception: no thread starts another record.
+  void Abandon() noexcept {
     first_failure_.Note(0);
     EndReading();
   }
 
-  // The work of one of the `writers` writing threads: runs of records, taken in table order,
-  // until there are none left, a failure lies before the next, or the thread leaves the rest to
-  // the others.
+  // The work of one of the `writers` writing threads, which holds a WriterEnd: runs of records,
+  // taken in table order, until there are none left, a failure lies before the next, or the
+  // thread leaves the rest to the others.
   void Write(ExtractionSource& source, int writers) {
     std::vector<std::size_t> finished;
-    finished.reserve(kRecordsPerRun);
     std::optional<Failed> failed;
     TurnsWaited waited;
     try {
+      finished.reserve(kRecordsPerRun);
       for (bool stop = false; !stop && !Leaves(waited, writers);) {
         auto run = NextRun();
         if (!run) break;
@@ -192,13 +211,10 @@ class SharedJobs {
         Tell(finished, failed);
       }
     } catch (...) {
-      // The failure that ends this thread ends the extraction: no thread starts another record.
-      first_failure_.Note(0);
+      // The records finished are told all the same; the thread's WriterEnd stops the others.
       Tell(finished, failed);
-      WriterEnded();
       throw;
     }
-    WriterEnded();
   }
 
   // Tells the user of each record in table order as it is done, until every one read is, or a
@@ -304,7 +320,8 @@ class SharedJobs {
     return false;
   }
 
-  // Notes the records a thread finished and the failure that stopped it, if one did.
+  // Notes the records a thread finished and the failure that stopped it, if one did, in the
+  // room made at the start.
   void Tell(std::vector<std::size_t>& finished, std::optional<Failed>& failed) {
     {
       std::lock_guard lock(mutex_);
@@ -316,9 +333,11 @@ class SharedJobs {
     changed_.notify_all();
   }
 
-  void WriterEnded() {
+  // A writing thread ended, by an exception when `failed`.
+  void WriterEnded(bool failed) noexcept {
     {
       std::lock_guard lock(mutex_);
+      if (failed) first_failure_.Note(0);
       ++ended_;
     }
     changed_.notify_all();
@@ -344,7 +363,7 @@ class SharedJobs {
   std::size_t next_run_ = 0;      // where the next run begins; guarded by mutex_
   bool reading_ended_ = false;    // guarded by mutex_
   std::vector<bool> done_;        // guarded by mutex_
-  std::vector<Failed> failures_;  // guarded by mutex_
+  std::vector<Failed> failures_;  // guarded by mutex_; at most one for each writing thread
   int ended_ = 0;                 // guarded by mutex_
   std::atomic<int> left_ = 0;     // writers that left the rest to the others
 };
@@ -369,6 +388,18 @@ ReadingStopped ReadJobs(TableState& state, SequentialReader& table, const std::s
   return {};
 }
 
+// Finishes the writers of the threads, once they have ended, each before the extraction's own
+// writer `main`, which takes what it found. The first failure of one, if any failed.
+Status FinishWriters(std::deque<TreeWriter>& writers, TreeWriter& main) {
+  Status finished;
+  for (TreeWriter& writer : writers) {
+    Status ended = writer.Finish();
+    if (finished && !ended) finished = std::move(ended);
+    main.TakeOver(writer);
+  }
+  return finished;
+}
+
 }  // namespace
 
 Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
@@ -377,26 +408,22 @@ Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
   auto records = static_cast<std::size_t>(std::max<int>(state.NumberOfFiles, 0));
   // Over a tree that holds every file already, no thread is started to write none.
   int writing_threads = LeavesEveryFile(plan, records) ? 0 : jobs;
+  // Made before the writers and so gone after them: a file a writer still has open when an
+  // exception ends the extraction is ended at its place, which the jobs hold.
+  SharedJobs shared(plan.SelectedCount(records), writing_threads);
   std::deque<TreeWriter> writers;
   for (int writer = 0; writer < std::max(writing_threads, 1); ++writer) {
     writers.emplace_back(source.tree, source.writer);
   }
-  SharedJobs shared(plan.SelectedCount(records));
   auto write = [&](int writer, int writing) {
+    SharedJobs::WriterEnd end(shared);
     ExtractionSource own{source.data, source.data_length, source.tree,
                          writers[static_cast<std::size_t>(writer)], source.kept};
     shared.Write(own, writing);
   };
   ReadingStopped stopped;
-  RunOnWorkers(writing_threads + 1, [&](int worker, int workers) {
-    int writing = workers - 1;
-    if (worker > 0) return write(worker - 1, writing);
-    try {
-      stopped = ReadJobs(state, table, master_path, plan, source, shared);
-    } catch (...) {
-      shared.Abandon();
-      throw;
-    }
+  auto read_and_report = [&](int writing) {
+    stopped = ReadJobs(state, table, master_path, plan, source, shared);
     shared.EndReading();
     // Where no other thread could be started, the calling thread writes every file now.
     if (writing == 0) {
@@ -406,13 +433,26 @@ Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
     if (shared.Report(ui, writing) && !stopped.name.empty()) {
       ui.ShowStatus("Extracting " + stopped.name + "...");
     }
-  });
-  Status finished;
-  for (TreeWriter& writer : writers) {
-    Status ended = writer.Finish();
-    if (finished && !ended) finished = std::move(ended);
-    source.writer.TakeOver(writer);
+  };
+  try {
+    RunOnWorkers(writing_threads + 1, [&](int worker, int workers) {
+      int writing = workers - 1;
+      if (worker > 0) return write(worker - 1, writing);
+      try {
+        read_and_report(writing);
+      } catch (...) {
+        // Out of memory while reading or telling: the writing threads stop too.
+        shared.Abandon();
+        throw;
+      }
+    });
+  } catch (...) {
+    // The files the writers still have open end as after any failure, and the folders a
+    // writer spoilt stay out of place.
+    (void)FinishWriters(writers, source.writer);
+    throw;
   }
+  Status finished = FinishWriters(writers, source.writer);
   if (auto failure = shared.Failure()) return *failure;
   TARVIK_TRY(stopped.status);
   return finished;

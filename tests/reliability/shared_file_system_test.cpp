@@ -15,8 +15,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -1602,6 +1605,174 @@ INSTANTIATE_TEST_SUITE_P(
     FullDisk, Hazard,
     ::testing::Values(HazardRow{"ReextractionOntoAFullDisk", ReextractionOntoAFullDisk},
                       HazardRow{"FreshExtractionOntoAFullDisk", FreshExtractionOntoAFullDisk}),
+    RowName);
+
+// Threads that run out of memory, and the first failure of threads on a full disk.
+
+// A master of `count` records in a few types, with names unlike but for case, a tenth of them
+// of `large` bytes and the rest of a few hundred: enough runs of records for every thread of
+// an extraction to take some, and to allocate as it writes them.
+MasterFixture ManyRecords(int count, std::size_t large) {
+  constexpr std::array<const char*, 4> kTypes = {"SB", "JAS", "DAT", "ACT"};
+  constexpr int kLargeEvery = 10;
+  constexpr std::size_t kSmallSizes = 500;
+  MasterFixture master;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "F" + std::to_string(10000 + i) + "." + kTypes[i % kTypes.size()];
+    std::size_t size = i % kLargeEvery == 0 ? large : static_cast<std::size_t>(i) % kSmallSizes;
+    master.records.push_back({name, std::string(size, static_cast<char>('a' + i % 26))});
+  }
+  return master;
+}
+
+// The tree file of `record` below `tree`.
+fs::path TreeFileOf(const fs::path& tree, const FixtureRecord& record) {
+  return tree / record.name.substr(record.name.rfind('.') + 1) / record.name;
+}
+
+// What is wrong with the tree below `tree` that an extraction of `master` wrote, finished or
+// failed: a file that is not one of the records' whole, a work name left, or, when the
+// extraction `finished`, a record's file that is not there.
+std::string ExpectConsistentTree(const fs::path& tree, const MasterFixture& master, bool finished) {
+  std::map<fs::path, const FixtureRecord*> records;
+  for (const FixtureRecord& record : master.records) records[TreeFileOf(tree, record)] = &record;
+  std::size_t found = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(tree, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    if (name.starts_with(".tarvik-")) return "a work name is left: " + entry->path().string();
+    if (!entry->is_regular_file()) continue;
+    auto record = records.find(entry->path());
+    if (record == records.end()) return "a file no record writes: " + entry->path().string();
+    if (ReadBytes(entry->path()) != ToBytes(record->second->data)) {
+      return entry->path().string() + " does not hold its record's bytes whole";
+    }
+    ++found;
+  }
+  if (error) return "the tree cannot be listed: " + error.message();
+  if (finished && found != records.size()) {
+    return std::to_string(found) + " of " + std::to_string(records.size()) + " files are there";
+  }
+  return "";
+}
+
+// The smallest address space, from 1 MiB up to `most` bytes in steps of `step`, in which the
+// program starts `words` at all: the loader exits with 127 where its libraries do not fit.
+std::uint64_t SmallestAddressSpaceToStart(const std::vector<std::string>& words, std::uint64_t most,
+                                          std::uint64_t step) {
+  auto started = [&](std::uint64_t limit) {
+    return RunTarvik(words, {.address_space = limit}).exit_code != 127;
+  };
+  std::uint64_t too_small = 1024 * 1024;
+  while (most - too_small > step) {
+    std::uint64_t middle = too_small + (most - too_small) / 2;
+    (started(middle) ? most : too_small) = middle;
+  }
+  return most;
+}
+
+// An extraction of a master of a thousand records into a fresh tree, with `jobs` threads, under
+// limits of its address space from the smallest at which the program starts to a few hundred
+// MiB: each run succeeds, or fails with exit status 1 and the cause "out of memory"; none is
+// ended by a signal or hangs; and the tree holds only whole files of records, no work name.
+std::string ExtractionUnderASmallAddressSpace(const Site& site, int jobs) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  // Beyond need by far: the extraction takes a fraction of a second.
+  constexpr std::chrono::seconds kTimeLimit{120};
+  const MasterFixture master = ManyRecords(1000, 2000);
+  WriteBytes(site.master(), master.Build());
+  auto words = [&](const fs::path& tree) {
+    return std::vector<std::string>{"extract", site.master().string(), "--tree", tree.string(),
+                                    "--jobs",  std::to_string(jobs)};
+  };
+  // A sanitizer's shadow memory takes more address space than any limit here leaves.
+  if (RunTarvik({"--version"}, {.address_space = 512 * kMiB}).exit_code != kExitSuccess) {
+    return "skip: the program does not run within a limit of its address space";
+  }
+  std::uint64_t enough = SmallestAddressSpaceToStart(words(site.tree()), 512 * kMiB, 256 * 1024);
+  std::vector<std::uint64_t> limits;
+  for (std::uint64_t above : {0, 1, 2, 4, 8, 16, 24, 32, 48, 64}) {
+    limits.push_back(enough + above * kMiB);
+  }
+  for (std::uint64_t limit : {100, 150, 200, 300, 400, 500}) {
+    if (limit * kMiB > limits.back()) limits.push_back(limit * kMiB);
+  }
+  for (std::size_t run_number = 0; run_number < limits.size(); ++run_number) {
+    std::uint64_t limit = limits[run_number];
+    fs::path tree = site.tree() / ("run-" + std::to_string(run_number));
+    fs::create_directories(tree);
+    ProgramRun run = RunTarvik(words(tree), {.time_limit = kTimeLimit, .address_space = limit});
+    std::string in = "in " + std::to_string(limit / 1024) + " KiB: ";
+    if (run.ran_too_long) return in + "the program still ran at its time limit";
+    if (!run.exit_code) return in + "the program was ended by a signal: " + run.err;
+    bool out_of_memory = run.err.find("out of memory") != std::string::npos ||
+                         run.err.find("Cannot allocate memory") != std::string::npos;
+    if (*run.exit_code != kExitSuccess && !(*run.exit_code == kExitFailure && out_of_memory)) {
+      return in + "the program ended with " + std::to_string(*run.exit_code) + ": " + run.err;
+    }
+    std::string tree_problem = ExpectConsistentTree(tree, master, *run.exit_code == kExitSuccess);
+    if (!tree_problem.empty()) return in + tree_problem;
+  }
+  return "";
+}
+
+// A fresh tree on a tmpfs too small for the records of a master: the extraction with `jobs`
+// threads fails with "No space left on device", for a record whose file is not there; every
+// record before it in table order has its file whole; and every file in the tree is a record's,
+// whole. With one thread the failing record is the first that did not fit; with more, the
+// files of later records take room too, and the failure is the first in table order of the
+// records that failed.
+std::string FirstFailureOnAFullDisk(const Site& site, int jobs) {
+  const MasterFixture master = ManyRecords(1500, 20 * 1024);
+  WriteBytes(site.master(), master.Build());
+  for (const char* size : {"700k", "1m", "2m", "4m"}) {
+    fs::path tree = site.tree() / size;
+    MountedTmpfs disk(tree, size);
+    if (!disk.mounted()) return kCannotMount;
+    ExtractOptions options;
+    options.master_path = site.master().string();
+    options.tree = tree;
+    options.jobs = jobs;
+    RecordingUi ui;
+    Status outcome = ExtractCommand(ui, options).status();
+    std::string on = std::string("on ") + size + ": ";
+    if (outcome) return on + "the extraction succeeded";
+    if (outcome.error().Describe().find("No space left on device") == std::string::npos) {
+      return on + "the cause is " + outcome.error().Describe();
+    }
+    auto failing = std::find_if(master.records.begin(), master.records.end(),
+                                [&](const FixtureRecord& record) {
+                                  return TreeFileOf(tree, record) == fs::path(outcome.error().path);
+                                });
+    if (failing == master.records.end()) {
+      return on + "the failure names no record's file: " + outcome.error().Describe();
+    }
+    if (fs::exists(TreeFileOf(tree, *failing))) return on + "a part of the failing file is left";
+    for (auto record = master.records.begin(); record != failing; ++record) {
+      fs::path file = TreeFileOf(tree, *record);
+      if (!fs::is_regular_file(file) || ReadBytes(file) != ToBytes(record->data)) {
+        return on + "the failure names " + failing->name + ", and " + record->name +
+               " before it is not there whole";
+      }
+    }
+    std::string tree_problem = ExpectConsistentTree(tree, master, false);
+    if (!tree_problem.empty()) return on + tree_problem;
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, Hazard,
+    ::testing::Values(
+        HazardRow{"ExtractionWith8JobsUnderASmallAddressSpace",
+                  [](const Site& site) { return ExtractionUnderASmallAddressSpace(site, 8); }},
+        HazardRow{"ExtractionWith64JobsUnderASmallAddressSpace",
+                  [](const Site& site) { return ExtractionUnderASmallAddressSpace(site, 64); }},
+        HazardRow{"FirstFailureWith1JobOnAFullDisk",
+                  [](const Site& site) { return FirstFailureOnAFullDisk(site, 1); }},
+        HazardRow{"FirstFailureWith8JobsOnAFullDisk",
+                  [](const Site& site) { return FirstFailureOnAFullDisk(site, 8); }}),
     RowName);
 
 }  // namespace
