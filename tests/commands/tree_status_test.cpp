@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
             {"changed\tSAM/BAT.SAM\t3 -> 3 bytes", "1 changed, 0 missing, 0 extra, 4 unchanged"}},
         StatusCase{"EmptiedFileInTheRoot",
                    [](const fs::path& tree) { WriteBytes(tree / "ROOM.", {}); },
-                   {"changed\tROOM.\t4 -> 0 bytes", "1 changed, 0 missing, 0 extra, 4 unchanged"}},
+                   {"empty\tROOM.\tits record holds 4 bytes; likely lost in a crash or power cut, "
+                    "not an edit",
+                    "0 changed, 1 empty, 0 missing, 0 extra, 4 unchanged"}},
         StatusCase{"Missing",
                    [](const fs::path& tree) { fs::remove(tree / "SAM" / "BAT.SAM"); },
                    {"missing\tSAM/BAT.SAM", "0 changed, 1 missing, 0 extra, 4 unchanged"}},
