@@ -479,12 +479,13 @@ TEST(WindowLogicCommands, CreateStopsAtAnEmptiedTreeFileAndSaysWhy) {
     t.logic.BtnInsertClick();
     EXPECT_EQ(t.logic.Status(), "Nothing is written: files of the tree are empty");
     EXPECT_EQ(t.view.events.back(), "busy leave");
-    EXPECT_NE(
-        t.EventsSince(0, {"status Nothing is written"})
-            .back()
-            .find("1 file of the tree is empty, but its record holds bytes in the master data "
-                  "file; likely lost in a crash or power cut, not an edit:\nJAS/QUEEN.JAS"),
-        std::string::npos);
+    Strings refusals = t.EventsSince(0, {"status Nothing is written"});
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("1 file of the tree is empty, but its record holds bytes in the "
+                               "master data file; likely lost in a crash or power cut, not an "
+                               "edit:\nJAS/QUEEN.JAS"),
+              std::string::npos)
+        << refusals[0];
     EXPECT_EQ(testing::ReadBytes(t.Master()), master);
     EXPECT_FALSE(std::filesystem::exists(t.Master() + ".NEW"));
     EXPECT_FALSE(std::filesystem::exists(t.Master() + ".BAK"));
