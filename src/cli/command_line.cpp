@@ -119,6 +119,7 @@ constexpr std::string_view kOverwriteHint =
     "Nothing was written. Add --overwrite to replace them with the packed files.";
 constexpr std::string_view kOtherFolderHint =
     "Nothing was written. Give --extract a folder without them, or remove them.";
+constexpr std::string_view kAllowEmptyName = "allow-empty";
 
 // The tree files that an extraction kept, named one to a line, and what to do about them. The
 // names in the list are escaped where the list is made; its line breaks are its own.
@@ -126,6 +127,65 @@ void PrintChangedFilesKept(const CommandLineContext& context, const Error& kept,
                            std::string_view hint) {
   context.err << "tarvik: " << PrintableText(kept.path) << ": " << kept.reason << "\n"
               << hint << "\n";
+}
+
+// A word as a shell takes it back: as it is when it holds only letters, digits and marks no
+// shell gives a meaning, else quoted (on Windows in double quotes, as its shells take them).
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:,+=@%-";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+#ifdef _WIN32
+  return "\"" + std::string(word) + "\"";
+#else
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+#endif
+}
+
+// "tarvik extract MASTER [--tree DIR] PATTERN... --overwrite" as the user can type it again, with
+// the tree of this command.
+std::string ExtractAgainCommand(const Arguments& arguments,
+                                const std::vector<std::string>& patterns) {
+  std::string command = "tarvik extract " + ShellWord(PrintableText(arguments.operands.front()));
+  if (auto tree = arguments.Value(kTreeOption.long_name)) {
+    command += " --tree " + ShellWord(PrintableText(*tree));
+  }
+  for (const std::string& pattern : patterns) command += " " + ShellWord(pattern);
+  return command + " --overwrite";
+}
+
+// Behind the refusal of an extraction: the tree files in the way that are empty, what a crash or
+// a power cut leaves of a file being written, and the command that takes back their packed bytes
+// alone, keeping the user's edits. Where they are all the files in the way, they are named above.
+void PrintEmptyFilesInTheWay(const CommandLineContext& context, const Arguments& arguments,
+                             const TreeFilesInTheWay& in_the_way) {
+  const std::vector<std::string>& empty = in_the_way.empty;
+  if (empty.empty()) return;
+  bool one = empty.size() == 1;
+  std::string lost = one ? ", but its record holds bytes: likely lost in a crash or power cut, "
+                           "not an edit"
+                         : ", but their records hold bytes: likely lost in a crash or power cut, "
+                           "not edits";
+  if (empty.size() == in_the_way.changed.size()) {
+    context.err << (one ? "It is empty" : "They are all empty") << lost << ".\n";
+  } else {
+    context.err << "Of them, " << empty.size() << (one ? " is empty" : " are empty") << lost
+                << ":\n"
+                << ChangedFilesList(empty, "\n") << "\n";
+  }
+  if (empty.size() > kChangedFilesNamed) {
+    context.err << "To take their packed bytes back, give their names as PATTERNs ('tarvik "
+                   "status' lists each as empty):\n  "
+                << ExtractAgainCommand(arguments, {"PATTERN..."}) << "\n";
+    return;
+  }
+  context.err << (one ? "To take its packed bytes back:\n  "
+                      : "To take their packed bytes back:\n  ")
+              << ExtractAgainCommand(arguments, in_the_way.empty_patterns) << "\n";
 }
 
 // The operands behind MASTER.
@@ -166,14 +226,25 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   options.changed_files =
       arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
   options.jobs = JobsOf(arguments);
-  Status outcome = ExtractCommand(ui, options).status();
+  TreeFilesInTheWay in_the_way;
+  Status outcome = ExtractCommand(ui, options, std::nullopt, &in_the_way).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
     PrintChangedFilesKept(context, outcome.error(), kOverwriteHint);
+    PrintEmptyFilesInTheWay(context, arguments, in_the_way);
     return kExitFailure;
   }
   int status = Report(context, arguments, ui, outcome);
   if (outcome && !TalkOf(arguments).quiet) PrintTree(context, tree);
   return status;
+}
+
+// How a rebuild stopped by empty tree files goes on: with their packed bytes taken back, or
+// with them packed empty.
+std::string EmptyFilesHint(const Arguments& arguments) {
+  return "Nothing was written. To take their packed bytes back, give the files above as "
+         "PATTERNs:\n  " +
+         ExtractAgainCommand(arguments, {"PATTERN..."}) + "\nor add --" +
+         std::string(kAllowEmptyName) + " to pack them empty.";
 }
 
 int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
@@ -183,6 +254,7 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   options.update = arguments.Has("update");
   options.backup = !arguments.Has("no-backup");
   options.partial = arguments.Has(kPartialName);
+  options.allow_empty = arguments.Has(kAllowEmptyName);
   options.jobs = JobsOf(arguments);
   if (auto attributes = arguments.Value("attributes")) {
     options.attributes = *attributes;
@@ -194,6 +266,10 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   TerminalUi ui = MakeUi(arguments, context);
   RebuildState state;
   Status outcome = RebuildCommand(ui, state, options);
+  if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesEmpty) {
+    PrintChangedFilesKept(context, outcome.error(), EmptyFilesHint(arguments));
+    return kExitFailure;
+  }
   return Report(context, arguments, ui, outcome);
 }
 
@@ -396,10 +472,13 @@ const std::vector<CommandRow>& Commands() {
        "MASTER's table: MASTER.NEW beside MASTER, or with --update MASTER itself (through\n"
        "MASTER.TEMP), keeping the old one as MASTER.BAK and, at the first update, as\n"
        "MASTER.ORIG, which no command replaces. With --partial the tree may hold only\n"
-       "the files you changed: every other record keeps its bytes of MASTER.\n",
+       "the files you changed: every other record keeps its bytes of MASTER. An empty\n"
+       "tree file whose record holds bytes (a crash or power cut leaves such files) stops\n"
+       "it before anything is written, unless --allow-empty is given.\n",
        {kTreeOption,
         {"update", 'u', "", "replace MASTER itself instead of writing MASTER.NEW"},
         {kPartialName, 0, "", "a record whose file is not in the tree keeps its bytes of MASTER"},
+        {kAllowEmptyName, 0, "", "pack empty tree files whose records hold bytes, empty"},
         {"no-backup", 0, "", "with --update: keep no MASTER.BAK (and make no MASTER.ORIG)"},
         {"attributes", 0, "XXXXX", "the new file's attributes string: five printable characters"},
         kJobsOption,
@@ -414,9 +493,11 @@ const std::vector<CommandRow>& Commands() {
        1,
        "show what changed in the tree",
        "Compares every record's tree file with its bytes in MASTER and prints one line\n"
-       "for each difference, kind and TYPE/NAME separated by a tab: changed, missing, or\n"
-       "extra (a file in a type folder that no record names), then the counts. With\n"
-       "--partial the files that are not in the tree are counted as kept instead.\n",
+       "for each difference, kind and TYPE/NAME separated by a tab: changed, empty (a\n"
+       "file of 0 bytes whose record holds bytes, likely lost in a crash or power cut),\n"
+       "missing, or extra (a file in a type folder that no record names), then the\n"
+       "counts. With --partial the files that are not in the tree are counted as kept\n"
+       "instead.\n",
        {kTreeOption,
         {kPartialName, 0, "", "a partial tree: files not in it are kept, not missing"},
         kHelpOption},

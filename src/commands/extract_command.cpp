@@ -36,7 +36,7 @@ std::string TreeName(const TableRecord& record) { return PrintableText(TreePathO
 // the extraction would write there.
 struct Preparation {
   ExtractionPlan plan;
-  std::vector<std::string> changed;
+  TreeFilesInTheWay in_the_way;
   // The tree as the comparison held and listed it; none for a tree that was not there.
   std::unique_ptr<TreeIndex> tree;
 };
@@ -67,6 +67,16 @@ struct RecordChoice {
   const std::vector<std::string>& patterns;
   const std::vector<bool>& chosen;
 };
+
+// A tree file that differs from its record's entry; one of 0 bytes is noted apart, since an
+// empty file differs only from an entry that holds bytes.
+void NoteChanged(const TableRecord& record, const EntryComparison& comparison,
+                 TreeFilesInTheWay& in_the_way) {
+  in_the_way.changed.push_back(TreeName(record));
+  if (comparison.tree_length != 0) return;
+  in_the_way.empty.push_back(in_the_way.changed.back());
+  in_the_way.empty_patterns.push_back(LiteralPattern(TreePathOf(record)));
+}
 
 // Reads the table and holds the tree against it. A file that is no master data file, or
 // whose table ends early, is not judged here: the extraction finds it, in its place, and
@@ -106,7 +116,7 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
         }
         break;
       case TreeFileState::kChanged:
-        preparation.changed.push_back(TreeName(records[file.winner()]));
+        NoteChanged(records[file.winner()], file.comparison, preparation.in_the_way);
         break;
       case TreeFileState::kMissing:
       case TreeFileState::kNotAFile:
@@ -138,16 +148,7 @@ std::string OverwriteQuestion(const std::vector<std::string>& changed) {
 }  // namespace
 
 std::string ChangedFilesList(const std::vector<std::string>& names, std::string_view line_break) {
-  std::string list;
-  std::size_t named = std::min(names.size(), kChangedFilesNamed);
-  for (std::size_t i = 0; i < named; ++i) {
-    if (i > 0) list += line_break;
-    list += names[i];
-  }
-  if (names.size() > named) {
-    list.append(line_break).append("and " + std::to_string(names.size() - named) + " more");
-  }
-  return list;
+  return ListOfNames(names, line_break, kChangedFilesNamed);
 }
 
 namespace {
@@ -156,19 +157,24 @@ namespace {
 // records chosen, the changed tree files handled, the tree folder made and the records
 // extracted from `master`.
 Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOptions& options,
-                                         const RecordChoice& choice) {
+                                         const RecordChoice& choice,
+                                         TreeFilesInTheWay* in_the_way) {
   auto prepared = Prepare(master, options.master_path, options.tree, choice, options.jobs);
   if (!prepared) {
     // A failed outcome ends failed.
     return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted).error();
   }
-  const std::vector<std::string>& changed = prepared->changed;
+  const std::vector<std::string>& changed = prepared->in_the_way.changed;
+  auto tell_in_the_way = [&] {
+    if (in_the_way) *in_the_way = prepared->in_the_way;
+  };
   if (!changed.empty()) {
     switch (options.changed_files) {
       case ChangedTreeFiles::kAsk:
         if (ui.AskYesNo(std::string(kOverwriteQuestionTitle), OverwriteQuestion(changed)) !=
             Answer::kYes) {
           // The user's No is no failure, but the status line says why nothing was extracted.
+          tell_in_the_way();
           EndCommandWith(ui, kMessageChangedFilesKept, ChangedFilesKept(options.tree, changed));
           return ExtractEnd::kCancelled;
         }
@@ -177,6 +183,7 @@ Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOpti
         prepared->tree.reset();
         break;
       case ChangedTreeFiles::kKeep:
+        tell_in_the_way();
         return EndCommandWith(ui, kMessageChangedFilesKept,
                               ChangedFilesKept(options.tree, changed));
       case ChangedTreeFiles::kOverwrite:
@@ -198,7 +205,8 @@ Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOpti
 }  // namespace
 
 Result<ExtractEnd> ExtractCommand(Ui& ui, const ExtractOptions& options,
-                                  std::optional<NewAttributesCheck> check) {
+                                  std::optional<NewAttributesCheck> check,
+                                  TreeFilesInTheWay* in_the_way) {
   BeginBusy(ui);
   const std::string& master_path = options.master_path;
   TARVIK_TRY(EndIfMasterMissing(ui, master_path));
@@ -209,14 +217,14 @@ Result<ExtractEnd> ExtractCommand(Ui& ui, const ExtractOptions& options,
   }
   auto master = File::OpenForReading(PathFromText(master_path));
   if (!master) return EndCommand(ui, master.status(), kMessageDataFilesExtracted).error();
-  return ExtractFromOpenMaster(ui, *master, options, {options.patterns, {}});
+  return ExtractFromOpenMaster(ui, *master, options, {options.patterns, {}}, in_the_way);
 }
 
 Result<ExtractEnd> ExtractChosenRecords(Ui& ui, File& master, const std::vector<bool>& chosen,
                                         const ExtractOptions& options) {
   BeginBusy(ui);
   if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
-  return ExtractFromOpenMaster(ui, master, options, {{}, chosen});
+  return ExtractFromOpenMaster(ui, master, options, {{}, chosen}, nullptr);
 }
 
 }  // namespace tarvik

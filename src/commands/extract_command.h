@@ -24,6 +24,16 @@ inline constexpr std::size_t kChangedFilesNamed = 20;
 // "and N more" for the rest.
 std::string ChangedFilesList(const std::vector<std::string>& names, std::string_view line_break);
 
+// The tree files that kept an extraction from writing, TYPE/NAME with control bytes escaped, in
+// table order: every one that differs from its entry, and apart from them those of 0 bytes whose
+// entries hold bytes (what a crash or a power cut leaves of a file being written), with a
+// pattern that chooses each of those (LiteralPattern).
+struct TreeFilesInTheWay {
+  std::vector<std::string> changed;
+  std::vector<std::string> empty;
+  std::vector<std::string> empty_patterns;
+};
+
 // How an Extract command that did not fail ended: with the files extracted, or cancelled by
 // the user's answer to a question, the tree untouched.
 enum class ExtractEnd { kExtracted, kCancelled };
@@ -43,9 +53,11 @@ struct NewAttributesCheck {
 // pattern that matches no record ends the command with "The file can't be read", naming it. Leaves
 // the busy state on every way out; the result keeps the cause of a failure (a Cancel or a No is
 // none: it ends as kCancelled). A No to the question about changed tree files says in the status
-// line that nothing is extracted, its cause naming the files, as when they are kept unasked.
+// line that nothing is extracted, its cause naming the files, as when they are kept unasked; then
+// `in_the_way`, when given, receives them.
 Result<ExtractEnd> ExtractCommand(Ui& ui, const ExtractOptions& options,
-                                  std::optional<NewAttributesCheck> check = std::nullopt);
+                                  std::optional<NewAttributesCheck> check = std::nullopt,
+                                  TreeFilesInTheWay* in_the_way = nullptr);
 
 // The command's work for the records `chosen` by number, from 0, of the master data file that
 // `options` names, already open as `master` and read from there alone: held against the

@@ -22,6 +22,12 @@ void ResetRunningValues(RebuildState& state) {
 // that the rebuild read as a tree file; the master data file stays whatever it holds.
 Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master,
                   const KeptFiles& kept) {
+  // Empty tree files stop the rebuild before it writes a byte: nothing is left to clean up.
+  if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesEmpty) {
+    ProgressBar& all = ui.Progress(Bar::kAll);
+    all.SetValue(all.Min());
+    return EndCommandWith(ui, kMessageEmptyTreeFilesKept, outcome.error());
+  }
   std::string new_file = master.empty() ? std::string() : master + std::string(kNewSuffix);
   return EndCommand(ui, std::move(outcome),
                     update ? kMessageMasterUpdated : kMessageNewMasterCreated, new_file, kept);

@@ -96,6 +96,13 @@ Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& reco
   return extra;
 }
 
+// "7,001": the digits in groups of three, for people.
+std::string NumberWithThousands(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
 std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
   if (file.records.size() < 2) return {};
   std::vector<std::size_t> numbers;
@@ -147,7 +154,13 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
       case TreeFileState::kChanged:
         difference.entry_size = winner.size;
         difference.tree_length = file.comparison.tree_length;
-        ++status.changed;
+        if (difference.tree_length == 0) {
+          // An empty tree file differs only from an entry that holds bytes.
+          difference.kind = TreeDifference::Kind::kEmpty;
+          ++status.empty;
+        } else {
+          ++status.changed;
+        }
         break;
     }
     status.differences.push_back(std::move(difference));
@@ -161,13 +174,17 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
 }
 
 std::string DescribeDifference(const TreeDifference& difference) {
-  static constexpr const char* kKindNames[] = {"changed", "missing", "extra"};
+  static constexpr const char* kKindNames[] = {"changed", "missing", "extra", "empty"};
   std::string line = kKindNames[static_cast<int>(difference.kind)];
   line += '\t' + difference.path;
   if (difference.kind == TreeDifference::Kind::kChanged) {
     line += difference.not_a_file ? "\tnot a file"
                                   : '\t' + std::to_string(difference.entry_size) + " -> " +
                                         std::to_string(difference.tree_length) + " bytes";
+  }
+  if (difference.kind == TreeDifference::Kind::kEmpty) {
+    line += "\tits record holds " + NumberWithThousands(difference.entry_size) +
+            " bytes; likely lost in a crash or power cut, not an edit";
   }
   if (!difference.sharing_records.empty()) {
     line += "\tshared by records";
@@ -178,9 +195,10 @@ std::string DescribeDifference(const TreeDifference& difference) {
 }
 
 std::string DescribeTreeStatus(const TreeStatus& status) {
+  std::string empty = status.empty > 0 ? std::to_string(status.empty) + " empty, " : "";
   std::string missing_or_kept = status.partial ? std::to_string(status.kept) + " kept, "
                                                : std::to_string(status.missing) + " missing, ";
-  return std::to_string(status.changed) + " changed, " + missing_or_kept +
+  return std::to_string(status.changed) + " changed, " + empty + missing_or_kept +
          std::to_string(status.extra) + " extra, " + std::to_string(status.unchanged) +
          " unchanged";
 }

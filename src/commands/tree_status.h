@@ -13,12 +13,14 @@
 namespace tarvik {
 
 struct TreeDifference {
-  enum class Kind { kChanged, kMissing, kExtra };
+  // kEmpty: a tree file of 0 bytes whose entry holds bytes, what a crash or a power cut during an
+  // extraction leaves of a file being written, told apart from the user's edits.
+  enum class Kind { kChanged, kMissing, kExtra, kEmpty };
   Kind kind;
   // Relative to the tree: TYPE/NAME with the name as the table has it (for an extra file,
   // as the folder has it), control bytes escaped.
   std::string path;
-  std::uint64_t entry_size = 0;   // changed: the entry's length in the master data file
+  std::uint64_t entry_size = 0;   // changed, empty: the entry's length in the master data file
   std::uint64_t tree_length = 0;  // changed: the tree file's length
   bool not_a_file = false;        // changed: something other than a file stands there
   // When several records share the tree file: their numbers, from 1, in table order; the
@@ -27,8 +29,10 @@ struct TreeDifference {
 };
 
 struct TreeStatus {
-  std::vector<TreeDifference> differences;  // changed and missing in table order, then extra
-  std::size_t changed = 0;
+  // Changed, empty and missing in table order, then extra.
+  std::vector<TreeDifference> differences;
+  std::size_t changed = 0;  // the empty files are counted apart
+  std::size_t empty = 0;
   std::size_t missing = 0;
   std::size_t extra = 0;
   std::size_t unchanged = 0;  // tree files that hold their entry's bytes
@@ -49,11 +53,13 @@ Result<TreeStatus> CompareTreeWithMaster(const std::filesystem::path& master,
                                          const std::filesystem::path& tree, bool partial = false);
 
 // One line for a difference: the kind, a tab, the path, and for a changed file a tab and
-// "OLD -> NEW bytes"; a tab and the records that share the file, when several do.
+// "OLD -> NEW bytes", for an empty one a tab and "its record holds 7,001 bytes; likely lost in a
+// crash or power cut, not an edit"; a tab and the records that share the file, when several do.
 std::string DescribeDifference(const TreeDifference& difference);
 
 // "2 changed, 1 missing, 1 extra, 7668 unchanged"; of a partial tree
-// "2 changed, 7668 kept, 1 extra, 1 unchanged".
+// "2 changed, 7668 kept, 1 extra, 1 unchanged". Empty files are counted behind the changed ones
+// when there are any: "2 changed, 3 empty, 1 missing, 1 extra, 7665 unchanged".
 std::string DescribeTreeStatus(const TreeStatus& status);
 
 // The lines the status command prints: one for every difference, then the counts.

@@ -1,5 +1,6 @@
 #include "core/printable_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "io/path_separator.h"
@@ -61,6 +62,20 @@ std::string PrintableText(std::string_view text) {
     text.remove_prefix(taken);
   }
   return out;
+}
+
+std::string ListOfNames(const std::vector<std::string>& names, std::string_view line_break,
+                        std::size_t shown) {
+  std::string list;
+  std::size_t named = std::min(names.size(), shown);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) list += line_break;
+    list += names[i];
+  }
+  if (names.size() > named) {
+    list.append(line_break).append("and " + std::to_string(names.size() - named) + " more");
+  }
+  return list;
 }
 
 }  // namespace tarvik

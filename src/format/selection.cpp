@@ -148,6 +148,24 @@ bool MatchesPattern(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
+std::string LiteralPattern(std::string_view text) {
+  constexpr std::string_view kSpecial = "*?[\\";
+  constexpr unsigned char kFirstPrintable = 0x20;
+  constexpr unsigned char kDelete = 0x7F;
+  std::string pattern;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (kSpecial.find(c) != std::string_view::npos) {
+      pattern.append(1, '\\').append(1, c);
+    } else if (byte < kFirstPrintable || byte >= kDelete) {
+      pattern += '?';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
 bool RecordMatches(std::string_view pattern, const TableRecord& record) {
   if (MatchesPattern(pattern, record.name)) return true;
   auto filetype = FiletypeOf(record.name);

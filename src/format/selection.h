@@ -18,6 +18,11 @@ namespace tarvik {
 // Whether the whole of `text` matches `pattern`, letters compared without regard to case.
 bool MatchesPattern(std::string_view pattern, std::string_view text);
 
+// A pattern that matches `text` and, for text a terminal shows, nothing else: "*", "?", "[" and
+// "\" are each taken as themselves. A byte that is no printable ASCII character stands as "?",
+// one character, so that the pattern can be shown and typed.
+std::string LiteralPattern(std::string_view text);
+
 // Whether the record's name, or its TYPE/NAME, matches `pattern`.
 bool RecordMatches(std::string_view pattern, const TableRecord& record);
 

@@ -25,6 +25,7 @@ enum class ErrorKind {
   kOutOfMemory,       // an allocation failed
   kFormat,            // bytes that are no master data file, or a table that breaks its rules
   kTreeFilesChanged,  // an extraction refused to write over files the user changed
+  kTreeFilesEmpty,    // a rebuild refused to pack empty tree files whose records hold bytes
   kNoMatch,           // a pattern matches no packed file
 };
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "core/printable_text.h"
 #include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
@@ -24,6 +27,7 @@ namespace {
 Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
                          std::vector<RecordToAppend>& to_append, KeptFiles& read_files,
+                         std::vector<RecordOfEmptyFile>& empty_tree_files,
                          const RebuildOptions& options, std::uint64_t master_length) {
   TARVIK_ASSIGN(header, ReadHeader(old_file, new_head));
   if (!options.attributes.empty()) {
@@ -39,12 +43,42 @@ Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file
   to_append.reserve(static_cast<std::size_t>(state.NumberOfFiles));
   TableRewrite rewrite{old_file, new_head, tree, to_append, &read_files};
   if (options.partial) rewrite.partial_master_length = master_length;
+  if (!options.allow_empty) rewrite.empty_tree_files = &empty_tree_files;
   // Counted in an int: a 16-bit count would wrap after record 32767 and never end.
   for (int record = 1; record <= state.NumberOfFiles; ++record) {
     state.CurrentFile = static_cast<std::int16_t>(record);
     TARVIK_TRY(RewriteTableRecord(rewrite, state));
   }
   return {};
+}
+
+// The empty tree files whose records hold bytes, by the TYPE/NAME of the record that wins each
+// (the last of those that share it, whose bytes an extraction leaves there), in table order of
+// the winners. A file empty as extracted is none of them.
+std::vector<std::string> EmptiedTreeFiles(const std::vector<RecordOfEmptyFile>& empty_files) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;
+  for (auto record = empty_files.rbegin(); record != empty_files.rend(); ++record) {
+    if (seen.insert(record->tree_file).second && record->old_size > 0) {
+      names.push_back(record->name);
+    }
+  }
+  std::reverse(names.begin(), names.end());
+  return names;
+}
+
+// The refusal of tree files that are empty while their records hold bytes, named as the tree
+// shows them.
+Error EmptyTreeFiles(const std::filesystem::path& tree, const std::vector<std::string>& names) {
+  bool one = names.size() == 1;
+  return Error{TextOfPath(tree),
+               std::to_string(names.size()) +
+                   (one ? " file of the tree is empty, but its record holds bytes"
+                        : " files of the tree are empty, but their records hold bytes") +
+                   " in the master data file; likely lost in a crash or power cut, not " +
+                   (one ? "an edit" : "edits") + ":\n" +
+                   ListOfNames(names, "\n", kEmptyTreeFilesNamed),
+               ErrorKind::kTreeFilesEmpty};
 }
 
 // What one rebuild holds from its start to its end: the master data file, open and locked,
@@ -80,8 +114,15 @@ Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(options.tree);
   std::vector<RecordToAppend> to_append;
+  std::vector<RecordOfEmptyFile> empty_tree_files;
   Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, to_append, run.kept,
-                                  options, run.master.LengthWhenOpened());
+                                  empty_tree_files, options, run.master.LengthWhenOpened());
+  // Empty tree files are refused only once the table pass found every file, and before the
+  // new file is created: nothing is written or removed.
+  if (laid) {
+    std::vector<std::string> emptied = EmptiedTreeFiles(empty_tree_files);
+    if (!emptied.empty()) return EmptyTreeFiles(options.tree, emptied);
+  }
   TARVIK_ASSIGN(new_file, CreateNewDatafile(run, options.update));
   run.written = new_file.identity();
   Status written = new_file.WriteAll(new_head);

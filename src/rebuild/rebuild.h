@@ -2,6 +2,7 @@
 // The rebuild: a new master data file from the header and table of the existing one and the
 // files of the extracted tree, and in update mode its finish in place of the old one.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,6 +32,10 @@ inline constexpr std::string_view kOriginalSuffix = ".ORIG";
 // Where that file is copied to first on a file system without hard links.
 inline constexpr std::string_view kOriginalCopySuffix = ".ORIG.TEMP";
 
+// At most this many empty tree files are named when they stop a rebuild; a count stands for the
+// rest.
+inline constexpr std::size_t kEmptyTreeFilesNamed = 20;
+
 // The options of a rebuild, made once at the start of the command: by the window from its
 // controls, by the command line from its arguments.
 struct RebuildOptions {
@@ -48,6 +53,11 @@ struct RebuildOptions {
   // file (its own offset and size, checked as an extraction checks them) instead of failing the
   // rebuild.
   bool partial = false;
+  // Tree files that are empty while their records in the master data file hold bytes are
+  // packed empty, as they stand. Without it such files stop the rebuild before anything is
+  // written: a crash or a power cut during an extraction leaves files so, and an update would
+  // lose their data.
+  bool allow_empty = false;
   // Five printable characters for the new file's attributes string (the first five of the
   // nine header bytes), or empty text to copy them as they are.
   std::string attributes;
@@ -64,8 +74,10 @@ struct RebuildOptions {
 // is complete and on the disk, puts it in place of <master> in one step, keeping the old one as
 // <master>.BAK with `options.backup`, and then also as <master>.ORIG when no such file exists
 // yet; a folder that may not be written, or a .ORIG that is no regular file, stops it before
-// anything is written. `kept` gathers the files the rebuild read, which the end of the command
-// must not delete.
+// anything is written. Without `options.allow_empty`, tree files that are empty while their
+// records hold bytes stop it once the table pass has found them all, before any file is created
+// or removed: the failure (ErrorKind::kTreeFilesEmpty) names them. `kept` gathers the files the
+// rebuild read, which the end of the command must not delete.
 Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptFiles& kept);
 
 }  // namespace tarvik

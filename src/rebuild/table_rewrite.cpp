@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "core/printable_text.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
 
@@ -144,6 +145,9 @@ Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state) {
   TARVIK_TRY(CheckTreeName(state.Filename));
   TARVIK_ASSIGN(found, FindTreeFile(rewrite, state));
   TARVIK_ASSIGN(source, SourceOfRecord(rewrite, found, old, state));
+  if (rewrite.empty_tree_files && !source.kept_at && source.length == 0) {
+    rewrite.empty_tree_files->push_back({found.path, PrintableText(TreePathOf(old)), old.size});
+  }
   rewrite.to_append.push_back({state.Filename,
                                state.Filetype,
                                {std::move(found.path), found.folder},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,15 @@ struct RecordToAppend {
   std::optional<std::uint64_t> kept_at = std::nullopt;
 };
 
+// A record whose tree file is empty: the file's place as text, the record's TYPE/NAME (control
+// bytes escaped) and its size in the old table. Where that size is not 0 (for records that share
+// the file, the last one's), a crash or a power cut has likely emptied a file being written.
+struct RecordOfEmptyFile {
+  std::string tree_file;
+  std::string name;
+  std::uint64_t old_size = 0;
+};
+
 // What the rewrite of one record works with: the old table read in sequence, the new
 // master data file's bytes as they are laid down, and the extracted tree. `to_append`
 // receives each record, in table order, so that the append pass copies the very files whose
@@ -55,6 +65,8 @@ struct TableRewrite {
   // missing keeps its own bytes of it instead, which must lie inside it as an extraction
   // needs them. None: a missing tree file is a failure.
   std::optional<std::uint64_t> partial_master_length = std::nullopt;
+  // When given, receives every record whose tree file is empty, in table order.
+  std::vector<RecordOfEmptyFile>* empty_tree_files = nullptr;
 };
 
 // Copies the next 21-byte record from the old table to the new one, the name and bundle byte

@@ -323,5 +323,170 @@ TEST_F(CommandLineTest, CreateWritesTheAttributesGivenAndWarnsAboutAnUnknownOne)
   EXPECT_EQ(testing::ReadBytes(Master() + ".NEW"), expected);
 }
 
+// After a crash or a power cut: ROOMDATA (9 bytes in the master) left empty in the tree, and what
+// each command says of it. `{master}` and `{tree}` in the texts stand for the paths, `{tree?}` for
+// the tree as a shell word.
+struct PowerCutCase {
+  std::string name;
+  std::vector<std::string> args;  // the master and --tree follow
+  bool edit_queen = false;        // JAS/QUEEN.JAS edited too
+  int exit_status;
+  std::string out;
+  std::string err;
+  std::string tree_name = "tree";
+  friend void PrintTo(const PowerCutCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class PowerCutTest : public CommandLineTest, public ::testing::WithParamInterface<PowerCutCase> {
+ protected:
+  std::string Filled(std::string text, const std::string& tree) const {
+    auto replace = [&](const std::string& from, const std::string& to) {
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+      }
+    };
+#ifdef _WIN32
+    std::string quoted_tree = "\"" + tree + "\"";
+#else
+    std::string quoted_tree = "'" + tree + "'";
+#endif
+    replace("{tree?}", tree.find(' ') == std::string::npos ? tree : quoted_tree);
+    replace("{tree}", tree);
+    replace("{master}", Master());
+    return text;
+  }
+};
+
+const std::string kRoomdataLost =
+    "empty\tDATA/ROOMDATA\tits record holds 9 bytes; likely lost in a crash or power cut, not an "
+    "edit\n";
+const std::string kCreateRefused =
+    "tarvik: {tree}: 1 file of the tree is empty, but its record holds bytes in the master data "
+    "file; likely lost in a crash or power cut, not an edit:\n"
+    "DATA/ROOMDATA\n"
+    "Nothing was written. To take their packed bytes back, give the files above as PATTERNs:\n"
+    "  tarvik extract {master} --tree {tree?} PATTERN... --overwrite\n"
+    "or add --allow-empty to pack them empty.\n";
+const std::string kNothingExtracted =
+    "Nothing was written. Add --overwrite to replace them with the packed files.\n";
+
+TEST_P(PowerCutTest, SaysWhatALostFileIsAndHowToGoOn) {
+  const PowerCutCase& c = GetParam();
+  std::string tree = (work / c.tree_name).string();
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitSuccess);
+  WriteBytes(work / c.tree_name / "DATA" / "ROOMDATA", {});
+  if (c.edit_queen) WriteBytes(work / c.tree_name / "JAS" / "QUEEN.JAS", testing::ToBytes("my"));
+  std::string master = ReadText(Master());
+  std::vector<std::string> args = c.args;
+  args.insert(args.begin() + 1, {Master(), "--tree", tree});
+  EXPECT_EQ(Run(args), c.exit_status);
+  EXPECT_EQ(out.str(), Filled(c.out, tree));
+  EXPECT_EQ(err.str(), Filled(c.err, tree));
+  EXPECT_EQ(ReadText(Master()), master);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PowerCutTest,
+    ::testing::Values(
+        PowerCutCase{"status",
+                     {"status"},
+                     false,
+                     kExitDiffers,
+                     kRoomdataLost + "0 changed, 1 empty, 0 missing, 0 extra, 1 unchanged\n",
+                     ""},
+        PowerCutCase{"status_beside_an_edit",
+                     {"status"},
+                     true,
+                     kExitDiffers,
+                     "changed\tJAS/QUEEN.JAS\t3 -> 2 bytes\n" + kRoomdataLost +
+                         "1 changed, 1 empty, 0 missing, 0 extra, 0 unchanged\n",
+                     ""},
+        PowerCutCase{"create", {"create"}, false, kExitFailure, "", kCreateRefused},
+        PowerCutCase{"update", {"create", "--update"}, false, kExitFailure, "", kCreateRefused},
+        PowerCutCase{"partial_update",
+                     {"create", "--update", "--partial"},
+                     false,
+                     kExitFailure,
+                     "",
+                     kCreateRefused},
+        PowerCutCase{"create_allowing_empty_files",
+                     {"create", "--allow-empty"},
+                     false,
+                     kExitSuccess,
+                     "The new master data file is created\n",
+                     ""},
+        PowerCutCase{"extract",
+                     {"extract"},
+                     false,
+                     kExitFailure,
+                     "",
+                     "tarvik: {tree}: 1 file differs from the master data file and would be "
+                     "overwritten:\n"
+                     "DATA/ROOMDATA\n" +
+                         kNothingExtracted +
+                         "It is empty, but its record holds bytes: likely lost in a crash or "
+                         "power cut, not an edit.\n"
+                         "To take its packed bytes back:\n"
+                         "  tarvik extract {master} --tree {tree?} DATA/ROOMDATA --overwrite\n"},
+        PowerCutCase{"extract_beside_an_edit",
+                     {"extract"},
+                     true,
+                     kExitFailure,
+                     "",
+                     "tarvik: {tree}: 2 files differ from the master data file and would be "
+                     "overwritten:\n"
+                     "JAS/QUEEN.JAS\n"
+                     "DATA/ROOMDATA\n" +
+                         kNothingExtracted +
+                         "Of them, 1 is empty, but its record holds bytes: likely lost in a crash "
+                         "or power cut, not an edit:\n"
+                         "DATA/ROOMDATA\n"
+                         "To take its packed bytes back:\n"
+                         "  tarvik extract {master} --tree {tree?} DATA/ROOMDATA --overwrite\n"},
+        PowerCutCase{"extract_into_a_tree_with_a_space_in_its_name",
+                     {"extract"},
+                     false,
+                     kExitFailure,
+                     "",
+                     "tarvik: {tree}: 1 file differs from the master data file and would be "
+                     "overwritten:\n"
+                     "DATA/ROOMDATA\n" +
+                         kNothingExtracted +
+                         "It is empty, but its record holds bytes: likely lost in a crash or "
+                         "power cut, not an edit.\n"
+                         "To take its packed bytes back:\n"
+                         "  tarvik extract {master} --tree {tree?} DATA/ROOMDATA --overwrite\n",
+                     "my tree"}),
+    [](const auto& info) { return info.param.name; });
+
+// The command the refusal suggests takes the lost file's bytes back and keeps the edit; then
+// the rebuild goes on.
+TEST_F(CommandLineTest, TheSuggestedExtractionTakesTheLostBytesBackAndKeepsTheEdit) {
+  std::string tree = (work / "tree").string();
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitSuccess);
+  WriteBytes(work / "tree" / "DATA" / "ROOMDATA", {});
+  WriteBytes(work / "tree" / "JAS" / "QUEEN.JAS", testing::ToBytes("my edit"));
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree}), kExitFailure);
+  std::string suggested = err.str().substr(err.str().rfind("  tarvik extract ") + 2);
+  ASSERT_EQ(suggested,
+            "tarvik extract " + Master() + " --tree " + tree + " DATA/ROOMDATA --overwrite\n");
+
+  ASSERT_EQ(Run({"extract", Master(), "--tree", tree, "DATA/ROOMDATA", "--overwrite"}),
+            kExitSuccess);
+  EXPECT_EQ(ReadText(work / "tree" / "DATA" / "ROOMDATA"), "room data");
+  EXPECT_EQ(ReadText(work / "tree" / "JAS" / "QUEEN.JAS"), "my edit");
+  ASSERT_EQ(Run({"create", Master(), "--tree", tree}), kExitSuccess) << err.str();
+}
+
+TEST_F(CommandLineTest, CreateHelpNamesAllowEmpty) {
+  ASSERT_EQ(Run({"create", "--help"}), kExitSuccess);
+  EXPECT_NE(out.str().find("--allow-empty"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("pack empty tree files whose records hold bytes, empty\n"),
+            std::string::npos);
+  EXPECT_NE(out.str().find("stops\nit before anything is written, unless --allow-empty is given"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvik

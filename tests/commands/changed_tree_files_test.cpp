@@ -253,6 +253,87 @@ TEST(ChangedTreeFilesList, NamesTwentyAndCountsTheRest) {
   EXPECT_EQ(ChangedFilesList({names[0], names[1]}, "\r\n"), "JAS/F1.JAS\r\nJAS/F2.JAS");
 }
 
+// The files in an extraction's way, told to the caller: the changed ones, and apart those of
+// 0 bytes whose records hold bytes, each with a pattern that chooses it alone.
+struct InTheWayCase {
+  std::string name;
+  std::function<void(const fs::path& tree)> edit;
+  Choice choice;
+  std::deque<Answer> answers{};
+  Strings changed = {};
+  Strings empty = {};
+  Strings empty_patterns = {};
+  friend void PrintTo(const InTheWayCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class TreeFilesInTheWayTest : public ::testing::TestWithParam<InTheWayCase> {};
+
+TEST_P(TreeFilesInTheWayTest, NamesTheEmptyFilesApart) {
+  const InTheWayCase& c = GetParam();
+  TempDir work;
+  fs::path tree = work / "tree";
+  WriteBytes(work / "QUEEN.1C", FourRecords().Build());
+  RecordingUi first;
+  ASSERT_TRUE(ExtractCommand(first, OptionsOf((work / "QUEEN.1C").string(), tree, {})));
+  c.edit(tree);
+
+  RecordingUi ui;
+  ui.answers = c.answers;
+  TreeFilesInTheWay in_the_way;
+  (void)ExtractCommand(ui, OptionsOf((work / "QUEEN.1C").string(), tree, c.choice), std::nullopt,
+                       &in_the_way);
+  EXPECT_EQ(in_the_way.changed, c.changed);
+  EXPECT_EQ(in_the_way.empty, c.empty);
+  EXPECT_EQ(in_the_way.empty_patterns, c.empty_patterns);
+}
+
+void EmptySb(const fs::path& tree) { WriteBytes(tree / "SB" / "020001P2.SB", {}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, TreeFilesInTheWayTest,
+    ::testing::Values(
+        InTheWayCase{
+            "OnlyAnEditInTheWay", EditQueen, {{}, ChangedTreeFiles::kKeep}, {}, {"JAS/QUEEN.JAS"}},
+        InTheWayCase{"OnlyAnEmptiedFileInTheWay",
+                     EmptySb,
+                     {{}, ChangedTreeFiles::kKeep},
+                     {},
+                     {"SB/020001P2.SB"},
+                     {"SB/020001P2.SB"},
+                     {"SB/020001P2.SB"}},
+        InTheWayCase{"AnEditAndAnEmptiedFile",
+                     [](const fs::path& tree) {
+                       EditQueen(tree);
+                       EmptySb(tree);
+                       WriteBytes(tree / "DATA" / "ROOMDATA", {});
+                     },
+                     {{}, ChangedTreeFiles::kKeep},
+                     {},
+                     {"JAS/QUEEN.JAS", "SB/020001P2.SB", "DATA/ROOMDATA"},
+                     {"SB/020001P2.SB", "DATA/ROOMDATA"},
+                     {"SB/020001P2.SB", "DATA/ROOMDATA"}},
+        // Only the records the patterns choose can be in the way.
+        InTheWayCase{"APatternLeavesTheEmptiedFileOut",
+                     [](const fs::path& tree) {
+                       EditQueen(tree);
+                       EmptySb(tree);
+                     },
+                     {{"JAS/*"}, ChangedTreeFiles::kKeep},
+                     {},
+                     {"JAS/QUEEN.JAS"}},
+        InTheWayCase{"TheQuestionAnsweredNo",
+                     EmptySb,
+                     {{}, ChangedTreeFiles::kAsk},
+                     {Answer::kNo},
+                     {"SB/020001P2.SB"},
+                     {"SB/020001P2.SB"},
+                     {"SB/020001P2.SB"}},
+        // Files written over were in no way.
+        InTheWayCase{
+            "TheQuestionAnsweredYes", EmptySb, {{}, ChangedTreeFiles::kAsk}, {Answer::kYes}},
+        InTheWayCase{"Overwrite", EmptySb, {{}, ChangedTreeFiles::kOverwrite}}),
+    [](const auto& info) { return info.param.name; });
+
 // The question names the files, as the table has them, whatever the tree's case.
 TEST(ChangedTreeFilesQuestion, ListsTheChangedFilesAndAsksBeforeAnythingIsWritten) {
   TempDir work;

@@ -113,6 +113,13 @@ const KindCase kKinds[] = {
        return Extract(site);
      },
      ErrorKind::kTreeFilesChanged},
+    {"EmptiedTreeFileRefused",
+     [](Site& site) {
+       EXPECT_TRUE(Extract(site));
+       WriteBytes(site.tree / "DATA" / "ROOMDATA", {});
+       return Update(site);
+     },
+     ErrorKind::kTreeFilesEmpty},
     {"TypeFolderIsALink",
      [](Site& site) {
        fs::create_directory(site.work / "elsewhere");

@@ -213,6 +213,8 @@ TEST_P(ModTest, PutIntoACopyOfTheOldFileGivesTheNewOne) {
   options.tree = masters.mod();
   options.update = true;
   options.partial = true;
+  // A mod may empty a file: its partial tree then holds that file empty, packed as it stands.
+  options.allow_empty = true;
   RebuildState state;
   ASSERT_TRUE(RebuildCommand(ui, state, options));
   if (c.same_table) {

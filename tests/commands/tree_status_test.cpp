@@ -94,7 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
             {"changed\tSAM/BAT.SAM\t3 -> 3 bytes", "1 changed, 0 missing, 0 extra, 4 unchanged"}},
         StatusCase{"EmptiedFileInTheRoot",
                    [](const fs::path& tree) { WriteBytes(tree / "ROOM.", {}); },
-                   {"changed\tROOM.\t4 -> 0 bytes", "1 changed, 0 missing, 0 extra, 4 unchanged"}},
+                   {"empty\tROOM.\tits record holds 4 bytes; likely lost in a crash or power cut, "
+                    "not an edit",
+                    "0 changed, 1 empty, 0 missing, 0 extra, 4 unchanged"}},
+        // An empty file whose record holds bytes is no edit: it is listed and counted apart.
+        StatusCase{"EmptiedFileBesideAnEdit",
+                   [](const fs::path& tree) {
+                     WriteBytes(tree / "JAS" / "QUEEN2.JAS", ToBytes("second, longer"));
+                     WriteBytes(tree / "SAM" / "BAT.SAM", {});
+                   },
+                   {"changed\tJAS/QUEEN2.JAS\t6 -> 14 bytes",
+                    "empty\tSAM/BAT.SAM\tits record holds 3 bytes; likely lost in a crash or power "
+                    "cut, not an edit",
+                    "1 changed, 1 empty, 0 missing, 0 extra, 3 unchanged"}},
         StatusCase{"Missing",
                    [](const fs::path& tree) { fs::remove(tree / "SAM" / "BAT.SAM"); },
                    {"missing\tSAM/BAT.SAM", "0 changed, 1 missing, 0 extra, 4 unchanged"}},
@@ -146,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {"changed\tJAS/QUEEN2.JAS\t6 -> 14 bytes", "1 changed, 3 kept, 0 extra, 1 unchanged"},
             true},
+        StatusCase{"PartialTreeWithAnEmptiedFile",
+                   [](const fs::path& tree) {
+                     fs::remove_all(tree / "JAS");
+                     WriteBytes(tree / "DATA" / "ROOMDATA", {});
+                   },
+                   {"empty\tDATA/ROOMDATA\tits record holds 9 bytes; likely lost in a crash or "
+                    "power cut, not an edit",
+                    "0 changed, 1 empty, 2 kept, 0 extra, 2 unchanged"},
+                   true},
         StatusCase{"PartialTreeWithAnExtraFile",
                    [](const fs::path& tree) {
                      fs::remove_all(tree / "DATA");
@@ -173,6 +194,29 @@ INSTANTIATE_TEST_SUITE_P(
             {"extra\tSAM/A\\x1b[2J.SAM", "0 changed, 0 missing, 1 extra, 5 unchanged"}}),
     [](const auto& info) { return info.param.name; });
 #endif
+
+// An empty record whose tree file is empty is no finding; a record of thousands of bytes whose
+// file was emptied is told in a modder's words, the size grouped by thousands. The status
+// answers a difference as for any other.
+TEST(TreeStatusOfEmptyFiles, TellsALostFileFromAnEmptyRecord) {
+  MasterFixture fixture;
+  fixture.records = {{"X.SB", std::string(7001, 'x')}, {"EMPTY.SB", ""}, {"BIG.SB", ""}};
+  fixture.records[2].data = std::string(1234567, 'b');
+  ExtractedSite site(fixture);
+  EXPECT_EQ(site.Lines(), Strings{"0 changed, 0 missing, 0 extra, 3 unchanged"});
+  WriteBytes(site.tree() / "SB" / "X.SB", {});
+  WriteBytes(site.tree() / "SB" / "BIG.SB", {});
+  auto status = CompareTreeWithMaster(site.master(), site.tree());
+  ASSERT_TRUE(status) << status.error().Describe();
+  EXPECT_EQ(StatusLines(*status),
+            (Strings{"empty\tSB/X.SB\tits record holds 7,001 bytes; likely lost in a crash or "
+                     "power cut, not an edit",
+                     "empty\tSB/BIG.SB\tits record holds 1,234,567 bytes; likely lost in a crash "
+                     "or power cut, not an edit",
+                     "0 changed, 2 empty, 0 missing, 0 extra, 1 unchanged"}));
+  EXPECT_EQ(status->empty, 2u);
+  EXPECT_EQ(status->changed, 0u);
+}
 
 // A tree named with a "/" at its end is the same tree: its files are not taken for extra ones.
 TEST(TreeStatusOfATreeNamedWithASlashAtItsEnd, FindsEveryFileUnchanged) {

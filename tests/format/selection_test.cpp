@@ -139,5 +139,32 @@ TEST(MatchesPattern, MatchesWhatFnmatchMatches) {
 }
 #endif
 
+// A literal pattern chooses the record it was made from and not one whose name differs where the
+// name holds a character that patterns give a meaning.
+TEST(LiteralPattern, MatchesItsTextAndNotItsLookAlikes) {
+  struct Case {
+    std::string text;
+    std::string pattern;
+    std::vector<std::string> not_matched;
+  };
+  const Case cases[] = {
+      {"JAS/QUEEN.JAS", "JAS/QUEEN.JAS", {"JAS/QUEEN2.JAS", "JAS/QUEEN.JA"}},
+      {"SB/A*B.SB", "SB/A\\*B.SB", {"SB/AXB.SB", "SB/AB.SB"}},
+      {"SB/A?.SB", "SB/A\\?.SB", {"SB/AB.SB"}},
+      {"SB/[AB].SB", "SB/\\[AB].SB", {"SB/A.SB"}},
+      {"SB/A\\B.SB", "SB/A\\\\B.SB", {"SB/AB.SB"}},
+      // A byte no terminal shows stands as one character.
+      {"SB/A\x1b.SB", "SB/A?.SB", {"SB/A.SB", "SB/AXY.SB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LiteralPattern(c.text), c.pattern);
+    EXPECT_TRUE(MatchesPattern(LiteralPattern(c.text), c.text));
+    for (const std::string& other : c.not_matched) {
+      EXPECT_FALSE(MatchesPattern(LiteralPattern(c.text), other)) << other;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -73,6 +73,8 @@ TEST_P(PartialRebuild, TakesTheTreeFilesThereAndTheMastersBytesForTheOthers) {
   const PartialCase& c = TestCase();
   options.partial = c.partial;
   options.update = c.update;
+  // A tree file emptied on purpose is packed empty; the refusal of such files has its own tests.
+  options.allow_empty = true;
   Prepare(c.master, c.tree);
   Status outcome = Rebuild();
   if (!c.rebuilt) {

@@ -399,5 +399,162 @@ INSTANTIATE_TEST_SUITE_P(Modes, FailureAnywhere,
                                   testing::JobCountName(std::get<1>(info.param));
                          });
 
+// Tree files of 0 bytes whose records hold bytes, as a crash or a power cut during an extraction
+// leaves the files being written: the rebuild stops at them before it writes or removes a file,
+// unless it is told to pack them empty. A file empty as it was extracted is none of them.
+struct EmptyTreeFileCase {
+  const char* name;
+  MasterFixture master;
+  std::vector<FixtureRecord> tree;
+  bool update = false;
+  bool partial = false;
+  bool allow_empty = false;
+  // The cause's reason when the rebuild stops at empty files; none when it packs the tree, and
+  // the new file is then `rebuilt`.
+  std::optional<std::string> refusal;
+  std::optional<MasterFixture> rebuilt = std::nullopt;
+  friend void PrintTo(const EmptyTreeFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EmptyTreeFiles : public RebuildTest,
+                       public ::testing::WithParamInterface<EmptyTreeFileCase> {};
+
+TEST_P(EmptyTreeFiles, StopTheRebuildBeforeAnythingIsWrittenUnlessAllowed) {
+  const EmptyTreeFileCase& c = GetParam();
+  options.update = c.update;
+  options.partial = c.partial;
+  options.allow_empty = c.allow_empty;
+  Prepare(c.master, c.tree);
+  // Work files of an earlier run, which a rebuild that writes would remove or replace.
+  WriteBytes(New(), {});
+  WriteBytes(Temp(), testing::ToBytes("left by a kill"));
+  Strings beside_before = FilesBesideTheTree();
+
+  Status outcome = Rebuild();
+  EXPECT_FALSE(ui.busy);
+  if (c.refusal) {
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, ErrorKind::kTreeFilesEmpty);
+    EXPECT_EQ(ui.status, "Nothing is written: files of the tree are empty");
+    EXPECT_EQ(ui.cause, Tree().string() + ": " + *c.refusal);
+    EXPECT_EQ(ReadBytes(Master()), old_master);
+    EXPECT_EQ(FilesBesideTheTree(), beside_before);
+    EXPECT_EQ(ReadBytes(New()), Bytes{});
+    EXPECT_EQ(testing::ReadText(Temp()), "left by a kill");
+    return;
+  }
+  ASSERT_TRUE(outcome) << outcome.error().Describe();
+  EXPECT_EQ(ReadBytes(c.update ? Master() : New()), c.rebuilt->Build());
+}
+
+MasterFixture PowerCutGame() {
+  return WithRecords({{"QUEEN.JAS", "jas data"},
+                      {"X.SB", std::string(7001, 'x')},
+                      {"EMPTY.SB", ""},
+                      {"ROOMDATA", "rooms"}});
+}
+
+MasterFixture EmptiedIn(MasterFixture fixture, std::initializer_list<std::size_t> records) {
+  for (std::size_t record : records) fixture.records[record].data.clear();
+  return fixture;
+}
+
+MasterFixture AllEmptied(MasterFixture fixture) {
+  for (FixtureRecord& record : fixture.records) record.data.clear();
+  return fixture;
+}
+
+// A master of `count` records of one byte each, F00.JAS, F01.JAS, ...
+MasterFixture OneByteRecords(int count) {
+  std::vector<FixtureRecord> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back({(i < 10 ? "F0" : "F") + std::to_string(i) + ".JAS", "b"});
+  }
+  return WithRecords(records);
+}
+
+// The names the cause lists for OneByteRecords(25) emptied: the first 20, then a count.
+std::string FirstTwentyOfTwentyFive() {
+  std::string names;
+  for (int i = 0; i < 20; ++i) names += "\nJAS/" + OneByteRecords(25).records[i].name;
+  return names + "\nand 5 more";
+}
+
+constexpr char kOneEmptied[] =
+    "1 file of the tree is empty, but its record holds bytes in the master data file; likely "
+    "lost in a crash or power cut, not an edit:\n";
+constexpr char kSeveralEmptied[] =
+    " files of the tree are empty, but their records hold bytes in the master data file; likely "
+    "lost in a crash or power cut, not edits:";
+
+const EmptyTreeFileCase kEmptyTreeFileCases[] = {
+    {"CreateStops", PowerCutGame(), EmptiedIn(PowerCutGame(), {1}).records, false, false, false,
+     std::string(kOneEmptied) + "SB/X.SB"},
+    {"UpdateStops", PowerCutGame(), EmptiedIn(PowerCutGame(), {1}).records, true, false, false,
+     std::string(kOneEmptied) + "SB/X.SB"},
+    {"PartialUpdateStops",
+     PowerCutGame(),
+     {{"X.SB", ""}},
+     true,
+     true,
+     false,
+     std::string(kOneEmptied) + "SB/X.SB"},
+    {"TwoNamedInTableOrder", PowerCutGame(), EmptiedIn(PowerCutGame(), {3, 0}).records, false,
+     false, false, "2" + std::string(kSeveralEmptied) + "\nJAS/QUEEN.JAS\nDATA/ROOMDATA"},
+    {"ManyNamedUpToTwentyAndCounted", OneByteRecords(25), AllEmptied(OneByteRecords(25)).records,
+     false, false, false, "25" + std::string(kSeveralEmptied) + FirstTwentyOfTwentyFive()},
+    {"CreateAllowedPacksItEmpty", PowerCutGame(), EmptiedIn(PowerCutGame(), {1}).records, false,
+     false, true, std::nullopt, EmptiedIn(PowerCutGame(), {1})},
+    {"UpdateAllowedPacksItEmpty", PowerCutGame(), EmptiedIn(PowerCutGame(), {1, 3}).records, true,
+     false, true, std::nullopt, EmptiedIn(PowerCutGame(), {1, 3})},
+    {"PartialUpdateAllowedPacksItEmpty",
+     PowerCutGame(),
+     {{"X.SB", ""}},
+     true,
+     true,
+     true,
+     std::nullopt,
+     EmptiedIn(PowerCutGame(), {1})},
+    {"EmptyRecordWithAnEmptyFileIsNoFinding", PowerCutGame(), PowerCutGame().records, false, false,
+     false, std::nullopt, PowerCutGame()},
+    {"ShortenedFileIsAnEdit",
+     PowerCutGame(),
+     {{"QUEEN.JAS", "j"}, {"X.SB", "x"}, {"EMPTY.SB", ""}, {"ROOMDATA", "rooms"}},
+     false,
+     false,
+     false,
+     std::nullopt,
+     WithRecords({{"QUEEN.JAS", "j"}, {"X.SB", "x"}, {"EMPTY.SB", ""}, {"ROOMDATA", "rooms"}})},
+    // Records alike but for case share one tree file, which holds the last one's bytes.
+    {"SharedFileEmptyAsTheLastRecordIs",
+     WithRecords({{"QUEEN.JAS", "first"}, {"queen.jas", ""}}),
+     {{"QUEEN.JAS", ""}},
+     false,
+     false,
+     false,
+     std::nullopt,
+     WithRecords({{"QUEEN.JAS", ""}, {"queen.jas", ""}})},
+    {"SharedFileEmptyWhereTheLastRecordHoldsBytes",
+     WithRecords({{"QUEEN.JAS", ""}, {"queen.jas", "second"}}),
+     {{"QUEEN.JAS", ""}},
+     false,
+     false,
+     false,
+     std::string(kOneEmptied) + "jas/queen.jas"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyTreeFiles, ::testing::ValuesIn(kEmptyTreeFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A missing tree file stops the table pass first, as a missing file always does; the empty
+// file before it is not what the rebuild reports.
+TEST_F(RebuildTest, AMissingTreeFileIsReportedBeforeEmptyOnes) {
+  Prepare(PowerCutGame(), {{"QUEEN.JAS", "jas data"}, {"X.SB", ""}, {"EMPTY.SB", ""}});
+  ASSERT_FALSE(Rebuild());
+  EXPECT_EQ(ui.status, "The file can't be read");
+  EXPECT_NE(ui.cause.find("ROOMDATA: the extracted file is missing"), std::string::npos)
+      << ui.cause;
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -76,6 +76,8 @@ TEST_P(RebuildWithJobs, AnEditedTreeMovesTheLaterOffsets) {
   edited.records[3].data = "shr";
   edited.records[4].data = "";
   Prepare(fixture, edited.records);
+  // The emptied file is packed empty, as the rebuild is told to.
+  options.allow_empty = true;
 
   ASSERT_TRUE(Rebuild());
   Bytes rebuilt = ReadBytes(New());
@@ -134,6 +136,7 @@ TEST_F(RebuildTest, ADimmedPerFileBoxSetsEachLengthWithoutAdvancing) {
 TEST_P(RebuildWithJobs, TwoRebuildsInOneRunGiveTheSameResult) {
   MasterFixture fixture = ThreeRecords();
   Prepare(fixture, {{"QUEEN.JAS", "longer jas data"}, {"ROOMDATA", ""}, {"ROOM.", "root"}});
+  options.allow_empty = true;
   ASSERT_TRUE(Rebuild());
   Bytes first = ReadBytes(New());
   Strings first_events = ui.events;

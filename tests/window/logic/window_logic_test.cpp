@@ -465,6 +465,33 @@ TEST(WindowLogicCommands, ExtractAndCreateTakeTheControlsAndNameTheTreeFolder) {
   EXPECT_TRUE(std::filesystem::exists(t.Master() + ".NEW"));
 }
 
+// A tree file left empty by a crash stops Create and Update before anything is written; the
+// status line says so and its tooltip names the file.
+TEST(WindowLogicCommands, CreateStopsAtAnEmptiedTreeFileAndSaysWhy) {
+  for (int update : {kUnchecked, kChecked}) {
+    SCOPED_TRACE(update);
+    LogicUnderTest t;
+    t.logic.TextFilenameChange(t.Master());
+    t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, update);
+    t.logic.BtnExtractClick();
+    WriteBytes(t.tree / "JAS" / "QUEEN.JAS", {});
+    testing::Bytes master = testing::ReadBytes(t.Master());
+    t.logic.BtnInsertClick();
+    EXPECT_EQ(t.logic.Status(), "Nothing is written: files of the tree are empty");
+    EXPECT_EQ(t.view.events.back(), "busy leave");
+    Strings refusals = t.EventsSince(0, {"status Nothing is written"});
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("1 file of the tree is empty, but its record holds bytes in the "
+                               "master data file; likely lost in a crash or power cut, not an "
+                               "edit:\nJAS/QUEEN.JAS"),
+              std::string::npos)
+        << refusals[0];
+    EXPECT_EQ(testing::ReadBytes(t.Master()), master);
+    EXPECT_FALSE(std::filesystem::exists(t.Master() + ".NEW"));
+    EXPECT_FALSE(std::filesystem::exists(t.Master() + ".BAK"));
+  }
+}
+
 // Changes that come faster than a frame are painted together: one paint put off for all of
 // them, the bars' views following their models at the paint.
 TEST(WindowLogicPaints, ChangesWithinAFrameArePaintedTogether) {
