@@ -272,10 +272,9 @@ Error FolderNotHeld(std::string path, int error_number, Place at) {
 
 }  // namespace
 
-Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
+Result<Folder> Folder::Hold(std::string path) {
   TARVIK_TRY(PassFaultPoint(FileOp::kOpen, path));
-  int descriptor =
-      OpenDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY | (refuse_link ? O_NOFOLLOW : 0), 0);
+  int descriptor = OpenDescriptor(path.c_str(), O_RDONLY | O_DIRECTORY, 0);
   if (descriptor < 0) {
     int error_number = errno;
     return FolderNotHeld(path, error_number, Place{AT_FDCWD, path.c_str()});

@@ -280,9 +280,8 @@ struct File::Opened {
 // holds no folder (Windows) is a folder its path alone.
 class Folder {
  public:
-  // Holds the folder at `path` (as text), through a link to it, or with `refuse_link` failing
-  // when a link stands at the path. Nothing there is kNotFound.
-  static Result<Folder> Hold(std::string path, bool refuse_link = false);
+  // Holds the folder at `path` (as text), through a link to it. Nothing there is kNotFound.
+  static Result<Folder> Hold(std::string path);
   // Holds the folder `name` right in the held folder `parent`, never through a link: a link
   // there fails (kLinkInTheWay), and so does anything else that is no folder; nothing there is
   // kNotFound.

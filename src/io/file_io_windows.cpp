@@ -520,8 +520,8 @@ Status CheckFolderAt(const std::string& path, bool follow) {
 
 // No folder is held here: its files are reached by their whole paths (see Folder), once a look
 // found a folder there. A link where none may stand is refused all the same.
-Result<Folder> Folder::Hold(std::string path, bool refuse_link) {
-  TARVIK_TRY(CheckFolderAt(path, !refuse_link));
+Result<Folder> Folder::Hold(std::string path) {
+  TARVIK_TRY(CheckFolderAt(path, true));
   return Folder(File::kNoHandle, std::move(path));
 }
 

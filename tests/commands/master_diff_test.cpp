@@ -261,6 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto& info) { return info.param.name; });
 
+// The old file holds more records of one name than the new one: those behind the new file's
+// last of that name are removed, each named by its number.
+TEST(MasterDiffOfRecordsOfOneName, NamesThoseTheNewFileNoLongerHas) {
+  MasterFixture triplets = Game();
+  triplets.records.push_back({"QUEEN.JAS", "second"});
+  triplets.records.push_back({"QUEEN.JAS", "third"});
+  TwoMasters masters(triplets, [](MasterFixture& game) { game.records.pop_back(); });
+  auto diff = masters.Diff();
+  ASSERT_TRUE(diff) << diff.error().Describe();
+  EXPECT_EQ(DiffLines(*diff), (Strings{"removed\tJAS/QUEEN.JAS\trecord 3 of that name",
+                                       "0 changed, 0 added, 1 removed, 6 unchanged"}));
+}
+
 // Records of the new file that share a tree file but hold other bytes: no partial tree can give
 // each its own, and nothing is written.
 TEST(ModOfRecordsSharingATreeFile, IsRefusedWhenTheyHoldOtherBytes) {
