@@ -264,7 +264,8 @@ const RunCase kCases[] = {
       {"mod/JAS/", ""},
       {"mod/JAS/QUEEN.JAS", "my edit"},
       {"mod/SB/", ""},
-      {"mod/SB/NEW.SB", "new"}}},
+      {"mod/SB/NEW.SB", "new"},
+      {"mod/tarvik-mod.txt", "?"}}},
     {"DiffIntoAFolderWithOtherBytesWritesNothing",
      [](const fs::path& folder) {
        NewMaster(folder);
