@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "attributes/composition.h"
 #include "commands/rebuild_command.h"
 #include "core/printable_text.h"
 #include "format/data_window.h"
@@ -135,6 +136,12 @@ std::vector<ModConflict> MixedConflicts(const ModManifest& manifest,
   return conflicts;
 }
 
+// The manifest's attributes string, when a rebuild can write it (five printable characters);
+// else empty text: the master keeps its own.
+std::string WritableAttributes(const ModManifest& manifest) {
+  return CheckAttributesText(manifest.attributes) ? manifest.attributes : std::string();
+}
+
 }  // namespace
 
 Result<ModCheck> CheckModAgainstMaster(const ModManifest& manifest, const fs::path& master_path,
@@ -156,7 +163,7 @@ Result<ModCheck> CheckModAgainstMaster(const ModManifest& manifest, const fs::pa
                        [state](const RecordFinding& finding) { return finding.state == state; });
   };
   ModCheck check;
-  bool attributes_applied = AttributesOf(table.header) == attributes;
+  bool attributes_applied = attributes.empty() || AttributesOf(table.header) == attributes;
   if (all_in(RecordState::kApplied) && attributes_applied) {
     check.fit = ModFit::kAlreadyApplied;
   } else if (all_in(RecordState::kApplied)) {
@@ -174,7 +181,7 @@ Result<ModCheck> CheckModAgainstMaster(const ModManifest& manifest, const fs::pa
 Result<std::optional<ModCheck>> CheckModOfTree(const fs::path& master, const fs::path& tree) {
   TARVIK_ASSIGN(manifest, ReadManifest(tree));
   if (!manifest) return std::optional<ModCheck>();
-  TARVIK_ASSIGN(check, CheckModAgainstMaster(*manifest, master, manifest->attributes));
+  TARVIK_ASSIGN(check, CheckModAgainstMaster(*manifest, master, WritableAttributes(*manifest)));
   return std::optional<ModCheck>(std::move(check));
 }
 
@@ -207,7 +214,7 @@ Result<PartialRebuildOutcome> PartialRebuildCommand(Ui& ui, RebuildState& state,
   if (*manifest) {
     outcome.has_manifest = true;
     // The manifest's attributes string is written unless another one is given.
-    if (options.attributes.empty()) options.attributes = (*manifest)->attributes;
+    if (options.attributes.empty()) options.attributes = WritableAttributes(**manifest);
     auto check =
         CheckModAgainstMaster(**manifest, PathFromText(options.master_path), options.attributes);
     if (!check) return check.error();

@@ -39,11 +39,11 @@ struct ModCheck {
 
 // Holds the master data file at `master` against `manifest`. The mod is applied when every
 // record holds its new bytes (an added one is there, a removed one is gone) and the master's
-// attributes string is `attributes`. It applies when every record holds the bytes it replaces,
-// or they all hold the new ones and only the attributes differ; but a record it adds or removes
-// is a conflict then, since a partial rebuild keeps the master's table. Otherwise each record
-// that does not hold the bytes it replaces is a conflict. Fails when the master cannot be read
-// or a record it names cannot be extracted.
+// attributes string is `attributes` (empty text: any). It applies when every record holds the bytes
+// it replaces, or they all hold the new ones and only the attributes differ; but a record it adds
+// or removes is a conflict then, since a partial rebuild keeps the master's table. Otherwise each
+// record that does not hold the bytes it replaces is a conflict. Fails when the master cannot be
+// read or a record it names cannot be extracted.
 Result<ModCheck> CheckModAgainstMaster(const ModManifest& manifest,
                                        const std::filesystem::path& master,
                                        const std::string& attributes);
@@ -71,8 +71,9 @@ struct PartialRebuildOutcome {
 // With one, the master is held against it first: an applied mod ends with "The mod is already
 // applied" and a conflict with "Nothing is written: the mod does not fit the master data file",
 // each writing nothing, unless `force` is given; then the rebuild runs as without a
-// manifest. When the mod applies the new file gets the manifest's attributes string, unless
-// `options.attributes` gives one. Fails as RebuildCommand fails, and when the manifest or the
+// manifest. When it runs, the new file gets the manifest's attributes string, unless
+// `options.attributes` gives one (or the manifest's is not five printable characters, which no
+// rebuild writes). Fails as RebuildCommand fails, and when the manifest or the
 // master cannot be read.
 Result<PartialRebuildOutcome> PartialRebuildCommand(Ui& ui, RebuildState& state,
                                                     RebuildOptions options, bool force);
