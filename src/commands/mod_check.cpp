@@ -6,7 +6,6 @@
 #include "attributes/composition.h"
 #include "commands/rebuild_command.h"
 #include "core/printable_text.h"
-#include "format/data_window.h"
 #include "format/master_path.h"
 #include "format/table_reader.h"
 #include "io/file_io.h"
@@ -59,20 +58,22 @@ std::optional<std::size_t> FindRecord(const RecordsByPath& by_path, const ModRec
   return found->second[index];
 }
 
+// Reads the records the mod names, each exactly (a few records far apart in the file: no
+// window around them).
 class MasterReader {
  public:
   MasterReader(File& file, std::uint64_t length, const std::string& path)
-      : window_(file), length_(length), path_(path) {}
+      : file_(file), length_(length), path_(path) {}
 
   Result<std::string> Sha256Of(std::size_t index, const TableRecord& record) {
     if (Status extractable = CheckExtractable(record, length_); !extractable) {
       return RecordNotExtractable(path_, index, record, extractable.error());
     }
-    return RecordSha256(window_, record);
+    return RangeSha256(file_, record.offset, record.size);
   }
 
  private:
-  DataWindow window_;
+  File& file_;
   std::uint64_t length_;
   const std::string& path_;
 };

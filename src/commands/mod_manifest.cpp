@@ -229,12 +229,17 @@ Result<std::string> RecordSha256(DataWindow& window, const TableRecord& record) 
 }
 
 Result<std::string> FileSha256(File& file, std::uint64_t length) {
+  return RangeSha256(file, 0, length);
+}
+
+Result<std::string> RangeSha256(File& file, std::uint64_t offset, std::uint64_t length) {
   Sha256 hash;
-  std::vector<std::uint8_t> block(kCopyBlockSize);
+  std::vector<std::uint8_t> block(
+      static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlockSize, length)));
   for (std::uint64_t done = 0; done < length;) {
     std::size_t piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done));
-    TARVIK_TRY(file.ReadExactAt(done, std::span(block).first(piece)));
+    TARVIK_TRY(file.ReadExactAt(offset + done, std::span(block).first(piece)));
     hash.Update(std::span(block).first(piece));
     done += piece;
   }

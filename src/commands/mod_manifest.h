@@ -77,9 +77,10 @@ Result<std::optional<ModManifest>> ReadManifest(const std::filesystem::path& tre
 // first, which then takes the manifest's name.
 Status WriteManifest(const std::filesystem::path& tree, const ModManifest& manifest);
 
-// The SHA-256 of a record's bytes, read through `window` in blocks; and of the first `length`
-// bytes of a file.
+// The SHA-256 of a record's bytes, read through `window` in blocks; of the first `length`
+// bytes of a file; of the `length` bytes at `offset`, read exactly.
 Result<std::string> RecordSha256(DataWindow& window, const TableRecord& record);
 Result<std::string> FileSha256(File& file, std::uint64_t length);
+Result<std::string> RangeSha256(File& file, std::uint64_t offset, std::uint64_t length);
 
 }  // namespace tarvik
