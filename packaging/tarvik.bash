@@ -12,7 +12,7 @@ _tarvik() {
   fi
   case "${COMP_WORDS[1]}" in
     extract) options="--tree -C --overwrite --jobs -j --quiet -q --verbose -v --help -h" ;;
-    create) options="--tree -C --update -u --partial --allow-empty --no-backup --attributes --jobs -j --quiet -q --verbose -v --help -h" ;;
+    create) options="--tree -C --update -u --partial --allow-empty --force --no-backup --attributes --jobs -j --quiet -q --verbose -v --help -h" ;;
     status) options="--tree -C --partial --help -h" ;;
     diff) options="--extract --help -h" ;;
     verify) options="--help -h" ;;

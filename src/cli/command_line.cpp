@@ -24,6 +24,7 @@
 #include "cli/terminal_ui.h"
 #include "commands/extract_command.h"
 #include "commands/master_diff.h"
+#include "commands/mod_check.h"
 #include "commands/rebuild_command.h"
 #include "commands/tree_status.h"
 #include "commands/verify.h"
@@ -43,6 +44,7 @@ constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 // The names of options that the commands read.
 constexpr std::string_view kPartialName = "partial";
 constexpr std::string_view kExtractName = "extract";
+constexpr std::string_view kForceName = "force";
 
 // Options that more than one command takes.
 const OptionRow kHelpOption{"help", 'h', "", "show this help and stop"};
@@ -120,6 +122,25 @@ constexpr std::string_view kOverwriteHint =
 constexpr std::string_view kOtherFolderHint =
     "Nothing was written. Give --extract a folder without them, or remove them.";
 constexpr std::string_view kAllowEmptyName = "allow-empty";
+
+constexpr std::string_view kForceHint = "Nothing was written. Add --force to apply it anyway.";
+
+// A partial rebuild of a tree with a mod's manifest that did not write: already applied, or one
+// line for each conflict and what to do about them.
+int ReportModNotWritten(const CommandLineContext& context, const Arguments& arguments,
+                        const TerminalUi& ui, const ModCheck& check,
+                        const std::filesystem::path& tree) {
+  if (check.fit == ModFit::kAlreadyApplied) {
+    if (!TalkOf(arguments).quiet) context.out << ui.status() << "\n";
+    return kExitSuccess;
+  }
+  std::string mod = PrintableText(TextOfPath(tree));
+  for (const ModConflict& conflict : check.conflicts) {
+    context.err << "tarvik: " << ConflictLine(mod, conflict) << "\n";
+  }
+  context.err << kForceHint << "\n";
+  return kExitFailure;
+}
 
 // The tree files that an extraction kept, named one to a line, and what to do about them. The
 // names in the list are escaped where the list is made; its line breaks are its own.
@@ -265,7 +286,16 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   }
   TerminalUi ui = MakeUi(arguments, context);
   RebuildState state;
-  Status outcome = RebuildCommand(ui, state, options);
+  Status outcome;
+  if (!options.partial) {
+    outcome = RebuildCommand(ui, state, options);
+  } else {
+    auto partial = PartialRebuildCommand(ui, state, options, arguments.Has(kForceName));
+    if (partial && !partial->written) {
+      return ReportModNotWritten(context, arguments, ui, partial->check, options.tree);
+    }
+    outcome = partial.status();
+  }
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesEmpty) {
     PrintChangedFilesKept(context, outcome.error(), EmptyFilesHint(arguments));
     return kExitFailure;
@@ -291,11 +321,33 @@ int RunList(const Arguments& arguments, const CommandLineContext& context) {
   return kExitSuccess;
 }
 
+// status --partial of a mod: 0 when it is applied (the tree holds the master's files), 1 when it
+// applies, 3 when it conflicts.
+int ModFitExitStatus(ModFit fit) {
+  switch (fit) {
+    case ModFit::kAlreadyApplied:
+      return kExitSuccess;
+    case ModFit::kApplies:
+      return kExitDiffers;
+    case ModFit::kConflicts:
+      break;
+  }
+  return kExitModConflicts;
+}
+
 int RunStatus(const Arguments& arguments, const CommandLineContext& context) {
   auto status = CompareTreeWithMaster(PathFromText(arguments.operands.front()),
                                       TreeOf(arguments, context), arguments.Has(kPartialName));
   if (!status) return ReportUnreadable(context, status.error(), kExitTrouble);
   for (const std::string& line : StatusLines(*status)) context.out << line << "\n";
+  if (arguments.Has(kPartialName)) {
+    auto mod = CheckModOfTree(PathFromText(arguments.operands.front()), TreeOf(arguments, context));
+    if (!mod) return ReportUnreadable(context, mod.error(), kExitTrouble);
+    if (*mod) {
+      context.out << ModFitLine(**mod) << "\n";
+      return ModFitExitStatus((*mod)->fit);
+    }
+  }
   // As diff answers: 0 when the tree holds the master's files unchanged, 1 when anything
   // differs.
   return status->differences.empty() ? kExitSuccess : kExitDiffers;
@@ -474,13 +526,16 @@ const std::vector<CommandRow>& Commands() {
        "MASTER.ORIG, which no command replaces. With --partial the tree may hold only\n"
        "the files you changed: every other record keeps its bytes of MASTER. An empty\n"
        "tree file whose record holds bytes (a crash or power cut leaves such files) stops\n"
-       "it before anything is written, unless --allow-empty is given.\n",
+       "it before anything is written, unless --allow-empty is given. A mod's tree (made\n"
+       "by diff --extract) is checked first: a record that no longer holds the bytes the\n"
+       "mod replaces is named and nothing is written, unless --force.\n",
        {kTreeOption,
         {"update", 'u', "", "replace MASTER itself instead of writing MASTER.NEW"},
         {kPartialName, 0, "", "a record whose file is not in the tree keeps its bytes of MASTER"},
         {kAllowEmptyName, 0, "", "pack empty tree files whose records hold bytes, empty"},
         {"no-backup", 0, "", "with --update: keep no MASTER.BAK (and make no MASTER.ORIG)"},
         {"attributes", 0, "XXXXX", "the new file's attributes string: five printable characters"},
+        {kForceName, 0, "", "with --partial: put a mod in even where MASTER conflicts with it"},
         kJobsOption,
         kQuietOption,
         kVerboseOption,
@@ -497,7 +552,8 @@ const std::vector<CommandRow>& Commands() {
        "file of 0 bytes whose record holds bytes, likely lost in a crash or power cut),\n"
        "missing, or extra (a file in a type folder that no record names), then the\n"
        "counts. With --partial the files that are not in the tree are counted as kept\n"
-       "instead.\n",
+       "instead, and a mod's tree ends in one line: it applies cleanly (exit status 1),\n"
+       "is already applied (0), or conflicts, and where (3).\n",
        {kTreeOption,
         {kPartialName, 0, "", "a partial tree: files not in it are kept, not missing"},
         kHelpOption},
@@ -513,8 +569,13 @@ const std::vector<CommandRow>& Commands() {
        "differs: changed (with the old and new size), added or removed, then the\n"
        "counts; also the attributes and header bytes when they differ. With --extract\n"
        "DIR it writes NEW's changed and added files into DIR, a partial tree that\n"
-       "'tarvik create OLD --tree DIR --partial' turns OLD into NEW with. Exit status 0\n"
-       "when they are equal, 1 when they differ, 2 for trouble.\n",
+       "'tarvik create OLD --tree DIR --partial' turns OLD into NEW with, attributes\n"
+       "included, and the mod's manifest DIR/tarvik-mod.txt: OLD's and NEW's size and\n"
+       "SHA-256, NEW's attributes, and for each changed, added or removed record the\n"
+       "SHA-256 of the bytes it replaces and of its new bytes. create checks MASTER\n"
+       "against it before it writes. A mod that adds or removes records cannot be put\n"
+       "in by a partial rebuild. Exit status 0 when they are equal, 1 when they\n"
+       "differ, 2 for trouble.\n",
        {{kExtractName, 0, "DIR", "write NEW's changed and added files into the tree DIR"},
         kHelpOption},
        RunDiff,

@@ -6,8 +6,10 @@
 #include <unordered_map>
 
 #include "commands/extract_command.h"
+#include "commands/mod_manifest.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
+#include "core/version.h"
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
@@ -132,11 +134,13 @@ Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master
   DataWindow old_bytes(old_master.file);
   DataWindow new_bytes(new_master.file);
   std::optional<std::size_t> last_partner;
-  for (const TableRecord& old_record : old_records) {
+  for (std::size_t i = 0; i < old_records.size(); ++i) {
+    const TableRecord& old_record = old_records[i];
     std::size_t of_its_name = 0;
     std::optional<std::size_t> partner = pairing.PartnerOfNext(old_record.name, of_its_name);
     RecordChange change{RecordChange::Kind::kRemoved, PrintableText(TreePathOf(old_record))};
     change.of_its_name = pairing.NumberShown(old_record.name, of_its_name);
+    change.old_index = i;
     if (!partner) {
       ++diff.removed;
       diff.changes.push_back(std::move(change));
@@ -153,6 +157,7 @@ Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master
       continue;
     }
     change.kind = RecordChange::Kind::kChanged;
+    change.new_index = *partner;
     change.old_size = old_record.size;
     change.new_size = new_record.size;
     ++diff.changed;
@@ -162,6 +167,7 @@ Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master
     if (paired[j]) continue;
     RecordChange change{RecordChange::Kind::kAdded, PrintableText(TreePathOf(new_records[j]))};
     change.of_its_name = pairing.NumberShown(new_records[j].name, pairing.IndexInNew(j));
+    change.new_index = j;
     ++diff.added;
     diff.changes.push_back(std::move(change));
   }
@@ -199,6 +205,50 @@ Status CheckSharedTreeFiles(OpenMaster& master, const std::vector<bool>& to_extr
     }
   }
   return {};
+}
+
+ModRecord::Kind ModKindOf(RecordChange::Kind kind) {
+  switch (kind) {
+    case RecordChange::Kind::kChanged:
+      return ModRecord::Kind::kChanged;
+    case RecordChange::Kind::kAdded:
+      return ModRecord::Kind::kAdded;
+    case RecordChange::Kind::kRemoved:
+      break;
+  }
+  return ModRecord::Kind::kRemoved;
+}
+
+// The manifest of the mod from `old_master` to `new_master`: the records' digests are those of
+// the bytes each file holds for them.
+Result<ModManifest> ManifestOf(OpenMaster& old_master, OpenMaster& new_master,
+                               const MasterDiff& diff) {
+  ModManifest manifest;
+  manifest.tool = "tarvik " + std::string(kProgramVersion);
+  manifest.old_size = old_master.length;
+  TARVIK_ASSIGN(old_sha, FileSha256(old_master.file, old_master.length));
+  manifest.old_sha256 = std::move(old_sha);
+  manifest.new_size = new_master.length;
+  TARVIK_ASSIGN(new_sha, FileSha256(new_master.file, new_master.length));
+  manifest.new_sha256 = std::move(new_sha);
+  const auto& attributes = new_master.header().header_bytes;
+  manifest.attributes =
+      PrintableText(std::string(attributes.begin(), attributes.begin() + kAttributesSize));
+  DataWindow old_bytes(old_master.file);
+  DataWindow new_bytes(new_master.file);
+  for (const RecordChange& change : diff.changes) {
+    ModRecord record{ModKindOf(change.kind), change.path, change.of_its_name, {}, {}};
+    if (change.kind != RecordChange::Kind::kAdded) {
+      TARVIK_ASSIGN(sha, RecordSha256(old_bytes, old_master.records()[change.old_index]));
+      record.old_sha256 = std::move(sha);
+    }
+    if (change.kind != RecordChange::Kind::kRemoved) {
+      TARVIK_ASSIGN(sha, RecordSha256(new_bytes, new_master.records()[change.new_index]));
+      record.new_sha256 = std::move(sha);
+    }
+    manifest.records.push_back(std::move(record));
+  }
+  return manifest;
 }
 
 std::string RecordLine(const RecordChange& change) {
@@ -243,12 +293,14 @@ Result<MasterDiff> DiffCommand(Ui& ui, const DiffOptions& options) {
   TARVIK_ASSIGN(diff, CompareMasters(old_master, new_master));
   if (options.extract_into.empty()) return diff;
   TARVIK_TRY(CheckSharedTreeFiles(new_master, diff.new_records_to_extract));
+  TARVIK_ASSIGN(manifest, ManifestOf(old_master, new_master, diff));
   ExtractOptions extraction;
   extraction.master_path = TextOfPath(options.new_master);
   extraction.tree = options.extract_into;
   extraction.changed_files = ChangedTreeFiles::kKeep;
   TARVIK_TRY(
       ExtractChosenRecords(ui, new_master.file, diff.new_records_to_extract, extraction).status());
+  TARVIK_TRY(WriteManifest(options.extract_into, manifest));
   return diff;
 }
 

@@ -22,7 +22,7 @@ struct DiffOptions {
   std::filesystem::path old_master;
   std::filesystem::path new_master;
   // When not empty: the tree into which the new file's changed and added files are written,
-  // a partial tree that `create --partial` puts into the old file.
+  // with the manifest of the mod, a partial tree that `create --partial` puts into the old file.
   std::filesystem::path extract_into;
 };
 
@@ -36,6 +36,10 @@ struct RecordChange {
   // Where several records of either file have this name: which of them it is, from 1, in table
   // order. 0 where the name is one record's alone.
   std::size_t of_its_name = 0;
+  // The record's place in the old file's table (changed, removed) and in the new one's
+  // (changed, added), from 0.
+  std::size_t old_index = 0;
+  std::size_t new_index = 0;
 };
 
 // A difference of the two values of the header, each shown as text.
@@ -80,7 +84,9 @@ std::vector<std::string> DiffLines(const MasterDiff& diff);
 // files. Fails when a file cannot be read, is no master data file, has a table that ends early
 // or a record that cannot be extracted, and with `extract_into` when records of the new file
 // that share one tree file hold other bytes (a partial tree cannot give each its own), or when
-// the extraction fails.
+// the extraction fails. Behind the extracted files it writes the mod's manifest into the tree
+// (mod_manifest.h): both files' sizes and SHA-256, the new attributes string, and for each
+// record that differs the SHA-256 of the bytes it replaces and of its new bytes.
 Result<MasterDiff> DiffCommand(Ui& ui, const DiffOptions& options);
 
 }  // namespace tarvik

@@ -10,5 +10,7 @@ inline constexpr int kExitUsage = 2;
 // status: the tree differs from the master data file (1), or they could not be compared (2).
 inline constexpr int kExitDiffers = 1;
 inline constexpr int kExitTrouble = 2;
+// status --partial of a mod that conflicts with the master data file.
+inline constexpr int kExitModConflicts = 3;
 
 }  // namespace tarvik

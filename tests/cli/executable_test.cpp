@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/mod_manifest.h"
 #include "core/exit_status.h"
+#include "core/sha256.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 
@@ -120,6 +122,47 @@ void NewMaster(const fs::path& folder) { WriteBytes(folder / "NEW.1C", Edited().
 std::string TextOf(const MasterFixture& fixture) {
   testing::Bytes bytes = fixture.Build();
   return std::string(bytes.begin(), bytes.end());
+}
+
+// A mod in "mod", made from QUEEN.1C: its first file edited, with the mod's manifest.
+void Mod(const fs::path& folder) {
+  PartialTree(folder);
+  MasterFixture old_master;
+  old_master.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}};
+  MasterFixture new_master = Edited();
+  new_master.records.pop_back();
+  ModManifest manifest;
+  manifest.tool = "tarvik test";
+  manifest.old_size = old_master.Build().size();
+  manifest.old_sha256 = Sha256Hex(old_master.Build());
+  manifest.new_size = new_master.Build().size();
+  manifest.new_sha256 = Sha256Hex(new_master.Build());
+  manifest.attributes = "\\x00\\x00\\x00\\x00\\x00";
+  manifest.records = {{ModRecord::Kind::kChanged, "JAS/QUEEN.JAS", 0, Sha256Hex(ToBytes("jas")),
+                       Sha256Hex(ToBytes("my edit"))}};
+  ASSERT_TRUE(WriteManifest(folder / "mod", manifest));
+}
+
+// The mod, and a master that holds what it brings already.
+void ModApplied(const fs::path& folder) {
+  Mod(folder);
+  MasterFixture applied = Edited();
+  applied.records.pop_back();
+  WriteBytes(folder / "QUEEN.1C", applied.Build());
+}
+
+// The mod, and a master whose first file something else changed.
+void ModConflicting(const fs::path& folder) {
+  Mod(folder);
+  MasterFixture other;
+  other.records = {{"QUEEN.JAS", "theirs"}, {"ROOMDATA", "room data"}};
+  WriteBytes(folder / "QUEEN.1C", other.Build());
+}
+
+MasterFixture Forced() {
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "my edit"}, {"ROOMDATA", "room data"}};
+  return fixture;
 }
 
 void GoodNew(const fs::path& folder) { WriteBytes(folder / "QUEEN.1C.NEW", ToBytes("kept")); }
@@ -252,6 +295,58 @@ const RunCase kCases[] = {
      "",
      "tarvik: mod/DATA/ROOMDATA: the extracted file is missing\n",
      {}},
+    {"CreateFromAModThatApplies",
+     Mod,
+     {"create", "QUEEN.1C", "-C", "mod", "--partial"},
+     kExitSuccess,
+     "The new master data file is created\n",
+     "",
+     {{"QUEEN.1C.NEW", TextOf(Forced())}}},
+    {"CreateFromAModAlreadyApplied",
+     ModApplied,
+     {"create", "QUEEN.1C", "-C", "mod", "--partial", "--update"},
+     kExitSuccess,
+     "The mod is already applied\n",
+     "",
+     {}},
+    {"CreateFromAModThatConflictsWritesNothing",
+     ModConflicting,
+     {"create", "QUEEN.1C", "-C", "mod", "--partial", "--update"},
+     kExitFailure,
+     "",
+     "tarvik: mod: JAS/QUEEN.JAS was changed by something else since this mod was made\n"
+     "Nothing was written. Add --force to apply it anyway.\n",
+     {}},
+    {"CreateFromAConflictingModWithForce",
+     ModConflicting,
+     {"create", "QUEEN.1C", "-C", "mod", "--partial", "--force"},
+     kExitSuccess,
+     "The new master data file is created\n",
+     "",
+     {{"QUEEN.1C.NEW", TextOf(Forced())}}},
+    {"StatusOfAModThatApplies",
+     Mod,
+     {"status", "QUEEN.1C", "-C", "mod", "--partial"},
+     kExitDiffers,
+     "changed\tJAS/QUEEN.JAS\t3 -> 7 bytes\n1 changed, 1 kept, 0 extra, 0 unchanged\n"
+     "The mod applies cleanly\n",
+     "",
+     {}},
+    {"StatusOfAModAlreadyApplied",
+     ModApplied,
+     {"status", "QUEEN.1C", "-C", "mod", "--partial"},
+     kExitSuccess,
+     "0 changed, 1 kept, 0 extra, 1 unchanged\nThe mod is already applied\n",
+     "",
+     {}},
+    {"StatusOfAModThatConflicts",
+     ModConflicting,
+     {"status", "QUEEN.1C", "-C", "mod", "--partial"},
+     kExitModConflicts,
+     "changed\tJAS/QUEEN.JAS\t6 -> 7 bytes\n1 changed, 1 kept, 0 extra, 0 unchanged\n"
+     "The mod conflicts at JAS/QUEEN.JAS\n",
+     "",
+     {}},
     {"DiffOfAFileWithItself",
      {},
      {"diff", "QUEEN.1C", "QUEEN.1C"},
@@ -278,7 +373,8 @@ const RunCase kCases[] = {
       {"mod/JAS/", ""},
       {"mod/JAS/QUEEN.JAS", "my edit"},
       {"mod/SB/", ""},
-      {"mod/SB/NEW.SB", "new"}}},
+      {"mod/SB/NEW.SB", "new"},
+      {"mod/tarvik-mod.txt", "?"}}},
     {"DiffIntoAFolderWithOtherBytesWritesNothing",
      [](const fs::path& folder) {
        NewMaster(folder);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "commands/mod_manifest.h"
 #include "commands/rebuild_command.h"
 #include "io/file_io.h"
 #include "support/fixtures.h"
@@ -203,7 +205,11 @@ TEST_P(ModTest, PutIntoACopyOfTheOldFileGivesTheNewOne) {
   auto diff = masters.Diff(true);
   ASSERT_TRUE(diff) << diff.error().Describe();
   EXPECT_EQ(masters.ui.status, "Data files are extracted");
-  EXPECT_EQ(FilesBelow(masters.mod()), c.mod_files);
+  // The mod's files, and its manifest in the root.
+  Strings expected_files = c.mod_files;
+  expected_files.push_back(std::string(kModManifestName));
+  std::sort(expected_files.begin(), expected_files.end());
+  EXPECT_EQ(FilesBelow(masters.mod()), expected_files);
 
   fs::path copy = masters.work / "COPY.1C";
   fs::copy_file(masters.old_master(), copy);
