@@ -372,7 +372,7 @@ int RunDiff(const Arguments& arguments, const CommandLineContext& context) {
     return ReportUnreadable(context, diff.error(), kExitTrouble);
   }
   for (const std::string& line : DiffLines(*diff)) context.out << line << "\n";
-  if (!options.extract_into.empty()) PrintTree(context, options.extract_into);
+  if (!options.extract_into.empty() && !diff->equal()) PrintTree(context, options.extract_into);
   return diff->equal() ? kExitSuccess : kExitDiffers;
 }
 

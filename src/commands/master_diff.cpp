@@ -291,7 +291,8 @@ Result<MasterDiff> DiffCommand(Ui& ui, const DiffOptions& options) {
   TARVIK_ASSIGN(old_master, OpenForDiff(options.old_master));
   TARVIK_ASSIGN(new_master, OpenForDiff(options.new_master));
   TARVIK_ASSIGN(diff, CompareMasters(old_master, new_master));
-  if (options.extract_into.empty()) return diff;
+  // Two equal files make no mod: no folder is made for it.
+  if (options.extract_into.empty() || diff.equal()) return diff;
   TARVIK_TRY(CheckSharedTreeFiles(new_master, diff.new_records_to_extract));
   TARVIK_ASSIGN(manifest, ManifestOf(old_master, new_master, diff));
   ExtractOptions extraction;

@@ -375,6 +375,13 @@ const RunCase kCases[] = {
       {"mod/SB/", ""},
       {"mod/SB/NEW.SB", "new"},
       {"mod/tarvik-mod.txt", "?"}}},
+    {"DiffOfEqualMastersMakesNoModFolder",
+     {},
+     {"diff", "QUEEN.1C", "QUEEN.1C", "--extract", "mod"},
+     kExitSuccess,
+     "0 changed, 0 added, 0 removed, 2 unchanged\n",
+     "",
+     {}},
     {"DiffIntoAFolderWithOtherBytesWritesNothing",
      [](const fs::path& folder) {
        NewMaster(folder);

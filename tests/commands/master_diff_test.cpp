@@ -231,7 +231,6 @@ TEST_P(ModTest, PutIntoACopyOfTheOldFileGivesTheNewOne) {
 INSTANTIATE_TEST_SUITE_P(
     Mods, ModTest,
     ::testing::Values(
-        ModCase{"Nothing", [](MasterFixture&) {}, {}},
         ModCase{"OneChangedFile",
                 [](MasterFixture& game) { game.records[4].data = "sb data, translated"; },
                 {"SB/020001P2.SB"}},
@@ -278,6 +277,15 @@ TEST(MasterDiffOfRecordsOfOneName, NamesThoseTheNewFileNoLongerHas) {
   ASSERT_TRUE(diff) << diff.error().Describe();
   EXPECT_EQ(DiffLines(*diff), (Strings{"removed\tJAS/QUEEN.JAS\trecord 3 of that name",
                                        "0 changed, 0 added, 1 removed, 6 unchanged"}));
+}
+
+// Two equal files make no mod: the folder is not made, and nothing is written.
+TEST(ModOfEqualMasters, MakesNoFolder) {
+  TwoMasters masters([](MasterFixture&) {});
+  auto diff = masters.Diff(true);
+  ASSERT_TRUE(diff) << diff.error().Describe();
+  EXPECT_TRUE(diff->equal());
+  EXPECT_FALSE(fs::exists(masters.mod()));
 }
 
 // Records of the new file that share a tree file but hold other bytes: no partial tree can give
