@@ -40,15 +40,13 @@ std::size_t PrintableCharacterLength(std::string_view text) {
   return well_formed && character > kLastUtf8ControlCharacter ? length : 0;
 }
 
-}  // namespace
-
-std::string PrintableText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// Appends `text` with its control bytes and bytes of no well-formed character escaped, and
+// with `double_backslashes` every backslash doubled.
+void AppendPrintable(std::string& out, std::string_view text, bool double_backslashes) {
   while (!text.empty()) {
     auto byte = static_cast<std::uint8_t>(text[0]);
     std::size_t taken = 1;
-    if (byte == kBackslash && !kBackslashSeparatesNames) {
+    if (byte == kBackslash && double_backslashes) {
       // Doubled, so that a backslash in a name never reads like the start of an escape.
       out += "\\\\";
     } else if (byte >= kFirstPrintable && byte < kDelete) {
@@ -61,7 +59,27 @@ std::string PrintableText(std::string_view text) {
     }
     text.remove_prefix(taken);
   }
+}
+
+}  // namespace
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendPrintable(out, text, !kBackslashSeparatesNames);
   return out;
+}
+
+std::string PrintableLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (;;) {
+    std::size_t line_break = text.find('\n');
+    AppendPrintable(out, text.substr(0, line_break), false);
+    if (line_break == std::string_view::npos) return out;
+    out += '\n';
+    text.remove_prefix(line_break + 1);
+  }
 }
 
 std::string ListOfNames(const std::vector<std::string>& names, std::string_view line_break,

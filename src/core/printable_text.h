@@ -15,6 +15,11 @@ namespace tarvik {
 // byte. Where a backslash separates the names of a path (Windows), it stays as it is.
 std::string PrintableText(std::string_view text);
 
+// A text of several lines for a window (a tooltip), where no terminal reads it: the control
+// bytes within each line escaped as PrintableText does, the lines kept apart by real line
+// breaks, and a backslash as it is.
+std::string PrintableLines(std::string_view text);
+
 // Names for people, one on each line (joined by `line_break`): the first `shown` of them, then
 // "and N more" for the rest, so that a list of thousands stays readable.
 std::string ListOfNames(const std::vector<std::string>& names, std::string_view line_break,

@@ -26,6 +26,12 @@ TEST_P(Printable, ShowsControlBytesEscaped) {
   EXPECT_EQ(PrintableText(GetParam().text), GetParam().shown);
 }
 
+class PrintableLinesTest : public ::testing::TestWithParam<PrintableRow> {};
+
+TEST_P(PrintableLinesTest, KeepsLineBreaksAndEscapesWithinLines) {
+  EXPECT_EQ(PrintableLines(GetParam().text), GetParam().shown);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, Printable,
     ::testing::Values(PrintableRow{"PlainNameStays", "QUEEN.JAS", "QUEEN.JAS"},
@@ -51,6 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // U+110000, one past the last code point there is.
                       PrintableRow{"AboveTheLastCodePoint", "\xf4\x90\x80\x80",
                                    "\\xf4\\x90\\x80\\x80"}),
+    [](const ::testing::TestParamInfo<PrintableRow>& info) { return info.param.name; });
+
+// A cause of several lines for a window's tooltip: its line breaks stay, a backslash stays as
+// it is, and only what would not show within a line is escaped.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PrintableLinesTest,
+    ::testing::Values(
+        PrintableRow{"LinesStayApart", "2 files differ:\nJAS/A.JAS\nJAS/B.JAS",
+                     "2 files differ:\nJAS/A.JAS\nJAS/B.JAS"},
+        PrintableRow{"ControlBytesInANameEscaped", "differ:\nA\x1b[2J.JAS\tB",
+                     "differ:\nA\\x1b[2J.JAS\\x09B"},
+        PrintableRow{"CarriageReturnEscaped", "a\r\nb", "a\\x0d\nb"},
+        PrintableRow{"BackslashAsItIs", "..\\X.BAT: no such file", "..\\X.BAT: no such file"},
+        PrintableRow{"EmptyLinesKept", "\n\n", "\n\n"}),
     [](const ::testing::TestParamInfo<PrintableRow>& info) { return info.param.name; });
 
 }  // namespace

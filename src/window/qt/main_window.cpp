@@ -35,12 +35,12 @@ bool IsEnter(const QEvent& event) {
   return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// A tooltip that shows the cause as it is: Qt takes a tooltip that looks like markup for rich
-// text, so such a cause is escaped and given as rich text itself.
+// A tooltip that shows the cause as it is, line by line: Qt takes a tooltip that looks like
+// markup for rich text, so such a cause is escaped and given as rich text itself.
 QString PlainTooltip(const std::string& cause) {
-  QString text = ToQString(PrintableText(cause));
+  QString text = ToQString(PrintableLines(cause));
   if (!Qt::mightBeRichText(text)) return text;
-  return "<qt>" + text.toHtmlEscaped() + "</qt>";
+  return "<qt>" + text.toHtmlEscaped().replace('\n', "<br>") + "</qt>";
 }
 
 // The message box shows lines joined by the platform's line break.

@@ -752,7 +752,7 @@ void Win32Window::ShowFilename(const std::string& text) { SetText(Control("TextF
 void Win32Window::FocusFilename() { ::SetFocus(Control("TextFilename")); }
 
 void Win32Window::ShowStatus(const std::string& text, const std::string& tooltip) {
-  SetTooltip(Control("LabelInfo"), PrintableText(tooltip));
+  SetTooltip(Control("LabelInfo"), PrintableLines(tooltip));
   SetText(Control("LabelInfo"), PrintableText(text));
 }
 
