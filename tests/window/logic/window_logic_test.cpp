@@ -465,6 +465,23 @@ TEST(WindowLogicCommands, ExtractAndCreateTakeTheControlsAndNameTheTreeFolder) {
   EXPECT_TRUE(std::filesystem::exists(t.Master() + ".NEW"));
 }
 
+// The box "Show progress per file" dimmed: the per-file bar takes each file's length (3 bytes,
+// the one record's), ticked it advances through it too, and unticked it is left alone.
+TEST(WindowLogicCommands, TheDimmedProgressBoxShowsEachFilesLength) {
+  for (int box : {kUnchecked, kDimmed, kChecked}) {
+    SCOPED_TRACE(box);
+    LogicUnderTest t;
+    t.logic.TextFilenameChange(t.Master());
+    t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, kUnchecked);
+    t.logic.CheckBoxClick(CheckBox::kShowProgressCurrent, box);
+    t.logic.BtnExtractClick();
+    float laid_out = t.logic.Progress(Bar::kCurrent).Max();
+    t.logic.BtnInsertClick();
+    ASSERT_EQ(t.logic.Status(), "The new master data file is created");
+    EXPECT_EQ(t.logic.Progress(Bar::kCurrent).Max(), box == kUnchecked ? laid_out : 3.0F);
+  }
+}
+
 // A tree file left empty by a crash stops Create and Update before anything is written; the
 // status line says so and its tooltip names the file.
 TEST(WindowLogicCommands, CreateStopsAtAnEmptiedTreeFileAndSaysWhy) {
