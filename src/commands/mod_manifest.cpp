@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/sha256.h"
+#include "core/text_fields.h"
 
 namespace tarvik {
 namespace {
@@ -24,16 +25,6 @@ constexpr std::string_view kOfItsNameSuffix = " of that name";
 constexpr std::string_view kWorkSuffix = ".TEMP";
 // A manifest of the largest table takes a few MiB; anything much longer is no manifest.
 constexpr std::uint64_t kLongestManifest = 64 << 20;
-
-std::vector<std::string_view> FieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t from = 0;;) {
-    std::size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
-    if (tab == std::string_view::npos) return fields;
-    from = tab + 1;
-  }
-}
 
 bool IsSha256Hex(std::string_view text) {
   return text.size() == 2 * kSha256Size && std::all_of(text.begin(), text.end(), [](char c) {
@@ -105,7 +96,7 @@ std::optional<ModRecord> ParseRecord(std::string_view key, std::vector<std::stri
 
 // Takes one line of facts into the manifest; false when the line is not as written.
 bool TakeLine(std::string_view line, ModManifest& manifest) {
-  std::vector<std::string_view> fields = FieldsOf(line);
+  std::vector<std::string_view> fields = FieldsOf(line, '\t');
   std::string_view key = fields.front();
   fields.erase(fields.begin());
   if (key == kChangedKey || key == kRemovedKey) {

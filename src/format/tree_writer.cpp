@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "core/text_fields.h"
 #include "io/path_separator.h"
 
 namespace tarvik {
@@ -87,13 +88,7 @@ std::optional<std::string_view> WorkNameEnding(std::string_view name) {
   }
   if (!ending) return std::nullopt;
   rest.remove_suffix(ending->size());
-  std::vector<std::string_view> parts;
-  for (std::size_t from = 0;;) {
-    std::size_t dash = rest.find('-', from);
-    parts.push_back(rest.substr(from, dash == std::string_view::npos ? dash : dash - from));
-    if (dash == std::string_view::npos) break;
-    from = dash + 1;
-  }
+  std::vector<std::string_view> parts = FieldsOf(rest, '-');
   bool numbers = (parts.size() == 2 || parts.size() == 3) && AllDigits(parts.front(), false) &&
                  AllDigits(parts.back(), false) && (parts.size() == 2 || AllDigits(parts[1], true));
   return numbers ? ending : std::nullopt;
