@@ -556,10 +556,12 @@ const std::vector<CommandRow>& Commands() {
        "write the packed files into the tree",
        "Writes every file packed in MASTER into the tree, one folder for each file type\n"
        "(QUEEN.JAS lands in JAS/QUEEN.JAS), or with PATTERNs (*, ?, [...], matched\n"
-       "without regard to case against NAME or TYPE/NAME) the files they match. A tree\n"
-       "file that already holds its packed bytes is left as it is. When a tree file\n"
-       "differs (you changed it), nothing is written and the files are named, unless\n"
-       "--overwrite is given. Ends with the path of the tree on stderr.\n",
+       "without regard to case against NAME or TYPE/NAME; * and ? never match /) the\n"
+       "files they match. A tree file that already holds its packed bytes is left as it\n"
+       "is. When a tree file differs (you changed it), nothing is written and the files\n"
+       "are named, unless --overwrite is given. Ends with the path of the tree on\n"
+       "stderr. With -O the files' bytes go to stdout, in table order, and no tree is\n"
+       "used.\n",
        {kTreeOption,
         {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
         {kToOutputName, 'O', "", "write the files' bytes to stdout instead, nothing into a tree"},
@@ -646,7 +648,8 @@ const std::vector<CommandRow>& Commands() {
        kAnyNumber,
        "show the table: name, type, offset, size",
        "Prints one line for every record of MASTER's table (or every record a PATTERN\n"
-       "matches): name, type, offset and size, separated by tabs.\n",
+       "matches, as extract matches them; * and ? never match /): name, type, offset\n"
+       "and size, separated by tabs.\n",
        {{"long", 'l', "", "aligned columns under a header, sizes for people, a total"},
         kHelpOption},
        RunList},

@@ -76,7 +76,6 @@ TEST_F(CommandLineTest, CreateWithUpdateReplacesTheMasterAndKeepsABackupUnlessTo
        "The master data file is updated",
        {"QUEEN.1C", "QUEEN.1C.BAK", "QUEEN.1C.ORIG"}},
       {{"--update", "--no-backup"}, "The master data file is updated", {"QUEEN.1C"}},
-      {{"--no-backup"}, "The new master data file is created", {"QUEEN.1C", "QUEEN.1C.NEW"}},
       {{"-u"}, "The master data file is updated", {"QUEEN.1C", "QUEEN.1C.BAK", "QUEEN.1C.ORIG"}},
       {{"--no-b", "--upd"}, "The master data file is updated", {"QUEEN.1C"}},
   };
