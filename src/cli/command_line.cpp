@@ -1,10 +1,13 @@
 #include "cli/command_line.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "attributes/support_check.h"
 #include "cli/commands.h"
 #include "cli/help.h"
+#include "cli/packed_output.h"
 #include "cli/table_listing.h"
 #include "cli/terminal_ui.h"
 #include "commands/extract_command.h"
@@ -34,6 +38,7 @@
 #include "format/selection.h"
 #include "format/table_reader.h"
 #include "io/file_io.h"
+#include "rebuild/rebuild.h"
 
 namespace tarvik {
 namespace {
@@ -45,11 +50,28 @@ constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 constexpr std::string_view kPartialName = "partial";
 constexpr std::string_view kExtractName = "extract";
 constexpr std::string_view kForceName = "force";
+constexpr std::string_view kToOutputName = "to-stdout";
+
+// Options that do something only beside another: given without it, each is a usage error, as
+// an option the command does not take at all.
+struct OptionNeed {
+  std::string_view option;
+  std::string_view needs;
+};
+constexpr OptionNeed kOptionNeeds[] = {{"no-backup", "update"}, {kForceName, kPartialName}};
+// Options that have no effect beside another (or contradict it).
+constexpr std::pair<std::string_view, std::string_view> kOptionsExcluded[] = {
+    {"quiet", "verbose"},    {kToOutputName, "tree"},  {kToOutputName, "overwrite"},
+    {kToOutputName, "jobs"}, {kToOutputName, "quiet"}, {kToOutputName, "verbose"},
+};
 
 // Options that more than one command takes.
 const OptionRow kHelpOption{"help", 'h', "", "show this help and stop"};
 const OptionRow kTreeOption{"tree", 'C', "DIR", "the tree is DIR instead of the program directory"};
 const OptionRow kQuietOption{"quiet", 'q', "", "print nothing on success (errors still show)"};
+// Of the commands that compare: the exit status alone says equal or different.
+const OptionRow kSilentOption{"quiet", 'q', "",
+                              "print nothing: the exit status tells (errors still show)"};
 const OptionRow kVerboseOption{"verbose", 'v', "", "print TYPE/NAME of every file as it is done"};
 const OptionRow kJobsOption{
     "jobs", 'j', "N", "work with N threads at once (default: 4, or the processors there are)"};
@@ -237,7 +259,48 @@ void PrintTree(const CommandLineContext& context, const std::filesystem::path& t
               << "\n";
 }
 
+// A tree that holds only a few of the master's files, the rest missing, is likely a partial one
+// made without saying so: more of its files are missing than are there, and at least one is.
+bool LooksPartial(const TreeStatus& status) {
+  std::size_t there = status.changed + status.empty + status.unchanged;
+  return !status.partial && there > 0 && status.missing > there;
+}
+
+// Once, behind the report of such a tree, on the error output: what it lacks and the option
+// that takes the rest from the master.
+void PrintPartialHint(const CommandLineContext& context, const TreeStatus& status) {
+  if (!LooksPartial(status)) return;
+  context.err << NumberWithThousands(status.missing) << " files are missing; to take them from "
+              << "the master, add --" << kPartialName << "\n";
+}
+
+// The standard output takes the packed bytes as they are: on Windows not translated as text
+// (a line feed would gain a carriage return). A closed pipe is a failed write, told as every
+// other, rather than the end of the process.
+void PrepareOutputForBytes(const CommandLineContext& context) {
+  if (&context.out != &std::cout) return;
+  std::cout.flush();
+#ifdef _WIN32
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+#else
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+// extract --to-stdout: the chosen packed files' bytes on the standard output, no tree.
+int RunExtractToOutput(const Arguments& arguments, const CommandLineContext& context) {
+  PrepareOutputForBytes(context);
+  Status outcome = WritePackedFiles(arguments.operands.front(), PatternsOf(arguments), context.out);
+  if (!outcome) return ReportUnreadable(context, outcome.error());
+  return kExitSuccess;
+}
+
+// What the extraction says when it wrote no file: the tree held every chosen file already.
+constexpr std::string_view kNothingWritten =
+    "Nothing was written: the tree already holds the packed files";
+
 int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
+  if (arguments.Has(kToOutputName)) return RunExtractToOutput(arguments, context);
   std::filesystem::path tree = TreeOf(arguments, context);
   TerminalUi ui = MakeUi(arguments, context);
   ExtractOptions options;
@@ -255,8 +318,28 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
     return kExitFailure;
   }
   int status = Report(context, arguments, ui, outcome);
-  if (outcome && !TalkOf(arguments).quiet) PrintTree(context, tree);
+  if (outcome && !TalkOf(arguments).quiet) {
+    if (ui.entries_done() == 0) context.err << kNothingWritten << "\n";
+    PrintTree(context, tree);
+  }
   return status;
+}
+
+bool Exists(const std::string& path) {
+  auto entry = StatEntry(PathFromText(path));
+  return entry.ok() && entry->kind != EntryKind::kMissing;
+}
+
+// "m.1c updated; backup m.1c.BAK; first original kept as m.1c.ORIG": the file an update
+// replaced and the backups it kept, the original named as made now or as it stays.
+std::string UpdateNames(const RebuildOptions& options, bool had_original) {
+  std::string master = PrintableText(options.master_path);
+  std::string line = master + " updated; ";
+  if (!options.backup) return line + "no backup kept";
+  line += "backup " + master + std::string(kBackupSuffix) + "; ";
+  std::string original = master + std::string(kOriginalSuffix);
+  return line +
+         (had_original ? "first original stays " + original : "first original kept as " + original);
 }
 
 // How a rebuild stopped by empty tree files goes on: with their packed bytes taken back, or
@@ -286,6 +369,7 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   }
   TerminalUi ui = MakeUi(arguments, context);
   RebuildState state;
+  const bool had_original = Exists(options.master_path + std::string(kOriginalSuffix));
   Status outcome;
   if (!options.partial) {
     outcome = RebuildCommand(ui, state, options);
@@ -300,7 +384,16 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
     PrintChangedFilesKept(context, outcome.error(), EmptyFilesHint(arguments));
     return kExitFailure;
   }
-  return Report(context, arguments, ui, outcome);
+  int status = Report(context, arguments, ui, outcome);
+  if (!outcome && outcome.error().kind == ErrorKind::kNotFound && !options.partial) {
+    // A tree file missing: the tree may be a partial one, given without --partial.
+    auto tree_status = CompareTreeWithMaster(PathFromText(options.master_path), options.tree);
+    if (tree_status) PrintPartialHint(context, *tree_status);
+  }
+  if (outcome && options.update && !TalkOf(arguments).quiet) {
+    context.err << UpdateNames(options, had_original) << "\n";
+  }
+  return status;
 }
 
 int RunList(const Arguments& arguments, const CommandLineContext& context) {
@@ -339,12 +432,16 @@ int RunStatus(const Arguments& arguments, const CommandLineContext& context) {
   auto status = CompareTreeWithMaster(PathFromText(arguments.operands.front()),
                                       TreeOf(arguments, context), arguments.Has(kPartialName));
   if (!status) return ReportUnreadable(context, status.error(), kExitTrouble);
-  for (const std::string& line : StatusLines(*status)) context.out << line << "\n";
+  bool quiet = arguments.Has(kSilentOption.long_name);
+  if (!quiet) {
+    for (const std::string& line : StatusLines(*status)) context.out << line << "\n";
+    PrintPartialHint(context, *status);
+  }
   if (arguments.Has(kPartialName)) {
     auto mod = CheckModOfTree(PathFromText(arguments.operands.front()), TreeOf(arguments, context));
     if (!mod) return ReportUnreadable(context, mod.error(), kExitTrouble);
     if (*mod) {
-      context.out << ModFitLine(**mod) << "\n";
+      if (!quiet) context.out << ModFitLine(**mod) << "\n";
       return ModFitExitStatus((*mod)->fit);
     }
   }
@@ -371,8 +468,10 @@ int RunDiff(const Arguments& arguments, const CommandLineContext& context) {
     }
     return ReportUnreadable(context, diff.error(), kExitTrouble);
   }
-  for (const std::string& line : DiffLines(*diff)) context.out << line << "\n";
-  if (!options.extract_into.empty() && !diff->equal()) PrintTree(context, options.extract_into);
+  if (!arguments.Has(kSilentOption.long_name)) {
+    for (const std::string& line : DiffLines(*diff)) context.out << line << "\n";
+    if (!options.extract_into.empty() && !diff->equal()) PrintTree(context, options.extract_into);
+  }
   return diff->equal() ? kExitSuccess : kExitDiffers;
 }
 
@@ -418,8 +517,15 @@ std::optional<std::string> ProblemWith(const CommandRow& command, const Argument
       return "option --" + std::string(folder_option) + " needs DIR, not an empty name";
     }
   }
-  if (arguments.Has(kQuietOption.long_name) && arguments.Has(kVerboseOption.long_name)) {
-    return "--quiet and --verbose exclude each other";
+  for (const auto& [option, other] : kOptionsExcluded) {
+    if (arguments.Has(option) && arguments.Has(other)) {
+      return "--" + std::string(option) + " and --" + std::string(other) + " exclude each other";
+    }
+  }
+  for (const OptionNeed& need : kOptionNeeds) {
+    if (arguments.Has(need.option) && !arguments.Has(need.needs)) {
+      return "--" + std::string(need.option) + " needs --" + std::string(need.needs);
+    }
   }
   if (auto attributes = arguments.Value("attributes")) {
     if (Status valid = CheckAttributesText(*attributes); !valid) {
@@ -503,12 +609,15 @@ const std::vector<CommandRow>& Commands() {
        "write the packed files into the tree",
        "Writes every file packed in MASTER into the tree, one folder for each file type\n"
        "(QUEEN.JAS lands in JAS/QUEEN.JAS), or with PATTERNs (*, ?, [...], matched\n"
-       "without regard to case against NAME or TYPE/NAME) the files they match. A tree\n"
-       "file that already holds its packed bytes is left as it is. When a tree file\n"
-       "differs (you changed it), nothing is written and the files are named, unless\n"
-       "--overwrite is given. Ends with the path of the tree on stderr.\n",
+       "without regard to case against NAME or TYPE/NAME; * and ? never match /) the\n"
+       "files they match. A tree file that already holds its packed bytes is left as it\n"
+       "is. When a tree file differs (you changed it), nothing is written and the files\n"
+       "are named, unless --overwrite is given. Ends with the path of the tree on\n"
+       "stderr. With -O the files' bytes go to stdout, in table order, and no tree is\n"
+       "used.\n",
        {kTreeOption,
         {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
+        {kToOutputName, 'O', "", "write the files' bytes to stdout instead, nothing into a tree"},
         kJobsOption,
         kQuietOption,
         kVerboseOption,
@@ -556,6 +665,7 @@ const std::vector<CommandRow>& Commands() {
        "is already applied (0), or conflicts, and where (3).\n",
        {kTreeOption,
         {kPartialName, 0, "", "a partial tree: files not in it are kept, not missing"},
+        kSilentOption,
         kHelpOption},
        RunStatus,
        kExitTrouble},
@@ -577,6 +687,7 @@ const std::vector<CommandRow>& Commands() {
        "in by a partial rebuild. Exit status 0 when they are equal, 1 when they\n"
        "differ, 2 for trouble.\n",
        {{kExtractName, 0, "DIR", "write NEW's changed and added files into the tree DIR"},
+        kSilentOption,
         kHelpOption},
        RunDiff,
        kExitTrouble},
@@ -599,7 +710,8 @@ const std::vector<CommandRow>& Commands() {
        kAnyNumber,
        "show the table: name, type, offset, size",
        "Prints one line for every record of MASTER's table (or every record a PATTERN\n"
-       "matches): name, type, offset and size, separated by tabs.\n",
+       "matches, as extract matches them; * and ? never match /): name, type, offset\n"
+       "and size, separated by tabs.\n",
        {{"long", 'l', "", "aligned columns under a header, sizes for people, a total"},
         kHelpOption},
        RunList},

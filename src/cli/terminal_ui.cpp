@@ -53,6 +53,7 @@ void TerminalUi::SetBusy(bool busy) {
 }
 
 void TerminalUi::EntryDone(const std::string& filetype, const std::string& filename) {
+  ++entries_done_;
   if (entry_stream_ == nullptr) return;
   ClearProgressLine();  // the next repaint draws it again below the entry's line
   *entry_stream_ << PrintableText(filetype) << '/' << PrintableText(filename) << '\n';

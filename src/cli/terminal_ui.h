@@ -31,6 +31,8 @@ class TerminalUi : public Ui {
 
   const std::string& status() const { return status_; }
   const std::string& cause() const { return cause_; }
+  // How many files were written or inserted, shown or not.
+  std::size_t entries_done() const { return entries_done_; }
 
   void ShowStatus(const std::string& message, const std::string& cause) override;
   ProgressBar& Progress(Bar bar) override;
@@ -57,6 +59,7 @@ class TerminalUi : public Ui {
   ProgressBar current_;
   std::chrono::steady_clock::time_point last_repaint_{};
   bool line_open_ = false;
+  std::size_t entries_done_ = 0;
 };
 
 }  // namespace tarvik

@@ -96,13 +96,6 @@ Result<std::vector<std::string>> ExtraFiles(const std::vector<TableRecord>& reco
   return extra;
 }
 
-// "7,001": the digits in groups of three, for people.
-std::string NumberWithThousands(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
-}
-
 std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
   if (file.records.size() < 2) return {};
   std::vector<std::size_t> numbers;
@@ -111,6 +104,12 @@ std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
 }
 
 }  // namespace
+
+std::string NumberWithThousands(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
 
 Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::path& tree_root,
                                          bool partial) {

@@ -62,6 +62,9 @@ std::string DescribeDifference(const TreeDifference& difference);
 // when there are any: "2 changed, 3 empty, 1 missing, 1 extra, 7665 unchanged".
 std::string DescribeTreeStatus(const TreeStatus& status);
 
+// "7,001": the digits in groups of three, for people.
+std::string NumberWithThousands(std::uint64_t number);
+
 // The lines the status command prints: one for every difference, then the counts.
 std::vector<std::string> StatusLines(const TreeStatus& status);
 

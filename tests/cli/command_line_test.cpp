@@ -76,7 +76,6 @@ TEST_F(CommandLineTest, CreateWithUpdateReplacesTheMasterAndKeepsABackupUnlessTo
        "The master data file is updated",
        {"QUEEN.1C", "QUEEN.1C.BAK", "QUEEN.1C.ORIG"}},
       {{"--update", "--no-backup"}, "The master data file is updated", {"QUEEN.1C"}},
-      {{"--no-backup"}, "The new master data file is created", {"QUEEN.1C", "QUEEN.1C.NEW"}},
       {{"-u"}, "The master data file is updated", {"QUEEN.1C", "QUEEN.1C.BAK", "QUEEN.1C.ORIG"}},
       {{"--no-b", "--upd"}, "The master data file is updated", {"QUEEN.1C"}},
   };
@@ -148,6 +147,9 @@ struct TalkCase {
   std::vector<std::string> args;  // the master and --tree follow
   std::string out;
   bool tree_line;  // whether stderr names the tree
+  // What stderr says before that: the update's names ("MASTER" for the master's path), or that
+  // the extraction found nothing to write.
+  std::string said = "";
   friend void PrintTo(const TalkCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -160,8 +162,16 @@ TEST_P(TalkTest, PrintsWhatTheOptionsAskFor) {
   args.insert(args.end(), {Master(), "--tree", tree});
   ASSERT_EQ(Run(args), kExitSuccess) << err.str();
   EXPECT_EQ(out.str(), GetParam().out);
-  EXPECT_EQ(err.str(), GetParam().tree_line ? "The tree is " + tree + "\n" : "");
+  std::string said = GetParam().said;
+  for (auto at = said.find("MASTER"); at != std::string::npos; at = said.find("MASTER", at)) {
+    said.replace(at, 6, Master());
+    at += Master().size();
+  }
+  EXPECT_EQ(err.str(), said + (GetParam().tree_line ? "The tree is " + tree + "\n" : ""));
 }
+
+const std::string kNothingWritten =
+    "Nothing was written: the tree already holds the packed files\n";
 
 const std::string kBothEntries = "JAS/QUEEN.JAS\nDATA/ROOMDATA\n";
 
@@ -178,28 +188,32 @@ TEST_F(CommandLineTest, VerboseExtractionNamesTheFilesWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, TalkTest,
-    ::testing::Values(TalkCase{"extract", {"extract"}, "Data files are extracted\n", true},
-                      TalkCase{"extract_quiet", {"extract", "-q"}, "", false},
-                      TalkCase{"extract_quiet_long", {"extract", "--quiet"}, "", false},
-                      TalkCase{"extract_verbose",
-                               {"extract", "-v"},
-                               "Data files are extracted\n",  // both hold their bytes already
-                               true},
-                      TalkCase{"extract_verbose_long",
-                               {"extract", "--verbose"},
-                               "Data files are extracted\n",  // both hold their bytes already
-                               true},
-                      TalkCase{
-                          "create", {"create"}, "The new master data file is created\n", false},
-                      TalkCase{"create_quiet", {"create", "-q"}, "", false},
-                      TalkCase{"create_verbose",
-                               {"create", "-v"},
-                               kBothEntries + "The new master data file is created\n",
-                               false},
-                      TalkCase{"update_verbose",
-                               {"create", "-uv"},
-                               kBothEntries + "The master data file is updated\n",
-                               false}),
+    ::testing::Values(
+        TalkCase{"extract", {"extract"}, "Data files are extracted\n", true, kNothingWritten},
+        TalkCase{"extract_quiet", {"extract", "-q"}, "", false},
+        TalkCase{"extract_quiet_long", {"extract", "--quiet"}, "", false},
+        TalkCase{"extract_verbose",
+                 {"extract", "-v"},
+                 "Data files are extracted\n",  // both hold their bytes already
+                 true,
+                 kNothingWritten},
+        TalkCase{"extract_verbose_long",
+                 {"extract", "--verbose"},
+                 "Data files are extracted\n",  // both hold their bytes already
+                 true,
+                 kNothingWritten},
+        TalkCase{"create", {"create"}, "The new master data file is created\n", false},
+        TalkCase{"create_quiet", {"create", "-q"}, "", false},
+        TalkCase{"create_verbose",
+                 {"create", "-v"},
+                 kBothEntries + "The new master data file is created\n",
+                 false},
+        TalkCase{"update_verbose",
+                 {"create", "-uv"},
+                 kBothEntries + "The master data file is updated\n",
+                 false,
+                 "MASTER updated; backup MASTER.BAK; first original kept as "
+                 "MASTER.ORIG\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CommandLineTest, QuietStillReportsAFailure) {

@@ -1,8 +1,12 @@
 // The real program, run as a user runs it: for each case its exit status, what it printed on
 // stdout and stderr, and the files of its folder before and after.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -163,6 +167,35 @@ MasterFixture Forced() {
   MasterFixture fixture;
   fixture.records = {{"QUEEN.JAS", "my edit"}, {"ROOMDATA", "room data"}};
   return fixture;
+}
+
+// The tree "tree" as an extraction leaves it: every file holds its packed bytes.
+void ExtractedTree(const fs::path& folder) {
+  EditedTree(folder);
+  WriteBytes(folder / "tree" / "JAS" / "QUEEN.JAS", ToBytes("jas"));
+}
+
+// BIG.1C, a master of three records, and a tree "mod" that holds only the first one's file.
+void FewFilesOfThree(const fs::path& folder) {
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}, {"NEW.SB", "new"}};
+  WriteBytes(folder / "BIG.1C", fixture.Build());
+  PartialTree(folder);
+  WriteBytes(folder / "mod" / "JAS" / "QUEEN.JAS", ToBytes("jas"));
+}
+
+// BIN.1C, whose packed files hold line ends, a zero byte and bytes beyond ASCII.
+const std::string kBinaryBytes = std::string("a\nb\r\n\0\xff", 7);
+void BinaryMaster(const fs::path& folder) {
+  MasterFixture fixture;
+  fixture.records = {{"ONE.SB", kBinaryBytes}, {"TWO.TXT", "line\r\n"}};
+  WriteBytes(folder / "BIN.1C", fixture.Build());
+}
+
+std::string MasterText() {
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}};
+  return TextOf(fixture);
 }
 
 void GoodNew(const fs::path& folder) { WriteBytes(folder / "QUEEN.1C.NEW", ToBytes("kept")); }
@@ -416,10 +449,210 @@ const RunCase kCases[] = {
      "",
      "tarvik: warning: ScummVM does not support XYZ99 (platform X, language Y, version Z99)\n",
      {{"QUEEN.1C.NEW", "?"}}},
+    // The exit status alone: nothing on stdout, trouble still on stderr.
+    {"StatusQuietOfATreeThatDiffers",
+     EditedTree,
+     {"status", "-q", "QUEEN.1C", "-C", "tree"},
+     kExitDiffers,
+     "",
+     "",
+     {}},
+    {"StatusQuietOfAnUnchangedTree",
+     ExtractedTree,
+     {"status", "QUEEN.1C", "--tree=tree", "--quiet"},
+     kExitSuccess,
+     "",
+     "",
+     {}},
+    {"StatusQuietOfATreeThatLacksMostFiles",
+     FewFilesOfThree,
+     {"status", "-q", "BIG.1C", "-C", "mod"},
+     kExitDiffers,
+     "",
+     "",
+     {}},
+    {"StatusQuietOfATreeThatIsNotThere",
+     {},
+     {"status", "-q", "QUEEN.1C", "-C", "nosuchtree"},
+     kExitTrouble,
+     "",
+     "tarvik: nosuchtree: no such folder\n",
+     {}},
+    {"DiffQuietOfTwoMasters",
+     NewMaster,
+     {"diff", "-q", "QUEEN.1C", "NEW.1C"},
+     kExitDiffers,
+     "",
+     "",
+     {}},
+    {"DiffQuietOfAFileWithItself",
+     {},
+     {"diff", "QUEEN.1C", "QUEEN.1C", "-q"},
+     kExitSuccess,
+     "",
+     "",
+     {}},
+    {"DiffQuietOfAMasterThatIsNotThere",
+     {},
+     {"diff", "-q", "QUEEN.1C", "nosuch.1c"},
+     kExitTrouble,
+     "",
+     "tarvik: nosuch.1c: no such file\n",
+     {}},
+    {"DiffQuietStillExtracts",
+     NewMaster,
+     {"diff", "-q", "QUEEN.1C", "NEW.1C", "--extract", "mod"},
+     kExitDiffers,
+     "",
+     "",
+     {{"mod/", ""},
+      {"mod/JAS/", ""},
+      {"mod/JAS/QUEEN.JAS", "my edit"},
+      {"mod/SB/", ""},
+      {"mod/SB/NEW.SB", "new"},
+      {"mod/tarvik-mod.txt", "?"}}},
+    // More files missing than there (and one there at least): the hint, once, behind the report.
+    {"StatusOfATreeThatLacksMostFilesHintsAtPartial",
+     FewFilesOfThree,
+     {"status", "BIG.1C", "-C", "mod"},
+     kExitDiffers,
+     "missing\tDATA/ROOMDATA\nmissing\tSB/NEW.SB\n0 changed, 2 missing, 0 extra, 1 unchanged\n",
+     "2 files are missing; to take them from the master, add --partial\n",
+     {}},
+    {"CreateFromATreeThatLacksMostFilesHintsAtPartial",
+     FewFilesOfThree,
+     {"create", "BIG.1C", "-C", "mod"},
+     kExitFailure,
+     "",
+     "tarvik: mod/DATA/ROOMDATA: the extracted file is missing\n"
+     "2 files are missing; to take them from the master, add --partial\n",
+     {}},
+    {"StatusOfATreeThatLacksAllFilesGivesNoHint",
+     [](const fs::path& folder) { fs::create_directory(folder / "mod"); },
+     {"status", "QUEEN.1C", "-C", "mod"},
+     kExitDiffers,
+     "missing\tJAS/QUEEN.JAS\nmissing\tDATA/ROOMDATA\n0 changed, 2 missing, 0 extra, 0 unchanged\n",
+     "",
+     {}},
+    // The packed bytes on stdout, in table order, whatever order the patterns have.
+    {"ExtractToStdoutWritesEveryPackedFile",
+     {},
+     {"extract", "-O", "QUEEN.1C"},
+     kExitSuccess,
+     "jasroom data",
+     "",
+     {}},
+    {"ExtractToStdoutKeepsTheTableOrder",
+     {},
+     {"extract", "QUEEN.1C", "ROOMDATA", "jas/*", "--to-stdout"},
+     kExitSuccess,
+     "jasroom data",
+     "",
+     {}},
+    {"ExtractToStdoutIsBinarySafe",
+     BinaryMaster,
+     {"extract", "-O", "BIN.1C", "*.SB"},
+     kExitSuccess,
+     kBinaryBytes,
+     "",
+     {}},
+    {"ExtractToStdoutOfAPatternThatMatchesNothing",
+     {},
+     {"extract", "-O", "QUEEN.1C", "ROOMDATA", "*.XYZ"},
+     kExitFailure,
+     "",
+     "tarvik: QUEEN.1C: no packed file matches \"*.XYZ\"\n",
+     {}},
+    {"ExtractToStdoutOfAFileThatIsNoMaster",
+     NotAMaster,
+     {"extract", "-O", "notqtbl.txt"},
+     kExitFailure,
+     "",
+     "tarvik: notqtbl.txt: not a master data file: it does not begin with \"QTBL\"\n",
+     {}},
+    {"ExtractToStdoutTakesNoTree",
+     {},
+     {"extract", "-O", "QUEEN.1C", "-C", "tree"},
+     kExitUsage,
+     "",
+     "tarvik: --to-stdout and --tree exclude each other\nTry 'tarvik extract --help'.\n",
+     {}},
+    // What an update replaced and kept, and an extraction that had nothing to write.
+    {"AnUpdateNamesTheBackupsItKept",
+     EditedTree,
+     {"create", "-u", "QUEEN.1C", "-C", "tree"},
+     kExitSuccess,
+     "The master data file is updated\n",
+     "QUEEN.1C updated; backup QUEEN.1C.BAK; first original kept as QUEEN.1C.ORIG\n",
+     {{"QUEEN.1C", "?"}, {"QUEEN.1C.BAK", MasterText()}, {"QUEEN.1C.ORIG", MasterText()}}},
+    {"ALaterUpdateNamesTheOriginalThatStays",
+     [](const fs::path& folder) {
+       EditedTree(folder);
+       WriteBytes(folder / "QUEEN.1C.ORIG", ToBytes("first"));
+     },
+     {"create", "-u", "QUEEN.1C", "-C", "tree"},
+     kExitSuccess,
+     "The master data file is updated\n",
+     "QUEEN.1C updated; backup QUEEN.1C.BAK; first original stays QUEEN.1C.ORIG\n",
+     {{"QUEEN.1C", "?"}, {"QUEEN.1C.BAK", MasterText()}}},
+    {"AnUpdateWithoutBackupSaysSo",
+     EditedTree,
+     {"create", "-u", "--no-backup", "QUEEN.1C", "-C", "tree"},
+     kExitSuccess,
+     "The master data file is updated\n",
+     "QUEEN.1C updated; no backup kept\n",
+     {{"QUEEN.1C", "?"}}},
+    {"AnExtractionIntoAnEqualTreeSaysNothingWasWritten",
+     ExtractedTree,
+     {"extract", "QUEEN.1C", "-C", "tree"},
+     kExitSuccess,
+     "Data files are extracted\n",
+     "Nothing was written: the tree already holds the packed files\nThe tree is $/tree\n",
+     {}},
+    {"NoBackupWithoutUpdateIsAUsageError",
+     EditedTree,
+     {"create", "QUEEN.1C", "--no-backup", "-C", "tree"},
+     kExitUsage,
+     "",
+     "tarvik: --no-backup needs --update\nTry 'tarvik create --help'.\n",
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Executable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
+
+// A reader gone before the bytes are written: the write fails, which fails the command as any
+// output that cannot be written, instead of a signal ending the program.
+TEST(ExecutableOutput, ExtractToStdoutIntoAClosedPipeFails) {
+  TempDir work;
+  MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "jas"}, {"ROOMDATA", "room data"}};
+  WriteBytes(work / "QUEEN.1C", fixture.Build());
+  std::string master = (work / "QUEEN.1C").string();
+  std::string err_path = (work / "stderr").string();
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);  // no reader at all
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program in a pipeline
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execl(TARVIK_EXECUTABLE, "tarvik", "extract", "-O", master.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), kExitFailure);
+  EXPECT_NE(ReadText(work / "stderr").find("tarvik: the output cannot be written"),
+            std::string::npos)
+      << ReadText(work / "stderr");
+}
 
 }  // namespace
 }  // namespace tarvik

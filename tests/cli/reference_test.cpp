@@ -165,6 +165,36 @@ TEST(ManualPage, HasNoFormattingWarnings) {
             "");
 }
 
+TEST(ManualPage, WalksAModFromDiffToCreateAndPointsFurther) {
+  std::string manual = ManualText();
+  std::size_t examples = manual.find("\nEXAMPLES\n");
+  std::size_t see_also = manual.find("\nSEE ALSO\n");
+  ASSERT_NE(examples, std::string::npos);
+  ASSERT_NE(see_also, std::string::npos);
+  EXPECT_LT(examples, see_also);
+  std::string walk = manual.substr(examples, see_also - examples);
+  std::size_t diff = walk.find("tarvik diff queen.1c.ORIG queen.1c --extract ~/mod");
+  std::size_t create = walk.rfind("--tree ~/mod --partial --update");
+  ASSERT_NE(diff, std::string::npos) << walk;
+  ASSERT_NE(create, std::string::npos) << walk;
+  EXPECT_LT(diff, create);
+  EXPECT_NE(manual.find("tar(1)", see_also), std::string::npos);
+}
+
+// The patterns' one surprise, told wherever they are: the help, the manual page, the README.
+TEST(References, SayThatStarAndQuestionMarkNeverMatchASlash) {
+  TempDir work;
+  EXPECT_NE(ManualText().find("* and ? never match /"), std::string::npos);
+  std::ifstream readme(TARVIK_README);
+  std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("`*` and `?` never match `/`"), std::string::npos);
+  for (const char* command : {"extract", "list"}) {
+    std::string help =
+        RunBash(work.path(), "'" + std::string(TARVIK_EXECUTABLE) + "' " + command + " --help");
+    EXPECT_NE(help.find("* and ? never match /"), std::string::npos) << help;
+  }
+}
+
 // What the completion offers for the words typed so far (the last one being completed).
 std::set<std::string> Completions(const fs::path& folder, const std::string& words) {
   std::string script = "source '" + std::string(TARVIK_COMPLETION) + "'\n" + "COMP_WORDS=(" +
@@ -211,6 +241,43 @@ TEST(Completion, OffersMasterFilesByNameAndFoldersForTheTree) {
   EXPECT_EQ(Completions(work.path(), "tarvik list -- -o"), std::set<std::string>{"-odd.1c"});
   EXPECT_EQ(Completions(work.path(), "tarvik create queen.1c --attributes ''"),
             std::set<std::string>{});
+}
+
+// --tree=DIR, which bash hands over split at "=" or whole, is completed with folders alone.
+TEST(Completion, OffersOnlyFoldersForTheTreeGivenWithAnEqualsSign) {
+  TempDir work;
+  testing::WriteBytes(work / "my game.1c", {});
+  fs::create_directory(work / "my tree");
+  EXPECT_EQ(Completions(work.path(), "tarvik create queen.1c --tree = my"),
+            std::set<std::string>{"my tree"});
+  EXPECT_EQ(Completions(work.path(), "tarvik status queen.1c --tree=my"),
+            std::set<std::string>{"--tree=my tree"});
+  EXPECT_EQ(Completions(work.path(), "tarvik diff a b --extract = my"),
+            std::set<std::string>{"my tree"});
+  EXPECT_EQ(Completions(work.path(), "tarvik create queen.1c --attributes = ''"),
+            std::set<std::string>{});
+}
+
+// A PATTERN behind the master is completed with the names the program lists of it: NAME, or
+// TYPE/NAME once the word holds a "/". The program is the one the line names.
+TEST(Completion, OffersThePackedNamesOfTheMasterOnTheLine) {
+  TempDir work;
+  testing::MasterFixture fixture;
+  fixture.records = {{"QUEEN.JAS", "a"}, {"QUEEN2.JAS", "b"}, {"ROOMDATA", "c"}};
+  testing::WriteBytes(work / "queen.1c", fixture.Build());
+  testing::WriteBytes(work / "queen notes", {});
+  const std::string program = "'" + std::string(TARVIK_EXECUTABLE) + "'";
+  EXPECT_EQ(Completions(work.path(), program + " extract queen.1c QU"),
+            (std::set<std::string>{"QUEEN.JAS", "QUEEN2.JAS"}));
+  EXPECT_EQ(Completions(work.path(), program + " extract -O queen.1c JAS/QUEEN2"),
+            std::set<std::string>{"JAS/QUEEN2.JAS"});
+  EXPECT_EQ(Completions(work.path(), program + " list -C = tree -l queen.1c ''"),
+            (std::set<std::string>{"QUEEN.JAS", "QUEEN2.JAS", "ROOMDATA"}));
+  EXPECT_EQ(Completions(work.path(), program + " extract --tree t -j 2 queen.1c R"),
+            std::set<std::string>{"ROOMDATA"});
+  // Without a master before it, the word is the master: files by name.
+  EXPECT_EQ(Completions(work.path(), program + " extract -C t queen"),
+            (std::set<std::string>{"queen.1c", "queen notes"}));
 }
 
 }  // namespace

@@ -116,6 +116,31 @@ INSTANTIATE_TEST_SUITE_P(
             "extract_quiet_and_verbose",
             {"extract", "-qv", "a"},
             Problem("--quiet and --verbose exclude each other", "tarvik extract --help")},
+        UsageErrorCase{"create_no_backup_without_update",
+                       {"create", "a", "--no-backup"},
+                       Problem("--no-backup needs --update", "tarvik create --help")},
+        UsageErrorCase{"create_force_without_partial",
+                       {"create", "a", "--force"},
+                       Problem("--force needs --partial", "tarvik create --help")},
+        UsageErrorCase{
+            "extract_to_stdout_with_overwrite",
+            {"extract", "-O", "a", "--overwrite"},
+            Problem("--to-stdout and --overwrite exclude each other", "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_to_stdout_with_jobs",
+            {"extract", "--to-stdout", "a", "-j", "2"},
+            Problem("--to-stdout and --jobs exclude each other", "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_to_stdout_quiet",
+            {"extract", "-qO", "a"},
+            Problem("--to-stdout and --quiet exclude each other", "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_to_stdout_verbose",
+            {"extract", "-Ov", "a"},
+            Problem("--to-stdout and --verbose exclude each other", "tarvik extract --help")},
+        UsageErrorCase{"status_quiet_has_no_verbose",
+                       {"status", "-qv", "a"},
+                       Problem("unknown option -v", "tarvik status --help")},
         UsageErrorCase{
             "create_without_master",
             {"create"},

@@ -2,8 +2,8 @@
 # The Windows command line under Wine, on a master data file shaped like the game's own (made
 # by bench/make_master): its extraction equals the Linux one byte for byte, an unchanged
 # rebuild gives the master data file back byte for byte, and two updates keep the one before
-# each as .BAK and the first original as .ORIG. Everything happens in a temporary folder of its
-# own.
+# each as .BAK and the first original as .ORIG; extract -O writes the bytes Linux writes.
+# Everything happens in a temporary folder of its own.
 #
 #   windows_round_trip.sh LINUX_TARVIK MAKE_MASTER TARVIK_EXE WINE-COMMAND...
 set -euo pipefail
@@ -50,4 +50,10 @@ cmp -s "$master.ORIG" "$work/original" || fail "the second update changed .ORIG"
 "$linux_tarvik" extract "$master" --tree "$work/updated-tree" 2>/dev/null
 diff -r "$work/windows-tree" "$work/updated-tree" >/dev/null ||
   fail "the updated master data file does not hold the edited tree"
-echo "round trip under Wine: extraction, unchanged rebuild and update as on Linux"
+# The packed bytes on stdout as they are: no line feed gains a carriage return.
+"$linux_tarvik" extract -O "$work/original" >"$work/linux-bytes"
+windows_tarvik extract -O "$(windows_path "$work/original")" >"$work/windows-bytes" 2>/dev/null ||
+  fail "extract -O under Wine"
+cmp -s "$work/linux-bytes" "$work/windows-bytes" ||
+  fail "the bytes of extract -O under Wine differ from the Linux ones"
+echo "round trip under Wine: extraction, unchanged rebuild, update and extract -O as on Linux"
