@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <mutex>
 #include <random>
 #include <set>
@@ -30,9 +30,9 @@ const std::string& ProcessToken() {
   static const std::string token = [] {
     std::random_device source;
     std::uint64_t value = (std::uint64_t{source()} << 32) ^ source();
-    std::array<char, 17> digits{};
-    std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(value));
-    return std::string(digits.data());
+    std::array<char, 16> digits{};
+    auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    return std::string(digits.data(), written.ptr);
   }();
   return token;
 }
