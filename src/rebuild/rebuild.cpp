@@ -109,7 +109,7 @@ Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
   run.kept.Add(run.master.identity(), "the master data file");
   // Header and table are laid down in memory, before the new file is created, so that it is
   // known which tree files are read; they are written in one piece, also when the table pass
-  // fails, so that the new file holds what was copied up to the failure.
+  // fails: what was copied up to the failure is written before the new file goes again.
   SequentialReader old_reader(run.master);
   std::vector<std::uint8_t> new_head;
   TreeIndex tree(options.tree);
@@ -136,17 +136,35 @@ Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
   return new_file.Close();
 }
 
+// Removes the file that this run wrote, unless its name now leads to another file (which
+// another program put there, and which stays) or none was created.
+void RemoveWrittenFile(const RunningRebuild& run) {
+  if (run.written != FileIdentity{} && CheckStillTheFile(run.files.written, run.written)) {
+    (void)RemoveFile(run.files.written);
+  }
+}
+
 // The end of create mode: the whole new file takes the name <master>.NEW. On a failure on the
 // way the file written, part of one or a whole one without its name, is of no use and goes.
 Status FinishNewFile(Status written, const RunningRebuild& run) {
   if (written) {
     written = PutNewFileInPlace(run.files.written, run.written, run.files.new_datafile, run.kept);
   }
-  if (!written && run.written != FileIdentity{} &&
-      CheckStillTheFile(run.files.written, run.written)) {
-    (void)RemoveFile(run.files.written);
-  }
+  if (!written) RemoveWrittenFile(run);
   return written;
+}
+
+// The end of update mode: the whole new file takes the master's place. Part of a new file, which
+// a failure of its writing leaves, is of no use and goes, so that a full disk is not left full;
+// a whole one whose taking of the master's place fails stays, holding the new data.
+Status FinishUpdate(Status written, RunningRebuild& run, const RebuildOptions& options) {
+  if (!written) {
+    RemoveWrittenFile(run);
+    return written;
+  }
+  return ReplaceMasterFile(Replacement{
+      run.files.target, run.files.written, run.written, run.files.backup, run.files.backup_copy,
+      run.files.original, run.files.original_copy, options.backup, run.kept, run.master});
 }
 
 }  // namespace
@@ -162,10 +180,7 @@ Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptF
   RunningRebuild run{std::move(files), std::move(master_file), kept};
   Status written = WriteNewDatafile(ui, state, run, options);
   if (!options.update) return FinishNewFile(std::move(written), run);
-  TARVIK_TRY(written);
-  return ReplaceMasterFile(Replacement{
-      run.files.target, run.files.written, run.written, run.files.backup, run.files.backup_copy,
-      run.files.original, run.files.original_copy, options.backup, run.kept, run.master});
+  return FinishUpdate(std::move(written), run, options);
 }
 
 }  // namespace tarvik

@@ -73,11 +73,13 @@ struct RebuildOptions {
 // until then, and a failure removes the .NEW.TEMP. Update mode writes <master>.TEMP and, once it
 // is complete and on the disk, puts it in place of <master> in one step, keeping the old one as
 // <master>.BAK with `options.backup`, and then also as <master>.ORIG when no such file exists
-// yet; a folder that may not be written, or a .ORIG that is no regular file, stops it before
-// anything is written. Without `options.allow_empty`, tree files that are empty while their
-// records hold bytes stop it once the table pass has found them all, before any file is created
-// or removed: the failure (ErrorKind::kTreeFilesEmpty) names them. `kept` gathers the files the
-// rebuild read, which the end of the command must not delete.
+// yet; a failure of the writing removes the .TEMP, one of the putting in place leaves it whole.
+// In either mode only the file this run wrote is removed, never another one at its name. A folder
+// that may not be written, or a .ORIG that is no regular file, stops it before anything is written.
+// Without `options.allow_empty`, tree files that are empty while their records hold bytes stop it
+// once the table pass has found them all, before any file is created or removed: the failure
+// (ErrorKind::kTreeFilesEmpty) names them. `kept` gathers the files the rebuild read, which the end
+// of the command must not delete.
 Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptFiles& kept);
 
 }  // namespace tarvik

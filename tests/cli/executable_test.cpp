@@ -225,7 +225,7 @@ const RunCase kCases[] = {
      kExitFailure,
      "",
      "tarvik: game.1c: the file ends before the data it should hold\n",
-     {{"game.1c.TEMP", "?"}}},
+     {}},
     {"StatusOfATreeThatIsNotThere",
      {},
      {"status", "QUEEN.1C", "-C", "nosuchtree"},

@@ -14,6 +14,7 @@ namespace {
 
 using testing::Bytes;
 using testing::FailOperations;
+using testing::FileAsWritten;
 using testing::FixtureRecord;
 using testing::kCreate;
 using testing::kUpdate;
@@ -29,12 +30,13 @@ using testing::WriteBytes;
 using Strings = std::vector<std::string>;
 
 // Ways a rebuild fails; each ends with "The file can't be read" and leaves the master data
-// file as it was, unless it was empty. In create mode an older <master>.NEW stays as it was and
-// nothing of the new file is left; in update mode <master>.TEMP keeps what was written.
+// file as it was, unless it was empty. An older <master>.NEW stays as it was, and nothing of the
+// new file is left: <master>.NEW.TEMP or <master>.TEMP held what was written up to the failure
+// when it was removed.
 struct FailureCase {
   const char* name;
   std::function<void(RebuildTest&)> prepare;
-  // What the failing operation leaves of <master>.TEMP in update mode (none: the file is gone).
+  // What the new file held up to the failure (none: it was never created).
   std::function<std::optional<Bytes>(const RebuildTest&)> temp_file;
   std::vector<std::pair<FileOp, int>> faults = {};
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -126,7 +128,8 @@ TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
     SCOPED_TRACE(mode == kCreate ? "create" : "update");
     options.update = mode == kUpdate;
     FailOperations plan(GetParam().faults);
-    Status outcome = Rebuild(plan);
+    FileAsWritten written(mode == kCreate ? New() + ".TEMP" : Temp());
+    Status outcome = Rebuild(plan, written);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(ui.status, "The file can't be read");
     EXPECT_EQ(ui.cause, outcome.error().Describe());
@@ -137,12 +140,8 @@ TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
     EXPECT_EQ(ReadBytes(Master()), old_master);  // even an empty one stays
     EXPECT_EQ(ReadBytes(New()), older_new);
     EXPECT_FALSE(fs::exists(New() + ".TEMP"));
-    if (mode == kCreate) continue;
-    std::optional<Bytes> expected_temp = GetParam().temp_file(*this);
-    ASSERT_EQ(fs::exists(Temp()), expected_temp.has_value());
-    if (expected_temp) {
-      EXPECT_EQ(ReadBytes(Temp()), *expected_temp);
-    }
+    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_EQ(written.removed_holding(), GetParam().temp_file(*this));
   }
 }
 
@@ -238,7 +237,7 @@ class FailureOfEightRecords : public RebuildTest {
   // Runs the rebuild of EightRecords in each mode under the plan that `plan_for` makes, after
   // a fresh tree and an older .NEW, and checks that it fails at `record` with `reason`: the
   // status lines name every record up to it, the master data file and the older .NEW stay, and
-  // in update mode the .TEMP holds the new file up to that record.
+  // the new file, which held the new file up to that record, is removed.
   void ExpectFailureAt(std::size_t record, const std::string& reason,
                        const std::function<std::unique_ptr<FaultPlan>()>& plan_for) {
     MasterFixture fixture = EightRecords();
@@ -252,7 +251,8 @@ class FailureOfEightRecords : public RebuildTest {
       WriteBytes(New(), older_new);
       ui.events.clear();
       std::unique_ptr<FaultPlan> plan = plan_for();
-      Status outcome = Rebuild(*plan);
+      FileAsWritten written(mode == kCreate ? New() + ".TEMP" : Temp());
+      Status outcome = Rebuild(*plan, written);
       ASSERT_FALSE(outcome);
       EXPECT_EQ(ui.status, "The file can't be read");
       EXPECT_EQ(fs::path(outcome.error().path), TreeFileOf(fixture, record));
@@ -261,9 +261,8 @@ class FailureOfEightRecords : public RebuildTest {
       EXPECT_EQ(ReadBytes(Master()), old_master);
       EXPECT_EQ(ReadBytes(New()), older_new);
       EXPECT_FALSE(fs::exists(New() + ".TEMP"));
-      if (mode == kUpdate) {
-        EXPECT_EQ(ReadBytes(Temp()), UpTo(fixture, record));
-      }
+      EXPECT_FALSE(fs::exists(Temp()));
+      EXPECT_EQ(written.removed_holding(), UpTo(fixture, record));
     }
   }
 
@@ -377,9 +376,10 @@ TEST_P(FailureAnywhere, LeavesTheMasterWhole) {
     } else {
       EXPECT_TRUE(master == old_master || (update && master == new_master));
       EXPECT_NE(ui.status, "The master data file is updated");
-      if (update && fs::exists(Temp())) {  // what was written is the start of the new file
-        Bytes partial = ReadBytes(Temp());
-        EXPECT_EQ(partial, Prefix(new_master, partial.size()));
+      // A failure of its writing removes the .TEMP: one that is left is the whole new file,
+      // which only failed to take the master's place.
+      if (update && fs::exists(Temp())) {
+        EXPECT_EQ(ReadBytes(Temp()), new_master);
       }
       // A .NEW is the whole new file or none: only the flush of its folder failed.
       if (!update && fs::exists(New())) {

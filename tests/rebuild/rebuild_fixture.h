@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "commands/rebuild_command.h"
 #include "format/extraction.h"
+#include "io/disk_changes.h"
 #include "io/fault_injection.h"
 #include "rebuild/tree_fixture.h"
 #include "support/fixtures.h"
@@ -41,6 +45,50 @@ inline ExtractOptions ExtractionInto(const std::string& master, const fs::path& 
   return options;
 }
 
+// Follows one file through the changes that a command tells, from whichever thread: the bytes
+// written into it since it was created, and what it held when its name was removed. A rebuild
+// removes the part of a new file that a failure leaves; this shows what it had written.
+class FileAsWritten : public DiskChangeObserver {
+ public:
+  explicit FileAsWritten(fs::path path) : path_(std::move(path)) {}
+  void Changed(const DiskChange& change) override {
+    std::lock_guard lock(mutex_);
+    if (fs::path(change.path) != path_) return;
+    switch (change.kind) {
+      case DiskChangeKind::kCreate:
+        bytes_.clear();
+        removed_holding_.reset();
+        break;
+      case DiskChangeKind::kWrite: {
+        std::size_t end = static_cast<std::size_t>(change.offset) + change.bytes.size();
+        if (bytes_.size() < end) bytes_.resize(end);
+        std::copy(change.bytes.begin(), change.bytes.end(),
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(change.offset));
+        break;
+      }
+      case DiskChangeKind::kTruncate:
+        bytes_.resize(static_cast<std::size_t>(change.offset));
+        break;
+      case DiskChangeKind::kRemove:
+        removed_holding_ = bytes_;
+        break;
+      default:
+        break;
+    }
+  }
+  // What the file held when its name was removed; none when it was not removed.
+  std::optional<Bytes> removed_holding() const {
+    std::lock_guard lock(mutex_);
+    return removed_holding_;
+  }
+
+ private:
+  fs::path path_;
+  mutable std::mutex mutex_;
+  Bytes bytes_;
+  std::optional<Bytes> removed_holding_;
+};
+
 class RebuildTest : public ::testing::Test {
  public:
   RebuildTest() {
@@ -61,6 +109,11 @@ class RebuildTest : public ::testing::Test {
   Status Rebuild(FaultPlan& plan) {
     ScopedFaultPlan scoped(plan);
     return Rebuild();
+  }
+  // The same, the changes told to `observer`.
+  Status Rebuild(FaultPlan& plan, DiskChangeObserver& observer) {
+    ScopedDiskChangeObserver observed(observer);
+    return Rebuild(plan);
   }
 
   fs::path Tree() const { return work / "tree"; }

@@ -13,6 +13,7 @@ namespace {
 
 using testing::Bytes;
 using testing::FailOperations;
+using testing::FileAsWritten;
 using testing::FixtureRecord;
 using testing::kCreate;
 using testing::kUpdate;
@@ -156,11 +157,14 @@ TEST_P(UpdateWithJobs, ARebuildLetsTheDiskStartWritingWhileItAppends) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, UpdateWithJobs, testing::EveryJobCount(), testing::JobsTestName);
 
-TEST_F(RebuildTest, AnEmptyMasterInUpdateModeStaysAndSoDoesItsEmptyTemp) {
+TEST_F(RebuildTest, AnEmptyMasterInUpdateModeStaysAndItsEmptyTempGoes) {
   options.update = true;
   WriteBytes(Master(), {});
-  ASSERT_FALSE(Rebuild());
-  EXPECT_EQ(FilesBesideTheTree(), (Strings{"QUEEN.1C", "QUEEN.1C.TEMP"}));
+  FailOperations no_faults({});
+  FileAsWritten written(Temp());
+  ASSERT_FALSE(Rebuild(no_faults, written));
+  EXPECT_EQ(FilesBesideTheTree(), (Strings{"QUEEN.1C"}));
+  EXPECT_EQ(written.removed_holding(), Bytes{});
 }
 
 // The update's last steps failing one by one: what stands afterwards.
@@ -172,6 +176,8 @@ struct FinishCase {
   bool temp_stays;  // <master>.TEMP holds the new data
   std::optional<bool> backup_is_old;  // none: no <master>.BAK
   bool original_kept;                 // <master>.ORIG holds the old master data file
+  // <master>.TEMP was removed, holding the new data: the failure came while it was written.
+  bool temp_removed = false;
   friend void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -187,7 +193,8 @@ TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   Bytes new_master = edited.Build();
 
   FailOperations plan(c.faults);
-  Status outcome = Rebuild(plan);
+  FileAsWritten written(Temp());
+  Status outcome = Rebuild(plan, written);
   EXPECT_EQ(outcome.ok(), c.updated);
   EXPECT_EQ(ui.status, c.updated ? "The master data file is updated" : "The file can't be read");
   EXPECT_EQ(ReadBytes(Master()), c.updated ? new_master : old_master);
@@ -195,6 +202,8 @@ TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   if (c.temp_stays) {
     EXPECT_EQ(ReadBytes(Temp()), new_master);
   }
+  EXPECT_EQ(written.removed_holding(),
+            c.temp_removed ? std::optional<Bytes>(new_master) : std::nullopt);
   ASSERT_EQ(fs::exists(Backup()), c.backup_is_old.has_value());
   if (c.backup_is_old) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
@@ -214,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, UpdateFinish,
     ::testing::Values(
         FinishCase{"Clean", kChecked, {}, true, false, true, true},
-        FinishCase{"TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, true, {}, false},
+        FinishCase{
+            "TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, false, {}, false, true},
         FinishCase{"NoHardLinksSoBothAreCopied",
                    kChecked,
                    {{FileOp::kLink, 1}, {FileOp::kLink, 2}},

@@ -1368,6 +1368,12 @@ std::string ExpectOlderFilesKept(const Site& site, const FullDisk& disk) {
                 Expect(!fs::exists(site.Beside(disk.master, ".BAK.TEMP")), "a .BAK.TEMP is left")});
 }
 
+// The same, and no part of a new file left either: the disk is as full as before the run.
+std::string ExpectNoWorkFileLeft(const Site& site, const FullDisk& disk) {
+  return First({ExpectOlderFilesKept(site, disk),
+                Expect(!fs::exists(site.Beside(disk.master, ".TEMP")), "a .TEMP is left")});
+}
+
 // The new file of create mode does not fit: the older .NEW stays whole.
 std::string NewOntoAFullDisk(const Site& site) {
   MountedTmpfs mounted(site.base() / "disk", "1m");
@@ -1375,7 +1381,7 @@ std::string NewOntoAFullDisk(const Site& site) {
   if (!disk) return kCannotMount;
   RecordingUi ui;
   Status outcome = site.Rebuild(ui, false, false, disk->master);
-  return First({ExpectFailedWith(outcome, "No space left"), ExpectOlderFilesKept(site, *disk)});
+  return First({ExpectFailedWith(outcome, "No space left"), ExpectNoWorkFileLeft(site, *disk)});
 }
 
 // On a file system without hard links the update's new file fits, the copy of the old master
@@ -1388,14 +1394,92 @@ std::string BackupCopyOntoAFullDisk(const Site& site) {
   RecordingUi ui;
   Status outcome =
       WithPlan(without_hard_links, [&] { return site.Rebuild(ui, true, true, disk->master); });
-  return First({ExpectFailedWith(outcome, "No space left"), ExpectOlderFilesKept(site, *disk)});
+  // The new file is whole: it stays, holding the new data.
+  return First({ExpectFailedWith(outcome, "No space left"), ExpectOlderFilesKept(site, *disk),
+                ExpectBytes(site.Beside(disk->master, ".TEMP"), disk->rebuilt)});
 }
 
-INSTANTIATE_TEST_SUITE_P(FullDisks, Hazard,
-                         ::testing::Values(HazardRow{"NewOntoAFullDisk", NewOntoAFullDisk},
-                                           HazardRow{"BackupCopyOntoAFullDisk",
-                                                     BackupCopyOntoAFullDisk}),
-                         RowName);
+// The new file of an update does not fit: the master keeps its bytes, and the part of the new
+// file that was written goes, so that the disk is not left full.
+std::string UpdateOntoAFullDisk(const Site& site, bool backup) {
+  MountedTmpfs mounted(site.base() / "disk", "1m");
+  auto disk = OntoAFullDisk(site, mounted, kLargeEntry / 4);
+  if (!disk) return kCannotMount;
+  RecordingUi ui;
+  Status outcome = site.Rebuild(ui, true, backup, disk->master);
+  return First({ExpectFailedWith(outcome, "No space left"), ExpectNoWorkFileLeft(site, *disk)});
+}
+
+// The program itself, with or without --update, on a full disk.
+std::string ProgramOntoAFullDisk(const Site& site, bool update) {
+  MountedTmpfs mounted(site.base() / "disk", "1m");
+  auto disk = OntoAFullDisk(site, mounted, kLargeEntry / 4);
+  if (!disk) return kCannotMount;
+  std::vector<std::string> words = {"create", disk->master.string(), "--tree",
+                                    site.tree().string()};
+  if (update) words.emplace_back("--update");
+  ProgramRun run = RunTarvik(words);
+  return First({ExpectProgramFailedWith(run, kExitFailure, "No space left"),
+                ExpectNoWorkFileLeft(site, *disk)});
+}
+
+// Fails the first write to the new file, right after another program put a file of its own
+// at the new file's name: the file that the rebuild wrote is then no longer at that name.
+class ReplacedBeforeAFailedWrite : public FaultPlan {
+ public:
+  ReplacedBeforeAFailedWrite(fs::path written, fs::path aside)
+      : written_(std::move(written)), aside_(std::move(aside)) {}
+  bool ShouldFail(FileOp) override { return false; }
+  bool ShouldFailOn(FileOp op, std::string_view path) override {
+    if (done_ || op != FileOp::kWrite || fs::path(path) != written_) return false;
+    done_ = true;
+    fs::rename(written_, aside_);
+    WriteBytes(written_, ToBytes("another program's file"));
+    return true;
+  }
+  bool done() const { return done_; }
+
+ private:
+  fs::path written_;
+  fs::path aside_;
+  bool done_ = false;
+};
+
+// Another program's file at the name of the new file when the writing fails is left alone.
+std::string OtherFileAtTheWrittenNameOnAFailure(const Site& site, bool update) {
+  site.WriteTree(site.edited);
+  fs::path written = site.Beside(site.master(), update ? ".TEMP" : ".NEW.TEMP");
+  ReplacedBeforeAFailedWrite plan(written, site.outside() / "put aside");
+  RecordingUi ui;
+  Status outcome = WithPlan(plan, [&] { return site.Rebuild(ui, update, true); });
+  return First({Expect(plan.done(), "the new file was never written"),
+                Expect(!outcome, "the rebuild succeeded"),
+                ExpectBytes(site.master(), site.old_master),
+                ExpectText(written, "another program's file"),
+                Expect(!fs::exists(site.Beside(site.master(), ".NEW")), "a .NEW was made")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FullDisks, Hazard,
+    ::testing::Values(HazardRow{"NewOntoAFullDisk", NewOntoAFullDisk},
+                      HazardRow{"BackupCopyOntoAFullDisk", BackupCopyOntoAFullDisk},
+                      HazardRow{"UpdateOntoAFullDisk",
+                                [](const Site& site) { return UpdateOntoAFullDisk(site, true); }},
+                      HazardRow{"UpdateWithoutBackupOntoAFullDisk",
+                                [](const Site& site) { return UpdateOntoAFullDisk(site, false); }},
+                      HazardRow{"ProgramCreateOntoAFullDisk",
+                                [](const Site& site) { return ProgramOntoAFullDisk(site, false); }},
+                      HazardRow{"ProgramUpdateOntoAFullDisk",
+                                [](const Site& site) { return ProgramOntoAFullDisk(site, true); }},
+                      HazardRow{"OtherFileAtTheTempNameOnAFailedUpdate",
+                                [](const Site& site) {
+                                  return OtherFileAtTheWrittenNameOnAFailure(site, true);
+                                }},
+                      HazardRow{"OtherFileAtTheNewTempNameOnAFailedCreate",
+                                [](const Site& site) {
+                                  return OtherFileAtTheWrittenNameOnAFailure(site, false);
+                                }}),
+    RowName);
 
 // Output.
 
