@@ -173,10 +173,16 @@ void PrintChangedFilesKept(const CommandLineContext& context, const Error& kept,
 }
 
 // A word as a shell takes it back: as it is when it holds only letters, digits and marks no
-// shell gives a meaning, else quoted (on Windows in double quotes, as its shells take them).
+// shell gives a meaning (on Windows the backslash that separates a path's names too), else
+// quoted (on Windows in double quotes, as its shells take them).
 std::string ShellWord(std::string_view word) {
+#ifdef _WIN32
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:,+=@%-\\";
+#else
   constexpr std::string_view kPlain =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:,+=@%-";
+#endif
   if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
     return std::string(word);
   }

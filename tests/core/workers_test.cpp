@@ -61,7 +61,10 @@ struct ThreadEnd {
 thread_local ThreadEnd thread_end;
 
 // Worker 1, a thread of its own, fails first; the workers `later` fail only once its thread
-// has ended. The failure thrown again is worker 1's, whichever fail after it.
+// has ended. The failure thrown again is worker 1's, whichever fail after it. (MinGW's threads
+// destroy a thread's thread_local objects only once it is joined, so the later workers would
+// wait for ever: there the test is not run.)
+#ifndef _WIN32
 TEST(WorkerThreads, TheFirstFailureIsThrownAgain) {
   struct Case {
     const char* what;
@@ -96,8 +99,6 @@ TEST(WorkerThreads, TheFirstFailureIsThrownAgain) {
     EXPECT_EQ(thrown, "first");
   }
 }
-
-#ifndef _WIN32
 
 // The address space this process takes now, in bytes.
 std::uint64_t AddressSpaceTaken() {
