@@ -141,7 +141,9 @@ TEST_P(RebuildFailure, EndsWithTheOneMessageAndLeavesTheMaster) {
     EXPECT_EQ(ReadBytes(New()), older_new);
     EXPECT_FALSE(fs::exists(New() + ".TEMP"));
     EXPECT_FALSE(fs::exists(Temp()));
-    EXPECT_EQ(written.removed_holding(), GetParam().temp_file(*this));
+    if (testing::kDiskChangesTold) {
+      EXPECT_EQ(written.removed_holding(), GetParam().temp_file(*this));
+    }
   }
 }
 
@@ -262,7 +264,9 @@ class FailureOfEightRecords : public RebuildTest {
       EXPECT_EQ(ReadBytes(New()), older_new);
       EXPECT_FALSE(fs::exists(New() + ".TEMP"));
       EXPECT_FALSE(fs::exists(Temp()));
-      EXPECT_EQ(written.removed_holding(), UpTo(fixture, record));
+      if (testing::kDiskChangesTold) {
+        EXPECT_EQ(written.removed_holding(), UpTo(fixture, record));
+      }
     }
   }
 

@@ -48,6 +48,14 @@ inline ExtractOptions ExtractionInto(const std::string& master, const fs::path& 
 // Follows one file through the changes that a command tells, from whichever thread: the bytes
 // written into it since it was created, and what it held when its name was removed. A rebuild
 // removes the part of a new file that a failure leaves; this shows what it had written.
+// Whether the file layer tells its disk changes, so that FileAsWritten sees the bytes: the
+// POSIX one tells every change, the Windows one none.
+#ifdef _WIN32
+inline constexpr bool kDiskChangesTold = false;
+#else
+inline constexpr bool kDiskChangesTold = true;
+#endif
+
 class FileAsWritten : public DiskChangeObserver {
  public:
   explicit FileAsWritten(fs::path path) : path_(std::move(path)) {}

@@ -164,7 +164,9 @@ TEST_F(RebuildTest, AnEmptyMasterInUpdateModeStaysAndItsEmptyTempGoes) {
   FileAsWritten written(Temp());
   ASSERT_FALSE(Rebuild(no_faults, written));
   EXPECT_EQ(FilesBesideTheTree(), (Strings{"QUEEN.1C"}));
-  EXPECT_EQ(written.removed_holding(), Bytes{});
+  if (testing::kDiskChangesTold) {
+    EXPECT_EQ(written.removed_holding(), Bytes{});
+  }
 }
 
 // The update's last steps failing one by one: what stands afterwards.
@@ -202,8 +204,10 @@ TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   if (c.temp_stays) {
     EXPECT_EQ(ReadBytes(Temp()), new_master);
   }
-  EXPECT_EQ(written.removed_holding(),
-            c.temp_removed ? std::optional<Bytes>(new_master) : std::nullopt);
+  if (testing::kDiskChangesTold) {
+    EXPECT_EQ(written.removed_holding(),
+              c.temp_removed ? std::optional<Bytes>(new_master) : std::nullopt);
+  }
   ASSERT_EQ(fs::exists(Backup()), c.backup_is_old.has_value());
   if (c.backup_is_old) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
