@@ -38,6 +38,10 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL ($case_name): $*" >&2
+  # What the display and the program said, if anything.
+  for log in xvfb tarvik manager; do
+    [ -s "$work/$log.log" ] && echo "$log said: $(tail -n 5 "$work/$log.log")" >&2
+  done
   # KEEP_PICTURES names a folder to keep the case's screenshots in, to see what failed.
   [ -n "${KEEP_PICTURES:-}" ] && [ -n "${window:-}" ] && shoot "$work/failed.png" 2>/dev/null
   [ -n "${KEEP_PICTURES:-}" ] && cp "$work"/*.png "$KEEP_PICTURES/" 2>/dev/null
@@ -113,6 +117,7 @@ start_display() {
   [ -s "$work/display" ] || fail "Xvfb ended before it named its display: $(cat "$work/xvfb.log")"
   exec 3>&-
   export DISPLAY=":$(head -n1 "$work/display")"
+  wait_for 'xdotool getdisplaygeometry >/dev/null 2>&1' "the display :${DISPLAY#:} does not answer"
 }
 
 start_window() {
@@ -122,7 +127,7 @@ start_window() {
   window=
   wait_for 'window_shown || { ! kill -0 "$tool_pid" 2>/dev/null &&
               fail "the program ended before its window opened: $(cat "$work/tarvik.log")"; }' \
-    "the window did not open: $(cat "$work/tarvik.log")"
+    "the window did not open"
   # Mapped is not yet drawn: the first paint has come when the window's face shows its colour
   # where no control lies, the same in two pictures one after the other.
   wait_for 'painted' "the window was not drawn"
@@ -421,7 +426,9 @@ case_changed_files_no() {
 start_clipboard_manager() {  # [MILLISECONDS]
   "$selections" manager "$@" >"$work/manager.log" 2>&1 &
   manager_pid=$!
-  wait_for '"$selections" owned CLIPBOARD_MANAGER'
+  wait_for '"$selections" owned CLIPBOARD_MANAGER || { ! kill -0 "$manager_pid" 2>/dev/null &&
+              fail "the clipboard manager ended: $(cat "$work/manager.log")"; }' \
+    "the clipboard manager did not take its selection"
 }
 
 # Clicks Exit and sets `exit_took` to the milliseconds from the click (xdotool's return) to
