@@ -59,7 +59,11 @@ for round in $(seq "$rounds"); do
     running+=("$!:$name")
     if [ "${#running[@]}" -ge "$jobs" ] || [ "$name" = "${cases[-1]}" ]; then
       for entry in "${running[@]}"; do
-        if ! wait "${entry%%:*}"; then
+        status=0
+        wait "${entry%%:*}" || status=$?
+        sed -n 's/^the process ended \([0-9]*\) ms after the click on Exit.*/\1/p' \
+          "$logs/${entry#*:}.log" >>"$logs/exit_times"
+        if [ "$status" -ne 0 ]; then
           case_failed="${entry#*:}"
           failures[$case_failed]=$((${failures[$case_failed]:-0} + 1))
           round_failed=1
@@ -79,4 +83,8 @@ if [ "${#failures[@]}" -gt 0 ]; then
   summary="${summary%, })"
 fi
 echo "$summary"
+if [ -s "$logs/exit_times" ]; then
+  sort -n "$logs/exit_times" | awk '{ t[NR] = $1 } END {
+    printf "Exit to the process'"'"'s end: %d times, median %d ms, longest %d ms\n", NR, t[int((NR + 1) / 2)], t[NR] }'
+fi
 [ "$failed_rounds" -eq 0 ]
