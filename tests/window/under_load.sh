@@ -67,7 +67,8 @@ for round in $(seq "$rounds"); do
           case_failed="${entry#*:}"
           failures[$case_failed]=$((${failures[$case_failed]:-0} + 1))
           round_failed=1
-          echo "round $round: $case_failed failed: $(grep -m1 FAIL "$logs/$case_failed.log" || tail -n1 "$logs/$case_failed.log")"
+          echo "round $round: $case_failed failed:"
+          sed 's/^/    /' "$logs/$case_failed.log"
         fi
       done
       running=()

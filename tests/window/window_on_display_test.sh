@@ -38,6 +38,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL ($case_name): $*" >&2
+  [ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "the display $DISPLAY (Xvfb) has ended" >&2
   # What the display and the program said, if anything.
   for log in xvfb tarvik manager; do
     [ -s "$work/$log.log" ] && echo "$log said: $(tail -n 5 "$work/$log.log")" >&2
