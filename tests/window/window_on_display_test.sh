@@ -110,9 +110,12 @@ wait_for() {  # CONDITION [WHAT NEVER CAME]
   done
 }
 
+# Xvfb picks a free display number and tells it. Without -noreset it starts afresh whenever its
+# last client goes (the program between two starts, or a probe), and a client that comes
+# meanwhile, as on a loaded machine, is turned away.
 start_display() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 800x600x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for '[ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null' "Xvfb did not start"
   [ -s "$work/display" ] || fail "Xvfb ended before it named its display: $(cat "$work/xvfb.log")"
