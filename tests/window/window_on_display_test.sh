@@ -393,6 +393,15 @@ case_dialog_leaves_nothing() {
     fail "something covers the buttons"
 }
 
+# Whether the question titled Warning is on the screen with the keyboard's focus, where a key
+# given now goes.
+question_has_focus() {
+  local question
+  question="$(xdotool search --all --onlyvisible --pid "$tool_pid" --name "^Warning\$" 2>/dev/null |
+    head -n1)"
+  [ -n "$question" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$question" ]
+}
+
 case_changed_files_no() {
   make_small_master "$master"
   "$program/tarvik" extract "$master" --tree "$program" >/dev/null
@@ -402,7 +411,7 @@ case_changed_files_no() {
   local kept
   # A first extraction, told Yes, overwrites the change; the second, told No, keeps it.
   click "$extract_middle" "$button_row_middle"
-  wait_for 'xdotool search --name "^Warning\$" >/dev/null 2>&1'
+  wait_for 'question_has_focus' "no question titled Warning with the keyboard's focus"
   xdotool key Return
   wait_for '[ "$(cat "$program/SB/F00001.SB")" != edited ]'
   wait_until_idle
@@ -410,7 +419,7 @@ case_changed_files_no() {
   printf 'edited' >"$program/SB/F00001.SB"
   wait_past_double_click
   click "$extract_middle" "$button_row_middle"
-  wait_for 'xdotool search --name "^Warning\$" >/dev/null 2>&1'
+  wait_for 'question_has_focus' "no question titled Warning with the keyboard's focus"
   xdotool key Escape
   wait_for '! xdotool search --name "^Warning\$" >/dev/null 2>&1'
   # The command ends as No is taken, with its word in the status line.
