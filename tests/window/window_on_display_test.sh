@@ -14,7 +14,8 @@
 #               leaves no completion pop-up over the window: the next click on Help shows Help;
 #   changed_files_no - No in the overwrite question says in the status line that nothing was
 #               extracted because files of the tree were changed;
-#   exit_ends_promptly - the process ends within a second of a click on Exit: on a fresh start,
+#   exit_ends_promptly - the process ends within a second of a click on Exit (from the click to
+#               the end of the process): on a fresh start,
 #               and with text of the file name box selected while the desktop's clipboard
 #               manager is slow to answer;
 #   exit_hands_over_copy - text copied from the file name box is still offered to the
@@ -37,7 +38,13 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL ($case_name): $*" >&2
+  [ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "the display $DISPLAY (Xvfb) has ended" >&2
+  # What the display and the program said, if anything.
+  for log in xvfb tarvik manager; do
+    [ -s "$work/$log.log" ] && echo "$log said: $(tail -n 5 "$work/$log.log")" >&2
+  done
   # KEEP_PICTURES names a folder to keep the case's screenshots in, to see what failed.
+  [ -n "${KEEP_PICTURES:-}" ] && [ -n "${window:-}" ] && shoot "$work/failed.png" 2>/dev/null
   [ -n "${KEEP_PICTURES:-}" ] && cp "$work"/*.png "$KEEP_PICTURES/" 2>/dev/null
   exit 1
 }
@@ -89,44 +96,101 @@ settings() {
   printf '%s\n' "$@" >>"$work/config/Wendlemar/Tarvik.conf"
 }
 
+# Every wait is for a state (a window shown, a file written, a process gone), and gives it
+# a minute: a machine busy with many tests at once is slow, and a wait that ends as soon as
+# the state holds costs nothing when it is not.
+wait_limit=${WAIT_LIMIT:-60}
+
+# Waits until `condition` holds, looked at every tenth of a second, up to the limit.
+wait_for() {  # CONDITION [WHAT NEVER CAME]
+  local until=$((SECONDS + wait_limit))
+  while ! eval "$1"; do
+    [ "$SECONDS" -lt "$until" ] || fail "${2:-waited in vain for: $1} (within $wait_limit s)"
+    sleep 0.1
+  done
+}
+
+# Xvfb picks a free display number and tells it. Without -noreset it starts afresh whenever its
+# last client goes (the program between two starts, or a probe), and a client that comes
+# meanwhile, as on a loaded machine, is turned away.
 start_display() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 800x600x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
+  wait_for '[ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null' "Xvfb did not start"
+  [ -s "$work/display" ] || fail "Xvfb ended before it named its display: $(cat "$work/xvfb.log")"
+  exec 3>&-
   export DISPLAY=":$(head -n1 "$work/display")"
+  wait_for 'xdotool getdisplaygeometry >/dev/null 2>&1' "the display :${DISPLAY#:} does not answer"
 }
 
 start_window() {
   XDG_CONFIG_HOME="$work/config" HOME="$work" QT_QPA_PLATFORM=xcb "$program/tarvik" \
     >"$work/tarvik.log" 2>&1 &
   tool_pid=$!
-  # A machine busy with many tests at once may take a while to show it.
-  for _ in $(seq 300); do
-    window="$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n1 || true)"
-    [ -n "$window" ] && break
-    kill -0 "$tool_pid" 2>/dev/null || fail "the program ended before its window opened: $(cat "$work/tarvik.log")"
+  window=
+  wait_for 'window_shown || { ! kill -0 "$tool_pid" 2>/dev/null &&
+              fail "the program ended before its window opened: $(cat "$work/tarvik.log")"; }' \
+    "the window did not open"
+  # Mapped is not yet drawn: the first paint has come when the window's face shows its colour
+  # where no control lies, the same in two pictures one after the other.
+  wait_for 'painted' "the window was not drawn"
+  cp "$work/painted.png" "$work/started.png"
+}
+
+# Whether this process's window is on the screen (mapped); sets `window`.
+window_shown() {
+  window="$(xdotool search --all --onlyvisible --pid "$tool_pid" --name "^${caption}\$" 2>/dev/null |
+    head -n1 || true)"
+  [ -n "$window" ]
+}
+
+painted() {
+  shoot "$work/painted.png"
+  [ "$(pixel 5 200 "$work/painted.png")" = 8080FF ] || return 1
+  [ -e "$work/painted_before.png" ] &&
+    [ "$(whole "$work/painted.png")" = "$(whole "$work/painted_before.png")" ] &&
+    return 0
+  mv "$work/painted.png" "$work/painted_before.png"
+  return 1
+}
+
+# The window has handled every click and key given so far and takes input again (while a
+# command runs it drops them): a click on Help, given again each second, shows the Help text
+# where the logo stood.
+wait_until_idle() {
+  local logo
+  logo="$(region "$work/started.png" "$top_band")"
+  wait_for 'click "$help_middle" "$button_row_middle" && help_shows_within_a_second "$logo"' \
+    "the window did not take a click again"
+}
+
+help_shows_within_a_second() {  # LOGO_REGION
+  for _ in $(seq 10); do
+    shoot "$work/idle.png"
+    [ "$(region "$work/idle.png" "$top_band")" != "$1" ] && return 0
     sleep 0.1
   done
-  [ -n "$window" ] || fail "the window did not open within 30 s: $(cat "$work/tarvik.log")"
-  sleep 1  # the first paint
+  return 1
 }
 
 # The window takes the keyboard's focus, as after a click on its caption.
+# Clicks and keys given after it reach the window after its focus (X keeps their order).
 focus_window() {
   xdotool windowfocus --sync "$window"
-  sleep 0.3
 }
 
 click() {  # X Y [REPEAT]
   xdotool mousemove --window "$window" "$1" "$2" click --repeat "${3:-1}" --delay 40 1
+  clicked_at=$EPOCHREALTIME
 }
 
-# Waits until `condition` holds, up to 60 seconds.
-wait_for() {
-  for _ in $(seq 600); do eval "$1" && return 0; sleep 0.1; done
-  fail "waited in vain for: $1"
+# A click on a command's button within the platform's double-click interval (400 ms) of the
+# one before on it ends a double click, which starts no command: a second click on it waits
+# until the interval since the last click (`clicked_at`) has passed.
+wait_past_double_click() {
+  local since="${clicked_at/./}"
+  wait_for '[ $((${EPOCHREALTIME/./} - since)) -gt 400000 ]'
 }
 
 pixel() {  # X Y [PICTURE] of the window's picture
@@ -135,6 +199,11 @@ pixel() {  # X Y [PICTURE] of the window's picture
 
 shoot() {  # PICTURE: the window as it is on the screen
   xwd -silent -id "$window" | convert xwd:- "$1"
+}
+
+# The pixels of a picture, as a checksum.
+whole() {  # PICTURE
+  convert "$1" rgb:- | md5sum
 }
 
 # The pixels of a region, WxH+X+Y, of a picture, as a checksum.
@@ -186,7 +255,9 @@ case_double_click_update() {
   start_window
   click "$insert_middle" "$button_row_middle" 2
   wait_for '[ -e "$master.BAK" ] && [ ! -e "$master.TEMP" ]'
-  sleep 3  # a second update, if one came, would have replaced the backup by now
+  # A second update, had the second click started one, would have run by the time the window
+  # takes clicks again, and replaced the backup.
+  wait_until_idle
   [ ! -e "$master.TEMP" ] || fail "a second update is still running"
   cmp -s "$master.BAK" "$work/original" || fail "the backup is not the master as it was"
   cmp -s "$master" "$work/original" && fail "the master data file was not updated"
@@ -200,10 +271,13 @@ case_exit_during_extract() {
   click "$extract_middle" "$button_row_middle"
   click "$exit_middle" "$button_row_middle"
   wait_for '[ "$(find "$program" -type f | wc -l)" -ge 7702 ]'
-  sleep 3
+  # Extract has ended once the window takes clicks again; an Exit kept for later would have
+  # closed it by then.
+  wait_until_idle
   kill -0 "$tool_pid" 2>/dev/null || fail "the window closed"
   xdotool search --name "^${caption}\$" >/dev/null || fail "the window is gone"
   # It takes clicks again: Exit closes it now.
+  wait_past_double_click
   click "$exit_middle" "$button_row_middle"
   wait_for '! kill -0 "$tool_pid" 2>/dev/null'
 }
@@ -220,7 +294,8 @@ case_double_click_quick_update() {
   xdotool mousemove --window "$window" "$insert_middle" "$button_row_middle" \
     click --repeat 2 --delay 250 1
   wait_for '[ -e "$master.BAK" ] && [ ! -e "$master.TEMP" ]'
-  sleep 1
+  wait_until_idle
+  [ ! -e "$master.TEMP" ] || fail "a second update is still running"
   cmp -s "$master.BAK" "$work/original" || fail "the backup is not the master as it was"
   cmp -s "$master" "$work/original" && fail "the master data file was not updated"
   return 0
@@ -229,14 +304,21 @@ case_double_click_quick_update() {
 case_focus_shows() {
   start_window
   focus_window
-  # The focus starts on Browse; each Tab moves it on along the tab order.
-  local pictures=("$work/focus0.png")
-  shoot "${pictures[0]}"
-  for step in 1 2 3 4; do
-    xdotool key Tab
-    sleep 0.3
+  # The focus starts on Browse; each Tab moves it on along the tab order. Each picture is
+  # taken once the window has drawn the focus where it went: Browse without its mark after
+  # the first Tab, the mark of the list that has it after the others.
+  local drawn=(
+    '[ "$(pixel 7 259 "$work/focus0.png")" = 000000 ]'
+    '[ "$(region "$work/focus1.png" 23x20+4+257)" != "$(region "$work/focus0.png" 23x20+4+257)" ]'
+    '[ "$(pixel 120 127 "$work/focus2.png")" = 000080 ]'
+    '[ "$(pixel 120 151 "$work/focus3.png")" = 000080 ]'
+    '[ "$(pixel 120 174 "$work/focus4.png")" = 000080 ]'
+  )
+  local pictures=()
+  for step in 0 1 2 3 4; do
+    [ "$step" -gt 0 ] && xdotool key Tab
     pictures+=("$work/focus$step.png")
-    shoot "${pictures[$step]}"
+    wait_for "shoot ${pictures[$step]} && ${drawn[$step]}" "the focus was not drawn after $step Tabs"
   done
   # Control : picture with its focus : picture without : its region : a pixel of the mark
   # and its colour.
@@ -271,7 +353,6 @@ case_enter_and_space() {
     start_window
     focus_window
     for _ in $(seq "$back"); do xdotool key shift+Tab; done
-    sleep 0.3
     xdotool key "$key"
     case "$what" in
       exits) wait_for '! kill -0 "$tool_pid" 2>/dev/null' ;;
@@ -292,19 +373,33 @@ case_dialog_leaves_nothing() {
   start_window
   shoot "$work/before.png"
   click 15 267  # Browse
-  sleep 1.5
+  local dialog=
+  wait_for 'dialog="$(xdotool search --all --onlyvisible --pid "$tool_pid" --name "^Select ScummVM master data file\$" 2>/dev/null | head -n1)"; [ -n "$dialog" ] && [ "$(xdotool getwindowfocus)" = "$dialog" ]' \
+    "no file dialog with the keyboard's focus"
+  local shown
+  shown="$(xdotool search --all --onlyvisible --pid "$tool_pid" "" 2>/dev/null | wc -l)"
   xdotool type --delay 60 queen.1c
-  sleep 0.5
+  # The completion pop-up has opened over the dialog.
+  wait_for '[ "$(xdotool search --all --onlyvisible --pid "$tool_pid" "" 2>/dev/null | wc -l)" -gt "$shown" ]' \
+    "no completion pop-up for the typed name"
   xdotool key Return
-  sleep 1
+  wait_for '! xdotool search --all --onlyvisible --pid "$tool_pid" --name "^Select ScummVM master data file\$" >/dev/null 2>&1' \
+    "the file dialog stays"
   click "$help_middle" "$button_row_middle"
-  sleep 0.5
-  shoot "$work/after.png"
   # The Help text stands where the logo stood; Extract and Update are as they were.
-  [ "$(region "$work/before.png" "$top_band")" != "$(region "$work/after.png" "$top_band")" ] ||
-    fail "Help does not show: the click went elsewhere"
+  wait_for 'shoot "$work/after.png" && [ "$(region "$work/before.png" "$top_band")" != "$(region "$work/after.png" "$top_band")" ]' \
+    "Help does not show: the click went elsewhere"
   [ "$(region "$work/before.png" "$button_row")" = "$(region "$work/after.png" "$button_row")" ] ||
     fail "something covers the buttons"
+}
+
+# Whether the question titled Warning is on the screen with the keyboard's focus, where a key
+# given now goes.
+question_has_focus() {
+  local question
+  question="$(xdotool search --all --onlyvisible --pid "$tool_pid" --name "^Warning\$" 2>/dev/null |
+    head -n1)"
+  [ -n "$question" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$question" ]
 }
 
 case_changed_files_no() {
@@ -313,23 +408,26 @@ case_changed_files_no() {
   printf 'edited' >"$program/SB/F00001.SB"
   settings "Last%20directory=$work/masters" "Last%20filename=QUEEN.1C"
   start_window
-  shoot "$work/started.png"
+  local kept
   # A first extraction, told Yes, overwrites the change; the second, told No, keeps it.
   click "$extract_middle" "$button_row_middle"
-  wait_for 'xdotool search --name "^Warning\$" >/dev/null 2>&1'
+  wait_for 'question_has_focus' "no question titled Warning with the keyboard's focus"
   xdotool key Return
   wait_for '[ "$(cat "$program/SB/F00001.SB")" != edited ]'
-  sleep 0.5
+  wait_until_idle
   shoot "$work/extracted.png"
   printf 'edited' >"$program/SB/F00001.SB"
+  wait_past_double_click
   click "$extract_middle" "$button_row_middle"
-  wait_for 'xdotool search --name "^Warning\$" >/dev/null 2>&1'
+  wait_for 'question_has_focus' "no question titled Warning with the keyboard's focus"
   xdotool key Escape
   wait_for '! xdotool search --name "^Warning\$" >/dev/null 2>&1'
-  sleep 0.5
-  shoot "$work/kept.png"
+  # The command ends as No is taken, with its word in the status line.
+  wait_for 'shoot "$work/kept.png" && kept="$(region "$work/kept.png" "$status_line")" &&
+            [ "$kept" != "$(region "$work/extracted.png" "$status_line")" ] &&
+            [ "$kept" != "$(region "$work/started.png" "$status_line")" ]' \
+    "the status line does not change from what it said after the extraction or at the start"
   [ "$(cat "$program/SB/F00001.SB")" = edited ] || fail "the changed file was overwritten"
-  local kept
   kept="$(region "$work/kept.png" "$status_line")"
   [ "$kept" != "$(region "$work/extracted.png" "$status_line")" ] ||
     fail "the status line still says that the files are extracted"
@@ -341,16 +439,24 @@ case_changed_files_no() {
 start_clipboard_manager() {  # [MILLISECONDS]
   "$selections" manager "$@" >"$work/manager.log" 2>&1 &
   manager_pid=$!
-  wait_for '"$selections" owned CLIPBOARD_MANAGER'
+  wait_for '"$selections" owned CLIPBOARD_MANAGER || { ! kill -0 "$manager_pid" 2>/dev/null &&
+              fail "the clipboard manager ended: $(cat "$work/manager.log")"; }' \
+    "the clipboard manager did not take its selection"
 }
 
-# Whether the process has ended within a second, looked at each tenth of it.
-ends_within_a_second() {
-  for _ in $(seq 10); do
-    kill -0 "$tool_pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
+# Clicks Exit and sets `exit_took` to the milliseconds from the click (xdotool's return) to
+# the process's end, which the shell sees as it comes; fails if it has not come within the
+# limit.
+click_exit_and_time_it() {
+  sleep "$wait_limit" >/dev/null 2>&1 &
+  local limit_pid=$! ended= start
+  click "$exit_middle" "$button_row_middle"
+  start=$EPOCHREALTIME
+  wait -n -p ended "$tool_pid" "$limit_pid" || true
+  exit_took=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
+  [ "$ended" = "$tool_pid" ] || fail "the process still runs $wait_limit s after Exit, after $what"
+  kill "$limit_pid" 2>/dev/null || true
+  wait "$limit_pid" 2>/dev/null || true
 }
 
 case_exit_ends_promptly() {
@@ -371,9 +477,9 @@ case_exit_ends_promptly() {
       click "$file_name_text_x" "$file_name_y" 2
       wait_for '"$selections" owned PRIMARY'
     fi
-    click "$exit_middle" "$button_row_middle"
-    ends_within_a_second || fail "the process still runs a second after Exit, after $what"
-    wait "$tool_pid" 2>/dev/null || true
+    click_exit_and_time_it
+    echo "the process ended $exit_took ms after the click on Exit, after $what"
+    [ "$exit_took" -le 1000 ] || fail "the process ended $exit_took ms after Exit, not within a second, after $what"
     tool_pid=
     if [ -n "${manager_pid:-}" ]; then
       kill "$manager_pid"
