@@ -63,14 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
 // it is, and only what would not show within a line is escaped.
 INSTANTIATE_TEST_SUITE_P(
     Lines, PrintableLinesTest,
-    ::testing::Values(
-        PrintableRow{"LinesStayApart", "2 files differ:\nJAS/A.JAS\nJAS/B.JAS",
-                     "2 files differ:\nJAS/A.JAS\nJAS/B.JAS"},
-        PrintableRow{"ControlBytesInANameEscaped", "differ:\nA\x1b[2J.JAS\tB",
-                     "differ:\nA\\x1b[2J.JAS\\x09B"},
-        PrintableRow{"CarriageReturnEscaped", "a\r\nb", "a\\x0d\nb"},
-        PrintableRow{"BackslashAsItIs", "..\\X.BAT: no such file", "..\\X.BAT: no such file"},
-        PrintableRow{"EmptyLinesKept", "\n\n", "\n\n"}),
+    ::testing::Values(PrintableRow{"LinesStayApart", "2 files differ:\nJAS/A.JAS\nJAS/B.JAS",
+                                   "2 files differ:\nJAS/A.JAS\nJAS/B.JAS"},
+                      PrintableRow{"ControlBytesInANameEscaped", "differ:\nA\x1b[2J.JAS\tB",
+                                   "differ:\nA\\x1b[2J.JAS\\x09B"},
+                      PrintableRow{"CarriageReturnEscaped", "a\r\nb", "a\\x0d\nb"},
+                      PrintableRow{"BackslashAsItIs", "..\\X.BAT: no such file",
+                                   "..\\X.BAT: no such file"},
+                      PrintableRow{"EmptyLinesKept", "\n\n", "\n\n"}),
     [](const ::testing::TestParamInfo<PrintableRow>& info) { return info.param.name; });
 
 }  // namespace
