@@ -109,8 +109,7 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
 void CompareHeaders(const MasterHeader& old_header, const MasterHeader& new_header,
                     MasterDiff& diff) {
   auto attributes_of = [](const MasterHeader& header) {
-    return PrintableText(
-        std::string(header.header_bytes.begin(), header.header_bytes.begin() + kAttributesSize));
+    return PrintableText(header.attributes());
   };
   auto other_bytes_of = [](const MasterHeader& header) {
     return HexBytes(std::span(header.header_bytes).subspan(kAttributesSize));
@@ -231,9 +230,7 @@ Result<ModManifest> ManifestOf(OpenMaster& old_master, OpenMaster& new_master,
   manifest.new_size = new_master.length;
   TARVIK_ASSIGN(new_sha, FileSha256(new_master.file, new_master.length));
   manifest.new_sha256 = std::move(new_sha);
-  const auto& attributes = new_master.header().header_bytes;
-  manifest.attributes =
-      PrintableText(std::string(attributes.begin(), attributes.begin() + kAttributesSize));
+  manifest.attributes = PrintableText(new_master.header().attributes());
   DataWindow old_bytes(old_master.file);
   DataWindow new_bytes(new_master.file);
   for (const RecordChange& change : diff.changes) {

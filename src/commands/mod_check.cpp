@@ -105,11 +105,6 @@ Result<RecordFinding> FindState(const ModRecord& mod_record, const RecordsByPath
   return RecordFinding{};
 }
 
-std::string AttributesOf(const MasterHeader& header) {
-  return PrintableText(
-      std::string(header.header_bytes.begin() + 0, header.header_bytes.begin() + kAttributesSize));
-}
-
 // The records a partial rebuild cannot put in: those the mod adds or removes.
 std::vector<ModConflict> TableChanges(const ModManifest& manifest) {
   std::vector<ModConflict> changes;
@@ -164,7 +159,8 @@ Result<ModCheck> CheckModAgainstMaster(const ModManifest& manifest, const fs::pa
                        [state](const RecordFinding& finding) { return finding.state == state; });
   };
   ModCheck check;
-  bool attributes_applied = attributes.empty() || AttributesOf(table.header) == attributes;
+  bool attributes_applied =
+      attributes.empty() || PrintableText(table.header.attributes()) == attributes;
   if (all_in(RecordState::kApplied) && attributes_applied) {
     check.fit = ModFit::kAlreadyApplied;
   } else if (all_in(RecordState::kApplied)) {

@@ -23,8 +23,7 @@ std::string RecordLabel(std::size_t index, const TableRecord& record) {
 }
 
 std::string AttributesLine(const MasterHeader& header) {
-  std::string attributes(header.header_bytes.begin(),
-                         header.header_bytes.begin() + kAttributesSize);
+  std::string attributes = header.attributes();
   return "attributes\t" + PrintableText(attributes) + "\t" + DescribeAttributes(attributes) + "\t" +
          (IsKnownCombination(attributes) ? "supported by ScummVM"
                                          : "not among the combinations ScummVM supports");

@@ -51,6 +51,11 @@ struct MasterHeader {
   std::string identifier;
   std::array<std::uint8_t, kHeaderBytesSize> header_bytes{};
   std::int16_t file_count = 0;
+
+  // The attributes string: the first kAttributesSize header bytes as they stand.
+  std::string attributes() const {
+    return std::string(header_bytes.begin(), header_bytes.begin() + kAttributesSize);
+  }
 };
 
 // Decodes the 15 header bytes; fails for another identifier than "QTBL" (case counts) and
