@@ -1,11 +1,19 @@
 #include "io/error.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tarvik {
 
 std::string Error::Describe() const { return path.empty() ? reason : path + ": " + reason; }
+
+void FailedAccess(const char* what, const Error* cause) {
+  std::fprintf(stderr, "tarvik: internal fault: %s%s%s\n", what, cause ? ": " : "",
+               cause ? cause->Describe().c_str() : "");
+  std::abort();
+}
 
 Error WithPath(Error error, const std::string& path) {
   if (error.path.empty()) error.path = path;

@@ -49,6 +49,10 @@ Error SystemError(std::string path, int error_number);
 // The kind of failure that a POSIX errno value stands for.
 ErrorKind KindOfErrno(int error_number);
 
+// Ends the program with `what` on stderr: a success's error or a failure's value was asked
+// for, a fault of the caller that no answer could make harmless.
+[[noreturn]] void FailedAccess(const char* what, const Error* cause = nullptr);
+
 // The kind a table of codes gives `code`; kOther for a code it does not hold.
 template <class Code, std::size_t N>
 constexpr ErrorKind KindOfCode(const std::pair<Code, ErrorKind> (&kinds)[N], Code code) {
@@ -65,7 +69,10 @@ class [[nodiscard]] Status {
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return *error_; }
+  const Error& error() const {
+    if (!error_) FailedAccess("the error of a success was asked for");
+    return *error_;
+  }
 
  private:
   std::optional<Error> error_;
@@ -79,11 +86,17 @@ class [[nodiscard]] Result {
 
   bool ok() const { return content_.index() == 0; }
   explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(content_); }
-  const T& value() const { return std::get<0>(content_); }
+  T& value() { return const_cast<T&>(std::as_const(*this).value()); }
+  const T& value() const {
+    if (const T* held = std::get_if<0>(&content_)) return *held;
+    FailedAccess("the value of a failure was asked for", std::get_if<1>(&content_));
+  }
   T& operator*() { return value(); }
   T* operator->() { return &value(); }
-  const Error& error() const { return std::get<1>(content_); }
+  const Error& error() const {
+    if (const Error* held = std::get_if<1>(&content_)) return *held;
+    FailedAccess("the error of a success was asked for");
+  }
   Status status() const { return ok() ? Status() : Status(error()); }
 
  private:
