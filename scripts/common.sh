@@ -128,8 +128,8 @@ tarvik_build() {
 # Configures the given build folder from its preset unless it was configured from the presets
 # as CMakePresets.json gives them now, with the output in the given log (shown when it fails).
 # The folder keeps a stamp of the preset and of the presets file it was configured from; one
-# without that stamp (configured by hand, or by an older version of the scripts) is configured
-# afresh (cmake --fresh), so that none of its earlier settings stay. Later the build step
+# without that stamp, or with another, is configured afresh (cmake --fresh), so that none of
+# its earlier settings stay. Later the build step
 # configures again by itself when a CMakeLists.txt changes.
 tarvik_configure_once() {
   local preset="$1" build_dir="$2" log="$3"
