@@ -43,13 +43,62 @@ class WindowLayoutTest : public QObject {
   void TabMovesThroughTheControlsInOrder();
 };
 
-// Every control of the window's table, in the container the table names, at the pixel place
-// of the table's twips (15 to a pixel). The tall layout ("Show progress per file" stored as
-// 1) is the one laid out in the table.
+// Every control of the form, in its container, at the pixel place of the form's twips (15 to
+// a pixel). The rows are the form's own, written out here, so that a wrong place in the table
+// the window is built from shows. The tall layout ("Show progress per file" stored as 1) is the
+// one the form lays out.
+struct FormPlace {
+  const char* name;
+  Container container;
+  int left;
+  int top;
+  int width;
+  int height;
+};
+// clang-format off
+const FormPlace kFormPlaces[] = {
+    {"FrameSettings", Container::kWindow, 3530, 1620, 3390, 2160},
+    {"CheckShowProgressCurrent", Container::kFrameSettings, 180, 1160, 3015, 255},
+    {"CheckBackup", Container::kFrameSettings, 180, 1600, 2055, 255},
+    {"CheckUpdateDataFile", Container::kFrameSettings, 180, 1380, 2535, 255},
+    {"OptionAttributes(3)", Container::kFrameSettings, 180, 930, 2655, 195},
+    {"OptionAttributes(2)", Container::kFrameSettings, 180, 720, 2535, 195},
+    {"OptionAttributes(1)", Container::kFrameSettings, 180, 510, 2655, 195},
+    {"OptionAttributes(0)", Container::kFrameSettings, 180, 300, 2775, 195},
+    {"CheckAlwaysOnTop", Container::kFrameSettings, 180, 1830, 1340, 255},
+    {"btnExit", Container::kWindow, 5820, 4710, 1100, 600},
+    {"btnAbout", Container::kWindow, 4740, 4710, 1100, 600},
+    {"btnHelp", Container::kWindow, 3660, 4710, 1100, 600},
+    {"btnInsert", Container::kWindow, 1860, 4710, 1815, 600},
+    {"btnExtract", Container::kWindow, 60, 4710, 1815, 600},
+    {"FrameAttributes", Container::kWindow, 60, 1620, 3390, 2160},
+    {"TextInputAttributes", Container::kFrameAttributes, 120, 1920, 1920, 285},
+    {"ComboVersion", Container::kFrameAttributes, 1280, 970, 1920, 315},
+    {"ComboPlatform", Container::kFrameAttributes, 1280, 280, 1920, 315},
+    {"ComboLanguage", Container::kFrameAttributes, 1280, 630, 1920, 315},
+    {"LabelInformation", Container::kFrameAttributes, 1275, 1660, 2055, 420},
+    {"LabelInformationLabel", Container::kFrameAttributes, 60, 1660, 1155, 255},
+    {"LabelAttributesString", Container::kFrameAttributes, 1280, 1360, 1700, 255},
+    {"LabelAttributesStringLabel", Container::kFrameAttributes, 60, 1360, 1155, 255},
+    {"LabelPlatform", Container::kFrameAttributes, 60, 340, 1155, 255},
+    {"LabelLanguage", Container::kFrameAttributes, 60, 680, 1155, 255},
+    {"LabelVersion", Container::kFrameAttributes, 60, 1020, 1155, 255},
+    {"btnBrowse", Container::kWindow, 60, 3855, 340, 300},
+    {"ProgressAll", Container::kWindow, 60, 4440, 6855, 195},
+    {"TextFilename", Container::kWindow, 465, 3855, 6450, 290},
+    {"ProgressCurrent", Container::kWindow, 60, 4200, 6855, 195},
+    {"LabelInfo", Container::kWindow, 120, 5300, 6375, 240},
+    {"Image1", Container::kWindow, 60, 60, 1830, 1530},
+    {"Logo", Container::kWindow, 1800, 240, 5175, 1215},
+    {"About", Container::kWindow, 2160, 180, 4575, 1380},
+    {"Help", Container::kWindow, 2160, 180, 4575, 1380},
+};
+// clang-format on
+
 void WindowLayoutTest::PlacesAsLaidOut_data() {
   QTest::addColumn<int>("row");
-  for (std::size_t row = 0; row < kControls.size(); ++row) {
-    QTest::newRow(std::string(kControls[row].name).c_str()) << static_cast<int>(row);
+  for (std::size_t row = 0; row < std::size(kFormPlaces); ++row) {
+    QTest::newRow(kFormPlaces[row].name) << static_cast<int>(row);
   }
 }
 
@@ -68,11 +117,11 @@ QWidget* ContainerOf(WindowUnderTest& ui, Container container) {
 
 void WindowLayoutTest::PlacesAsLaidOut() {
   QFETCH(int, row);
-  const ControlRow& laid_out = kControls[static_cast<std::size_t>(row)];
+  const FormPlace& laid_out = kFormPlaces[row];
   WindowUnderTest ui(StoredValues{{"Show progress per file", "1"}});
-  auto* control = ui.Find<QWidget>(QTest::currentDataTag());
+  auto* control = ui.Find<QWidget>(laid_out.name);
   QCOMPARE(control->parentWidget(), ContainerOf(ui, laid_out.container));
-  // Within half a pixel of the table's place, edges rounded to whole pixels.
+  // Within half a pixel of the form's place, edges rounded to whole pixels.
   constexpr int kHalfPixel = kTwipsPerPixel / 2;
   QRect place = control->geometry();
   QVERIFY(std::abs(place.left() * kTwipsPerPixel - laid_out.left) <= kHalfPixel);
