@@ -3,9 +3,9 @@
 
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build needs (scripts/run builds with Ninja, scripts/test with make), and
-# the faces the window stands in for the ones it names (TARVIK_FONT_PACKAGES in CMakeLists.txt).
-TARVIK_PACKAGES=(g++ cmake make ninja-build libgtest-dev qt6-base-dev fonts-liberation
+# Debian packages the build needs (every preset builds with Ninja), and the faces the window
+# stands in for the ones it names (TARVIK_FONT_PACKAGES in CMakeLists.txt).
+TARVIK_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-liberation
   fonts-dejavu-core)
 # What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev) and file,
 # which CPack's Debian generator asks about every file it packs; the check of the desktop
@@ -117,11 +117,19 @@ tarvik_in_root() {
   tarvik_report_failure "$status" "${BASH_SOURCE[1]}" "${BASH_LINENO[0]}" "$*"
 }
 
-# Configures and builds the given preset of CMakePresets.json (tests, windows, fuzz, ...).
-# Everything goes to the terminal (scripts/test).
+# The build folder of a preset, as the binaryDir of CMakePresets.json gives it: build for the
+# preset tests, build-PRESET for the others.
+tarvik_build_dir() {
+  if [ "$1" = tests ]; then echo "$TARVIK_ROOT/build"; else echo "$TARVIK_ROOT/build-$1"; fi
+}
+
+# Configures (once, see below) and builds the given preset of CMakePresets.json (tests,
+# windows, fuzz, ...). The build's output goes to the terminal (scripts/test), the
+# configuration's to a log in the build folder, shown when it fails.
 tarvik_build() {
-  local preset="$1"
-  tarvik_in_root cmake --preset "$preset"
+  local preset="$1" build_dir
+  build_dir="$(tarvik_build_dir "$preset")"
+  tarvik_configure_once "$preset" "$build_dir" "$build_dir/configure.log"
   tarvik_in_root cmake --build --preset "$preset" --parallel "$(nproc)"
 }
 
