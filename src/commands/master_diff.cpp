@@ -1,9 +1,9 @@
 #include "commands/master_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 
 #include "commands/extract_command.h"
 #include "commands/mod_manifest.h"
@@ -51,48 +51,121 @@ Result<OpenMaster> OpenForDiff(const fs::path& path) {
 // Which record of the new file each record of the old file is held against: the one of its
 // name that has as many of that name before it. How many records of each name the two files
 // have tells whether a line must say which of them it is.
+//
+// The names are found through one flat table of slots rather than node-based maps: a diff
+// looks up every record's name, and nodes spread over the heap cost a miss in the processor's
+// cache for each look-up once the table outgrows it, so that the time per record grew with
+// the records. Each name's entry is made in the new file's table order, and the old file's
+// names are mostly looked up in the same order, so the entries are read one after another.
 class Pairing {
  public:
   Pairing(const std::vector<TableRecord>& old_records, const std::vector<TableRecord>& new_records)
-      : new_records_(new_records) {
-    new_by_name_.reserve(new_records.size());
+      : slots_(SlotCountFor(old_records.size() + new_records.size()), kNoName),
+        next_of_name_(new_records.size(), kNone),
+        index_in_new_(new_records.size()) {
+    names_.reserve(new_records.size());
+    std::vector<std::size_t> last_of_name;
+    last_of_name.reserve(new_records.size());
     for (std::size_t j = 0; j < new_records.size(); ++j) {
-      new_by_name_[new_records[j].name].push_back(j);
+      std::size_t name = FindOrAdd(new_records[j].name);
+      if (name == last_of_name.size()) last_of_name.push_back(kNone);
+      Name& entry = names_[name];
+      index_in_new_[j] = entry.new_count++;
+      if (last_of_name[name] == kNone) {
+        entry.next_partner = j;
+      } else {
+        next_of_name_[last_of_name[name]] = j;
+      }
+      last_of_name[name] = j;
     }
-    old_count_.reserve(old_records.size());
-    for (const TableRecord& record : old_records) ++old_count_[record.name];
+    old_name_.reserve(old_records.size());
+    for (const TableRecord& record : old_records) {
+      std::size_t name = FindOrAdd(record.name);
+      ++names_[name].old_count;
+      old_name_.push_back(name);
+    }
   }
 
-  // The partner of the old file's next record of `name` (they are asked for in table order),
-  // and its number among the old records of that name, from 0.
-  std::optional<std::size_t> PartnerOfNext(std::string_view name, std::size_t& of_its_name) {
-    of_its_name = old_seen_[name]++;
-    auto found = new_by_name_.find(name);
-    if (found == new_by_name_.end() || of_its_name >= found->second.size()) return std::nullopt;
-    return found->second[of_its_name];
+  // The partner of the old file's record `i` (they are asked for in table order), and its
+  // number among the old records of its name, from 0.
+  std::optional<std::size_t> PartnerOf(std::size_t i, std::size_t& of_its_name) {
+    Name& name = names_[old_name_[i]];
+    of_its_name = name.old_seen++;
+    std::size_t partner = name.next_partner;
+    if (partner == kNone) return std::nullopt;
+    name.next_partner = next_of_name_[partner];
+    return partner;
   }
 
-  // The number, from 1, that a line gives a record that is `index` among those of its name,
-  // from 0; 0 where either file has only one record of that name.
-  std::size_t NumberShown(std::string_view name, std::size_t index) const {
-    auto in_old = old_count_.find(name);
-    auto in_new = new_by_name_.find(name);
-    std::size_t most = std::max(in_old == old_count_.end() ? 0 : in_old->second,
-                                in_new == new_by_name_.end() ? 0 : in_new->second.size());
-    return most > 1 ? index + 1 : 0;
+  // The number, from 1, that a line gives the old file's record `i` that is `index` among
+  // those of its name, from 0; 0 where either file has only one record of that name.
+  std::size_t NumberShownForOld(std::size_t i, std::size_t index) const {
+    return NumberShown(names_[old_name_[i]], index);
   }
-
-  // The number of the new file's record `j` among the records of its name, from 0.
-  std::size_t IndexInNew(std::size_t j) const {
-    const std::vector<std::size_t>& of_name = new_by_name_.at(new_records_[j].name);
-    return static_cast<std::size_t>(std::find(of_name.begin(), of_name.end(), j) - of_name.begin());
+  // The same for the new file's record `j`, whose name is `name`.
+  std::size_t NumberShownForNew(std::string_view name, std::size_t j) const {
+    return NumberShown(names_[Find(name)], index_in_new_[j]);
   }
 
  private:
-  const std::vector<TableRecord>& new_records_;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> new_by_name_;
-  std::unordered_map<std::string_view, std::size_t> old_count_;
-  std::unordered_map<std::string_view, std::size_t> old_seen_;
+  static constexpr std::size_t kNone = SIZE_MAX;
+  static constexpr std::uint32_t kNoName = UINT32_MAX;
+
+  struct Name {
+    std::string_view text;
+    std::size_t hash = 0;
+    std::size_t old_count = 0;
+    std::size_t new_count = 0;
+    std::size_t old_seen = 0;
+    // The new file's next record of this name that no old record took yet, or kNone.
+    std::size_t next_partner = kNone;
+  };
+
+  static std::size_t NumberShown(const Name& name, std::size_t index) {
+    return std::max(name.old_count, name.new_count) > 1 ? index + 1 : 0;
+  }
+
+  // A power of two at least twice the names there can be, so that a probe meets a free slot
+  // soon.
+  static std::size_t SlotCountFor(std::size_t names) {
+    std::size_t count = 16;
+    while (count < 2 * names) count *= 2;
+    return count;
+  }
+
+  // The slot that holds `text`, or the free one where it would go.
+  std::size_t SlotOf(std::string_view text, std::size_t hash) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      std::uint32_t name = slots_[slot];
+      if (name == kNoName) return slot;
+      if (names_[name].hash == hash && names_[name].text == text) return slot;
+    }
+  }
+
+  std::size_t Find(std::string_view text) const {
+    return slots_[SlotOf(text, std::hash<std::string_view>{}(text))];
+  }
+
+  std::size_t FindOrAdd(std::string_view text) {
+    std::size_t hash = std::hash<std::string_view>{}(text);
+    std::uint32_t& slot = slots_[SlotOf(text, hash)];
+    if (slot == kNoName) {
+      slot = static_cast<std::uint32_t>(names_.size());
+      names_.push_back(Name{text, hash});
+    }
+    return slot;
+  }
+
+  // Indexes into names_; a table holds far fewer records than 2^32.
+  std::vector<std::uint32_t> slots_;
+  std::vector<Name> names_;
+  // For each record of the new file the next one of its name, or kNone.
+  std::vector<std::size_t> next_of_name_;
+  // For each record of the new file its number among those of its name, from 0.
+  std::vector<std::size_t> index_in_new_;
+  // For each record of the old file its entry in names_.
+  std::vector<std::size_t> old_name_;
 };
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
@@ -136,11 +209,16 @@ Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master
   for (std::size_t i = 0; i < old_records.size(); ++i) {
     const TableRecord& old_record = old_records[i];
     std::size_t of_its_name = 0;
-    std::optional<std::size_t> partner = pairing.PartnerOfNext(old_record.name, of_its_name);
-    RecordChange change{RecordChange::Kind::kRemoved, PrintableText(TreePathOf(old_record))};
-    change.of_its_name = pairing.NumberShown(old_record.name, of_its_name);
-    change.old_index = i;
+    std::optional<std::size_t> partner = pairing.PartnerOf(i, of_its_name);
+    // The line's text is made only for a record that has one.
+    auto change_of_old = [&](RecordChange::Kind kind) {
+      RecordChange change{kind, PrintableText(TreePathOf(old_record))};
+      change.of_its_name = pairing.NumberShownForOld(i, of_its_name);
+      change.old_index = i;
+      return change;
+    };
     if (!partner) {
+      RecordChange change = change_of_old(RecordChange::Kind::kRemoved);
       ++diff.removed;
       diff.changes.push_back(std::move(change));
       continue;
@@ -155,7 +233,7 @@ Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master
       diff.new_records_to_extract[*partner] = false;
       continue;
     }
-    change.kind = RecordChange::Kind::kChanged;
+    RecordChange change = change_of_old(RecordChange::Kind::kChanged);
     change.new_index = *partner;
     change.old_size = old_record.size;
     change.new_size = new_record.size;
@@ -165,7 +243,7 @@ Result<MasterDiff> CompareMasters(OpenMaster& old_master, OpenMaster& new_master
   for (std::size_t j = 0; j < new_records.size(); ++j) {
     if (paired[j]) continue;
     RecordChange change{RecordChange::Kind::kAdded, PrintableText(TreePathOf(new_records[j]))};
-    change.of_its_name = pairing.NumberShown(new_records[j].name, pairing.IndexInNew(j));
+    change.of_its_name = pairing.NumberShownForNew(new_records[j].name, j);
     change.new_index = j;
     ++diff.added;
     diff.changes.push_back(std::move(change));

@@ -267,17 +267,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // The old file holds more records of one name than the new one: those behind the new file's
-// last of that name are removed, each named by its number.
-TEST(MasterDiffOfRecordsOfOneName, NamesThoseTheNewFileNoLongerHas) {
-  MasterFixture triplets = Game();
-  triplets.records.push_back({"QUEEN.JAS", "second"});
-  triplets.records.push_back({"QUEEN.JAS", "third"});
-  TwoMasters masters(triplets, [](MasterFixture& game) { game.records.pop_back(); });
+// last of that name are removed, and every line of that name says which of them it is, also
+// where the new file has only one left.
+struct OneNameCase {
+  std::string name;
+  std::size_t copies;  // records named QUEEN.JAS in the old file
+  Edit edit;
+  Strings expected;
+};
+
+class MasterDiffOfRecordsOfOneName : public ::testing::TestWithParam<OneNameCase> {};
+
+TEST_P(MasterDiffOfRecordsOfOneName, NamesThoseTheNewFileNoLongerHas) {
+  MasterFixture old_file = Game();
+  const Strings data = {"second", "third"};
+  for (std::size_t i = 1; i < GetParam().copies; ++i) {
+    old_file.records.push_back({"QUEEN.JAS", data[i - 1]});
+  }
+  TwoMasters masters(old_file, GetParam().edit);
   auto diff = masters.Diff();
   ASSERT_TRUE(diff) << diff.error().Describe();
-  EXPECT_EQ(DiffLines(*diff), (Strings{"removed\tJAS/QUEEN.JAS\trecord 3 of that name",
-                                       "0 changed, 0 added, 1 removed, 6 unchanged"}));
+  EXPECT_EQ(DiffLines(*diff), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MasterDiffOfRecordsOfOneName,
+    ::testing::Values(OneNameCase{"ThreeToTwo",
+                                  3,
+                                  [](MasterFixture& game) { game.records.pop_back(); },
+                                  {"removed\tJAS/QUEEN.JAS\trecord 3 of that name",
+                                   "0 changed, 0 added, 1 removed, 6 unchanged"}},
+                      OneNameCase{"TwoToOne",
+                                  2,
+                                  [](MasterFixture& game) { game.records.pop_back(); },
+                                  {"removed\tJAS/QUEEN.JAS\trecord 2 of that name",
+                                   "0 changed, 0 added, 1 removed, 5 unchanged"}},
+                      OneNameCase{"TwoToOneChanged",
+                                  2,
+                                  [](MasterFixture& game) {
+                                    game.records.pop_back();
+                                    game.records[0].data = "edited";
+                                  },
+                                  {"changed\tJAS/QUEEN.JAS\t8 -> 6 bytes\trecord 1 of that name",
+                                   "removed\tJAS/QUEEN.JAS\trecord 2 of that name",
+                                   "1 changed, 0 added, 1 removed, 4 unchanged"}}),
+    [](const auto& info) { return info.param.name; });
 
 // Two equal files make no mod: the folder is not made, and nothing is written.
 TEST(ModOfEqualMasters, MakesNoFolder) {
