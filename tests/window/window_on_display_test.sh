@@ -5,7 +5,7 @@
 #               so the backup holds the master data file as it was;
 #   exit_during_extract - a click on Exit while Extract runs does not close the window,
 #               neither then nor when Extract has ended;
-#   double_click_quick_update - the same double click, its clicks 0.25 s apart, on a master
+#   double_click_quick_update - the same double click, its clicks 0.15 s apart, on a master
 #               so small that the update has ended before the second click: still one update;
 #   focus_shows - the Browse button and the three lists look otherwise with the focus than
 #               without it, marked in the layout's colours;
@@ -290,9 +290,10 @@ case_double_click_quick_update() {
   settings "Last%20directory=$work/masters" "Last%20filename=QUEEN.1C" \
     "Update%20existing%20master%20data%20file=1" "Backup=1"
   start_window
-  # Inside the platform's double-click interval (400 ms), yet long after the update ends.
+  # Inside the platform's double-click interval (400 ms) with room for a loaded machine, whose
+  # display may stamp the second click later than xdotool sent it, yet after the update ends.
   xdotool mousemove --window "$window" "$insert_middle" "$button_row_middle" \
-    click --repeat 2 --delay 250 1
+    click --repeat 2 --delay 150 1
   wait_for '[ -e "$master.BAK" ] && [ ! -e "$master.TEMP" ]'
   wait_until_idle
   [ ! -e "$master.TEMP" ] || fail "a second update is still running"
