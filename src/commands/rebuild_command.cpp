@@ -6,6 +6,7 @@
 #include "core/program_directory.h"
 #include "format/master_path.h"
 #include "format/messages.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 namespace {
@@ -35,7 +36,8 @@ Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master
 
 }  // namespace
 
-Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options) {
+Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options,
+                      FormFindings form_findings, std::vector<std::string>* findings) {
   BeginBusy(ui);
   ui.WorkBegins();
   const std::string& master = options.master_path;
@@ -52,6 +54,16 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
     }
   }
   state.NewDatafile = master + std::string(options.update ? kTempSuffix : kNewSuffix);
+  // A master data file or tree that the checks cannot read is left to the rebuild, which
+  // tells its failure as it always does.
+  auto checked = CheckTreeContents(PathFromText(master), options.tree, options.jobs);
+  if (checked && !checked->empty()) {
+    if (findings != nullptr) *findings = *checked;
+    if (form_findings == FormFindings::kRefuse) {
+      return EndCommandWith(ui, kMessageTreeFilesOutOfForm,
+                            TreeFilesOutOfForm(options.tree, *checked));
+    }
+  }
 
   KeptFiles kept;
   Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, options, kept); });
