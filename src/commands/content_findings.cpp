@@ -1,5 +1,7 @@
 #include "commands/content_findings.h"
 
+#include <new>
+
 #include "content/content_check.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
@@ -67,11 +69,12 @@ Result<std::vector<std::string>> CheckChangedContents(File& master,
   return findings;
 }
 
-Result<std::vector<std::string>> CheckTreeContents(const std::filesystem::path& master_path,
-                                                   const std::filesystem::path& tree_root,
-                                                   int jobs) {
-  TARVIK_ASSIGN(master, File::OpenForReading(master_path));
-  TARVIK_ASSIGN(available, ReadCompleteTable(master, master_path.string()));
+Result<std::vector<std::string>> CheckTreeContentsOf(File& master, const std::string& master_path,
+                                                     const std::filesystem::path& tree_root,
+                                                     int jobs) {
+  TARVIK_ASSIGN(available, ReadCompleteTable(master, master_path));
+  // A complete table is always there; said so that no compiler takes it for unset.
+  if (!available.table) return std::vector<std::string>{};
   const std::vector<TableRecord>& records = available.table->records;
   TARVIK_ASSIGN(chosen, RecordsOfCheckedForm(master, available.file_length, records));
   if (chosen.empty()) return std::vector<std::string>{};
@@ -79,6 +82,39 @@ Result<std::vector<std::string>> CheckTreeContents(const std::filesystem::path& 
   TARVIK_ASSIGN(comparison,
                 CompareTree(master, available.file_length, records, chosen, tree, jobs));
   return CheckChangedContents(master, records, comparison);
+}
+
+Result<std::vector<std::string>> CheckTreeContents(const std::filesystem::path& master_path,
+                                                   const std::filesystem::path& tree_root,
+                                                   int jobs) {
+  TARVIK_ASSIGN(master, File::OpenForReading(master_path));
+  return CheckTreeContentsOf(master, master_path.string(), tree_root, jobs);
+}
+
+ContentChecksBeside::ContentChecksBeside(const std::filesystem::path& master_path,
+                                         const std::filesystem::path& tree, int jobs) {
+  auto opened = File::OpenForReading(master_path);
+  if (!opened) return;
+  findings_ = std::async(std::launch::async,
+                         [master = std::move(*opened), name = master_path.string(), tree,
+                          jobs]() mutable -> Result<std::vector<std::string>> {
+                           try {
+                             return CheckTreeContentsOf(master, name, tree, jobs);
+                           } catch (const std::bad_alloc&) {
+                             return Error{name, "out of memory", ErrorKind::kOutOfMemory};
+                           }
+                         });
+}
+
+ContentChecksBeside::~ContentChecksBeside() {
+  if (findings_.valid()) findings_.wait();
+}
+
+std::vector<std::string> ContentChecksBeside::Findings() {
+  if (!findings_.valid()) return {};
+  Result<std::vector<std::string>> findings = findings_.get();
+  if (!findings) return {};
+  return std::move(*findings);
 }
 
 Error TreeFilesOutOfForm(const std::filesystem::path& tree,

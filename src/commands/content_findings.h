@@ -4,6 +4,7 @@
 // record's bytes in the master are), one finding a line.
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,29 @@ Result<std::vector<std::string>> CheckChangedContents(File& master,
 // sound does. A tree file that is missing is no finding (a partial tree leaves most out).
 Result<std::vector<std::string>> CheckTreeContents(const std::filesystem::path& master_path,
                                                    const std::filesystem::path& tree, int jobs);
+
+// The same with the master data file open already as `master`, named `master_path`.
+Result<std::vector<std::string>> CheckTreeContentsOf(File& master, const std::string& master_path,
+                                                     const std::filesystem::path& tree, int jobs);
+
+// The content checks of a tree made beside a rebuild, so that they cost it no time of its own:
+// the master data file is opened at once (an update that puts a new file in its place meanwhile
+// leaves the checks the old one's bytes), the rest runs on a thread of its own, which only reads.
+class ContentChecksBeside {
+ public:
+  ContentChecksBeside(const std::filesystem::path& master_path, const std::filesystem::path& tree,
+                      int jobs);
+  ContentChecksBeside(const ContentChecksBeside&) = delete;
+  ContentChecksBeside& operator=(const ContentChecksBeside&) = delete;
+  ~ContentChecksBeside();
+
+  // Waits for the checks; their findings, none when they could not read what they need (the
+  // rebuild tells such failures itself).
+  std::vector<std::string> Findings();
+
+ private:
+  std::future<Result<std::vector<std::string>>> findings_;
+};
 
 // The cause of the refusal: the findings, one to a line.
 Error TreeFilesOutOfForm(const std::filesystem::path& tree,

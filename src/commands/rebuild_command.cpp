@@ -1,5 +1,6 @@
 #include "commands/rebuild_command.h"
 
+#include <optional>
 #include <string>
 
 #include "attributes/composition.h"
@@ -55,18 +56,24 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
   }
   state.NewDatafile = master + std::string(options.update ? kTempSuffix : kNewSuffix);
   // A master data file or tree that the checks cannot read is left to the rebuild, which
-  // tells its failure as it always does.
-  auto checked = CheckTreeContents(PathFromText(master), options.tree, options.jobs);
-  if (checked && !checked->empty()) {
-    if (findings != nullptr) *findings = *checked;
-    if (form_findings == FormFindings::kRefuse) {
+  // tells its failure as it always does. Strict, they run before anything is written; else
+  // beside the rebuild, whose time goes mostly to the disk.
+  if (form_findings == FormFindings::kRefuse) {
+    auto checked = CheckTreeContents(PathFromText(master), options.tree, options.jobs);
+    if (checked && !checked->empty()) {
+      if (findings != nullptr) *findings = *checked;
       return EndCommandWith(ui, kMessageTreeFilesOutOfForm,
                             TreeFilesOutOfForm(options.tree, *checked));
     }
   }
+  std::optional<ContentChecksBeside> beside;
+  if (form_findings == FormFindings::kWarn) {
+    beside.emplace(PathFromText(master), options.tree, options.jobs);
+  }
 
   KeptFiles kept;
   Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, options, kept); });
+  if (beside && findings != nullptr) *findings = beside->Findings();
   return EndRebuild(ui, std::move(outcome), options.update, master, kept);
 }
 

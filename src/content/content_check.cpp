@@ -123,10 +123,6 @@ std::string SoundFaultText(const ScannedSound& sound) {
   return {};
 }
 
-bool SameForm(const FrameHeader& a, const FrameHeader& b) {
-  return SoundFormText(a) == SoundFormText(b);
-}
-
 std::vector<std::string> CheckSound(std::string_view name, const FrameHeader& original,
                                     std::span<const std::uint8_t> edited) {
   ScannedSound sound = ScanSound(edited);

@@ -27,6 +27,6 @@ std::vector<std::string> CheckContent(std::string_view name, std::span<const std
 
 // Records larger than this are not looked at: no picture or sound of the game comes near it,
 // and the check holds both files in memory.
-inline constexpr std::uint64_t kLargestCheckedRecord = 16 << 20;
+inline constexpr std::uint64_t kLargestCheckedRecord = 4 << 20;
 
 }  // namespace tarvik

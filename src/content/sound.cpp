@@ -96,12 +96,12 @@ bool IsInfoFrame(std::span<const std::uint8_t> frame, const FrameHeader& header)
          HoldsAt(frame, behind_side_info, "LAME") || HoldsAt(frame, kVbriOffset, "VBRI");
 }
 
+}  // namespace
+
 bool SameForm(const FrameHeader& a, const FrameHeader& b) {
   return a.version == b.version && a.layer == b.layer && a.sampling_rate == b.sampling_rate &&
          a.channel_mode == b.channel_mode;
 }
-
-}  // namespace
 
 std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kFrameHeaderSize) return std::nullopt;

@@ -33,6 +33,10 @@ struct FrameHeader {
 // no length of their own).
 std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes);
 
+// Whether two frames are of one form: version, layer, sampling rate and channel mode (the bit
+// rate, CRC and padding may differ from frame to frame).
+bool SameForm(const FrameHeader& a, const FrameHeader& b);
+
 // What a sound file holds besides bare frames, or where its frames break, the first found.
 enum class SoundFault {
   kNone,
