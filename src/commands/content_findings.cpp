@@ -1,6 +1,7 @@
 #include "commands/content_findings.h"
 
 #include <new>
+#include <system_error>
 
 #include "content/content_check.h"
 #include "core/printable_text.h"
@@ -92,27 +93,33 @@ Result<std::vector<std::string>> CheckTreeContents(const std::filesystem::path& 
 }
 
 ContentChecksBeside::ContentChecksBeside(const std::filesystem::path& master_path,
-                                         const std::filesystem::path& tree, int jobs) {
+                                         const std::filesystem::path& tree, int jobs)
+    : master_name_(master_path.string()), tree_(tree), jobs_(jobs) {
   auto opened = File::OpenForReading(master_path);
   if (!opened) return;
-  findings_ = std::async(std::launch::async,
-                         [master = std::move(*opened), name = master_path.string(), tree,
-                          jobs]() mutable -> Result<std::vector<std::string>> {
-                           try {
-                             return CheckTreeContentsOf(master, name, tree, jobs);
-                           } catch (const std::bad_alloc&) {
-                             return Error{name, "out of memory", ErrorKind::kOutOfMemory};
-                           }
-                         });
+  master_.emplace(std::move(*opened));
+  try {
+    findings_ = std::async(std::launch::async, [this] { return Check(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the checks run when their findings are asked for.
+  }
 }
 
 ContentChecksBeside::~ContentChecksBeside() {
   if (findings_.valid()) findings_.wait();
 }
 
+Result<std::vector<std::string>> ContentChecksBeside::Check() {
+  try {
+    return CheckTreeContentsOf(*master_, master_name_, tree_, jobs_);
+  } catch (const std::bad_alloc&) {
+    return Error{master_name_, "out of memory", ErrorKind::kOutOfMemory};
+  }
+}
+
 std::vector<std::string> ContentChecksBeside::Findings() {
-  if (!findings_.valid()) return {};
-  Result<std::vector<std::string>> findings = findings_.get();
+  if (!master_) return {};
+  Result<std::vector<std::string>> findings = findings_.valid() ? findings_.get() : Check();
   if (!findings) return {};
   return std::move(*findings);
 }

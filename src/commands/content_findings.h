@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,18 @@ class ContentChecksBeside {
   ContentChecksBeside& operator=(const ContentChecksBeside&) = delete;
   ~ContentChecksBeside();
 
-  // Waits for the checks; their findings, none when they could not read what they need (the
-  // rebuild tells such failures itself).
+  // Waits for the checks (or, where no thread could be started, makes them now); their
+  // findings, none when they could not read what they need (the rebuild tells such failures
+  // itself).
   std::vector<std::string> Findings();
 
  private:
+  Result<std::vector<std::string>> Check();
+
+  std::string master_name_;
+  std::filesystem::path tree_;
+  int jobs_;
+  std::optional<File> master_;
   std::future<Result<std::vector<std::string>>> findings_;
 };
 

@@ -67,13 +67,13 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
     }
   }
   std::optional<ContentChecksBeside> beside;
-  if (form_findings == FormFindings::kWarn) {
+  if (form_findings == FormFindings::kWarn && findings != nullptr) {
     beside.emplace(PathFromText(master), options.tree, options.jobs);
   }
 
   KeptFiles kept;
   Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, options, kept); });
-  if (beside && findings != nullptr) *findings = beside->Findings();
+  if (beside) *findings = beside->Findings();
   return EndRebuild(ui, std::move(outcome), options.update, master, kept);
 }
 

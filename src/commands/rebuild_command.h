@@ -31,11 +31,11 @@ inline constexpr std::string_view kMessageEmptyTreeFilesKept =
 // cause of a failure. With `options.attributes` the new file's attributes string is that text;
 // everything else is written as without it.
 //
-// Before it writes, the tree files that differ from their records are checked for the form of
-// their records' contents (pictures and sounds): the findings go into `findings` (when given).
-// With FormFindings::kRefuse any finding ends the command with "Nothing is written: files of the
-// tree are not in the game's form", the findings as the cause (ErrorKind::kTreeFilesOutOfForm),
-// before any file is created or removed.
+// With `findings` given, the tree files that differ from their records are checked for the form
+// of their records' contents (pictures and sounds), beside the rebuild, and the findings go
+// there. With FormFindings::kRefuse the checks run first, and any finding ends the command with
+// "Nothing is written: files of the tree are not in the game's form", the findings as the cause
+// (ErrorKind::kTreeFilesOutOfForm), before any file is created or removed.
 Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options,
                       FormFindings form_findings = FormFindings::kWarn,
                       std::vector<std::string>* findings = nullptr);

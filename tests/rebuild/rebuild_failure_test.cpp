@@ -110,11 +110,10 @@ const FailureCase kFailures[] = {
      {{FileOp::kList, 1}}},
     {"TreeFileCannotBeOpenedInTheAppendPass",
      [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
-     // opened: the master for the content checks (no record begins as a picture or a sound
-     // does, so no tree file is looked at), the master, the folders of the three types (JAS,
-     // DATA, the root), <master>.NEW, the first tree file, the second: refused
+     // opened: the master, the folders of the three types (JAS, DATA, the root), <master>.NEW,
+     // the first tree file, the second: refused
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8); },
-     {{FileOp::kOpen, 8}}},
+     {{FileOp::kOpen, 7}}},
     {"NewFileCannotBeWritten",
      [](RebuildTest& t) { t.Prepare(ThreeRecords()); },
      [](const RebuildTest& t) { return Prefix(t.old_master, 15 + 21 * 3 + 8 + 5); },
