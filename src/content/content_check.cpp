@@ -73,8 +73,9 @@ std::vector<std::string> CheckPicture(std::string_view name, const DecodedPictur
                        Dimensions(original.header));
   }
   if (picture.palette != original.palette) {
-    findings.push_back(prefix +
-                       "its palette differs from the original's (other colours or another order)");
+    findings.push_back(
+        prefix +
+        "its palette differs from the original's: other colours, or the same ones reordered");
   }
   return findings;
 }

@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fs::path& tree) {
                        Put(tree / "ACT" / "PANEL.ACT", PcxFixture{.palette_shift = 2}.Build());
                      },
-                     {"ACT/PANEL.ACT: its palette differs from the original's (other colours "
-                      "or another order)"}},
+                     {"ACT/PANEL.ACT: its palette differs from the original's: other colours, or "
+                      "the same ones reordered"}},
         FindingsCase{"SoundAsAnEncoderWritesIt",
                      [](const fs::path& tree) {
                        Put(tree / "SB" / "020001P2.SB",

@@ -98,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"OtherPalette",
                  kPicture,
                  PcxFixture{.palette_shift = 1}.Build(),
-                 {"PCX/B1.PCX: its palette differs from the original's (other colours or "
-                  "another order)"}},
+                 {"PCX/B1.PCX: its palette differs from the original's: other colours, or the same "
+                  "ones reordered"}},
         EditCase{"OtherSizeAndPalette",
                  kPicture,
                  PcxFixture{.height = 4, .palette_shift = 1}.Build(),
                  {"PCX/B1.PCX: 5 × 4 pixels, the original has 5 × 3 pixels",
-                  "PCX/B1.PCX: its palette differs from the original's (other colours or "
-                  "another order)"}}));
+                  "PCX/B1.PCX: its palette differs from the original's: other colours, or the same "
+                  "ones reordered"}}));
 
 const Bytes kSound = MpegFixture{}.Build();
 const std::string kNotGameSound = "; the game's sounds are bare MPEG audio frames, no tag";
