@@ -2,7 +2,7 @@
 // the extracted tree that belongs to it. The same options and seed give the same bytes.
 //
 //   make_master --out FILE [--tree DIR] [--records N] [--total BYTES] [--max-size BYTES]
-//               [--seed N] [--speech-share PERCENT]
+//               [--seed N] [--speech-share PERCENT] [--game-forms 1]
 //
 // The file: "QTBL", nine header bytes, the record count, one 21-byte record per entry, then
 // every entry's bytes right behind the table, in table order. Entry sizes follow a skewed
@@ -11,7 +11,10 @@
 // patterns (020001P2.SB, QUEEN.JAS, ROOMDATA) over a dozen file types. With --speech-share
 // that percentage of the records are speech (SB) and hold the smallest entries, as in the
 // game's own file, where one folder of thousands of small speech files stands beside a few
-// hundred larger ones.
+// hundred larger ones. With --game-forms 1 the speech entries hold MPEG-2.5 Layer III frames
+// (11,025 Hz, mono, 16 kbit/s, 104 bytes a frame) and the PCX entries 8-bit PCX 3.0 pictures
+// 320 pixels wide with their palette, as the game's own do; their sizes are then cut to whole
+// frames and whole picture lines, and the data no longer add up to --total exactly.
 //
 // This tool is independent of the project's code on purpose: it is the yardstick the
 // extraction and the rebuild are checked against.
@@ -55,6 +58,7 @@ struct Options {
   std::uint64_t min_size = 4;
   std::uint64_t seed = 1;
   std::optional<std::uint64_t> speech_share;  // in percent; none: by the types' weights
+  bool game_forms = false;  // speech as MPEG audio frames, pictures as PCX, as the game has them
 };
 
 struct Entry {
@@ -142,6 +146,8 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--speech-share") {
       options.speech_share = ParseNumber(value, "--speech-share");
       if (*options.speech_share > 100) Fail("--speech-share is a percentage");
+    } else if (arg == "--game-forms") {
+      options.game_forms = ParseNumber(value, "--game-forms") != 0;
     } else {
       Fail("unknown option " + std::string(arg));
     }
@@ -321,6 +327,57 @@ void FillBlock(std::uint64_t& state, std::uint8_t* block, std::size_t count) {
   }
 }
 
+// The game's forms, written from their public descriptions: an MPEG-2.5 Layer III frame header
+// (sync, version 2.5, layer III, no CRC; 16 kbit/s, 11,025 Hz; mono) and its frame length
+// 72 × 16,000 / 11,025 bytes; a PCX 3.0 header (8 bits, one plane, RLE), lines of 320 bytes
+// whose pixels stay below 0xC0, so that each is one byte of the run-length data, and the
+// palette behind the marker 0x0C.
+constexpr std::uint8_t kFrameHeader[] = {0xFF, 0xE3, 0x20, 0xC0};
+constexpr std::uint64_t kFrameLength = 104;
+constexpr std::uint64_t kPictureWidth = 320;
+constexpr std::uint64_t kPcxHeaderSize = 128;
+constexpr std::uint64_t kPaletteTrailer = 1 + 768;
+
+bool IsPicture(const Entry& entry) { return entry.type == "PCX"; }
+
+// The size of an entry of the game's form nearest below its drawn size (at least one frame, one
+// line).
+std::uint64_t GameFormSize(const Entry& entry) {
+  if (IsSpeech(entry)) return std::max<std::uint64_t>(1, entry.size / kFrameLength) * kFrameLength;
+  std::uint64_t frame = kPcxHeaderSize + kPaletteTrailer;
+  std::uint64_t lines = entry.size > frame ? (entry.size - frame) / kPictureWidth : 0;
+  return frame + std::max<std::uint64_t>(1, lines) * kPictureWidth;
+}
+
+// The bytes of an entry of the game's form, from the entry's seeded stream.
+std::vector<std::uint8_t> GameFormBytes(const Entry& entry, std::uint64_t state) {
+  std::vector<std::uint8_t> bytes(entry.size);
+  FillBlock(state, bytes.data(), bytes.size());
+  if (IsSpeech(entry)) {
+    for (std::uint64_t at = 0; at < bytes.size(); at += kFrameLength) {
+      std::memcpy(bytes.data() + at, kFrameHeader, sizeof kFrameHeader);
+    }
+    return bytes;
+  }
+  std::uint64_t lines = (entry.size - kPcxHeaderSize - kPaletteTrailer) / kPictureWidth;
+  std::fill_n(bytes.begin(), kPcxHeaderSize, 0);
+  bytes[0] = 0x0A;                                                   // manufacturer
+  bytes[1] = 5;                                                      // version 3.0
+  bytes[2] = 1;                                                      // RLE
+  bytes[3] = 8;                                                      // bits per pixel
+  bytes[8] = static_cast<std::uint8_t>((kPictureWidth - 1) & 0xFF);  // x_max
+  bytes[9] = static_cast<std::uint8_t>((kPictureWidth - 1) >> 8);
+  bytes[10] = static_cast<std::uint8_t>((lines - 1) & 0xFF);  // y_max
+  bytes[11] = static_cast<std::uint8_t>((lines - 1) >> 8);
+  bytes[65] = 1;                                                // planes
+  bytes[66] = static_cast<std::uint8_t>(kPictureWidth & 0xFF);  // bytes per line
+  bytes[67] = static_cast<std::uint8_t>(kPictureWidth >> 8);
+  std::uint64_t palette_at = entry.size - kPaletteTrailer;
+  for (std::uint64_t at = kPcxHeaderSize; at < palette_at; ++at) bytes[at] %= 0xC0;
+  bytes[palette_at] = 0x0C;
+  return bytes;
+}
+
 void WriteEntries(const std::vector<Entry>& entries, const Options& options, int master) {
   std::vector<std::uint8_t> block(kWriteBlock);
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -335,6 +392,13 @@ void WriteEntries(const std::vector<Entry>& entries, const Options& options, int
     }
     std::uint64_t state = (options.seed * 0x9E3779B97F4A7C15ull) ^ (i + 1) * 0xBF58476D1CE4E5B9ull;
     if (state == 0) state = 1;
+    if (options.game_forms && (IsSpeech(entry) || IsPicture(entry))) {
+      std::vector<std::uint8_t> bytes = GameFormBytes(entry, state);
+      WriteAll(master, bytes.data(), bytes.size(), options.out);
+      if (tree_file >= 0) WriteAll(tree_file, bytes.data(), bytes.size(), tree_path);
+      if (tree_file >= 0) CloseFile(tree_file, tree_path);
+      continue;
+    }
     for (std::uint64_t left = entry.size; left > 0;) {
       std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kWriteBlock));
       FillBlock(state, block.data(), count);
@@ -352,6 +416,11 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   std::mt19937_64 random(options.seed);
   std::vector<Entry> entries = MakeEntries(options, random);
+  if (options.game_forms) {
+    for (Entry& entry : entries) {
+      if (IsSpeech(entry) || IsPicture(entry)) entry.size = GameFormSize(entry);
+    }
+  }
 
   int master = CreateFile(options.out);
   std::vector<std::uint8_t> table = HeaderAndTable(entries, options.seed);
@@ -360,9 +429,13 @@ int main(int argc, char** argv) {
   CloseFile(master, options.out);
 
   std::uint64_t largest = 0;
-  for (const Entry& entry : entries) largest = std::max(largest, entry.size);
+  std::uint64_t total = 0;
+  for (const Entry& entry : entries) {
+    largest = std::max(largest, entry.size);
+    total += entry.size;
+  }
   std::printf("%s: %zu records, %llu data bytes, largest entry %llu bytes\n", options.out.c_str(),
-              entries.size(), static_cast<unsigned long long>(options.total),
+              entries.size(), static_cast<unsigned long long>(total),
               static_cast<unsigned long long>(largest));
   return 0;
 }

@@ -29,10 +29,10 @@ _tarvik() {
   fi
   case "${COMP_WORDS[1]}" in
     extract) options="--tree -C --overwrite --to-stdout -O --jobs -j --quiet -q --verbose -v --help -h" ;;
-    create) options="--tree -C --update -u --partial --allow-empty --force --no-backup --attributes --jobs -j --quiet -q --verbose -v --help -h" ;;
+    create) options="--tree -C --update -u --partial --allow-empty --force --strict --no-backup --attributes --jobs -j --quiet -q --verbose -v --help -h" ;;
     status) options="--tree -C --partial --quiet -q --help -h" ;;
     diff) options="--extract --quiet -q --help -h" ;;
-    verify) options="--help -h" ;;
+    verify) options="--tree -C --help -h" ;;
     list) options="--long -l --help -h" ;;
     help)
       [ "$COMP_CWORD" -eq 2 ] && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$current")

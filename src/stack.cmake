@@ -5,7 +5,7 @@
 # src/CMakeLists.txt adds the subsystems' folders in this order, tarvik_links_only_downwards
 # holds each library's links to it, the include check of tests/structure is given it, and a
 # test there holds README.md's line to it.
-set(TARVIK_STACK io core settings attributes format rebuild commands "cli,window")
+set(TARVIK_STACK io core settings attributes format content rebuild commands "cli,window")
 
 # TARVIK_STACK_LEVEL_<subsystem>: the level of each subsystem, 0 at the base.
 set(tarvik_level 0)

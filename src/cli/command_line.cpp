@@ -51,6 +51,7 @@ constexpr std::string_view kPartialName = "partial";
 constexpr std::string_view kExtractName = "extract";
 constexpr std::string_view kForceName = "force";
 constexpr std::string_view kToOutputName = "to-stdout";
+constexpr std::string_view kStrictName = "strict";
 
 // Options that do something only beside another: given without it, each is a usage error, as
 // an option the command does not take at all.
@@ -146,6 +147,9 @@ constexpr std::string_view kOtherFolderHint =
 constexpr std::string_view kAllowEmptyName = "allow-empty";
 
 constexpr std::string_view kForceHint = "Nothing was written. Add --force to apply it anyway.";
+constexpr std::string_view kStrictHint =
+    "Nothing was written: files of the tree are not in the game's form. Without --strict they "
+    "are packed as they are.";
 
 // A partial rebuild of a tree with a mod's manifest that did not write: already applied, or one
 // line for each conflict and what to do about them.
@@ -376,15 +380,27 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
   TerminalUi ui = MakeUi(arguments, context);
   RebuildState state;
   const bool had_original = Exists(options.master_path + std::string(kOriginalSuffix));
+  FormFindings form_findings =
+      arguments.Has(kStrictName) ? FormFindings::kRefuse : FormFindings::kWarn;
+  std::vector<std::string> findings;
   Status outcome;
   if (!options.partial) {
-    outcome = RebuildCommand(ui, state, options);
+    outcome = RebuildCommand(ui, state, options, form_findings, &findings);
   } else {
-    auto partial = PartialRebuildCommand(ui, state, options, arguments.Has(kForceName));
+    auto partial = PartialRebuildCommand(ui, state, options, arguments.Has(kForceName),
+                                         form_findings, &findings);
     if (partial && !partial->written) {
       return ReportModNotWritten(context, arguments, ui, partial->check, options.tree);
     }
     outcome = partial.status();
+  }
+  if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesOutOfForm) {
+    for (const std::string& finding : findings) context.err << "tarvik: " << finding << "\n";
+    context.err << kStrictHint << "\n";
+    return kExitFailure;
+  }
+  for (const std::string& finding : findings) {
+    context.err << "tarvik: warning: " << finding << "\n";
   }
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesEmpty) {
     PrintChangedFilesKept(context, outcome.error(), EmptyFilesHint(arguments));
@@ -482,7 +498,9 @@ int RunDiff(const Arguments& arguments, const CommandLineContext& context) {
 }
 
 int RunVerify(const Arguments& arguments, const CommandLineContext& context) {
-  auto report = VerifyMaster(PathFromText(arguments.operands.front()));
+  std::optional<std::filesystem::path> tree;
+  if (auto given = arguments.Value(kTreeOption.long_name)) tree = PathFromText(*given);
+  auto report = VerifyMaster(PathFromText(arguments.operands.front()), tree);
   if (!report) return ReportUnreadable(context, report.error());
   for (const std::string& line : report->lines) context.out << line << "\n";
   if (report->every_record_extractable()) {
@@ -643,7 +661,10 @@ const std::vector<CommandRow>& Commands() {
        "tree file whose record holds bytes (a crash or power cut leaves such files) stops\n"
        "it before anything is written, unless --allow-empty is given. A mod's tree (made\n"
        "by diff --extract) is checked first: a record that no longer holds the bytes the\n"
-       "mod replaces is named and nothing is written, unless --force.\n",
+       "mod replaces is named and nothing is written, unless --force. A changed picture\n"
+       "or sound that lost the game's form (PCX 3.0 8-bit with its palette; bare MPEG\n"
+       "audio frames of the original's kind, no tag) is named in a warning; with\n"
+       "--strict nothing is written.\n",
        {kTreeOption,
         {"update", 'u', "", "replace MASTER itself instead of writing MASTER.NEW"},
         {kPartialName, 0, "", "a record whose file is not in the tree keeps its bytes of MASTER"},
@@ -651,6 +672,7 @@ const std::vector<CommandRow>& Commands() {
         {"no-backup", 0, "", "with --update: keep no MASTER.BAK (and make no MASTER.ORIG)"},
         {"attributes", 0, "XXXXX", "the new file's attributes string: five printable characters"},
         {kForceName, 0, "", "with --partial: put a mod in even where MASTER conflicts with it"},
+        {kStrictName, 0, "", "write nothing when a changed picture or sound lost the game's form"},
         kJobsOption,
         kQuietOption,
         kVerboseOption,
@@ -666,7 +688,9 @@ const std::vector<CommandRow>& Commands() {
        "for each difference, kind and TYPE/NAME separated by a tab: changed, empty (a\n"
        "file of 0 bytes whose record holds bytes, likely lost in a crash or power cut),\n"
        "missing, or extra (a file in a type folder that no record names), then the\n"
-       "counts. With --partial the files that are not in the tree are counted as kept\n"
+       "counts; a \"form\" line for every changed picture or sound that lost the game's\n"
+       "form (PCX 3.0 8-bit with its palette; bare MPEG audio frames, no tag). With\n"
+       "--partial the files that are not in the tree are counted as kept\n"
        "instead, and a mod's tree ends in one line: it applies cleanly (exit status 1),\n"
        "is already applied (0), or conflicts, and where (3).\n",
        {kTreeOption,
@@ -705,9 +729,11 @@ const std::vector<CommandRow>& Commands() {
        "check a master data file, writing nothing",
        "Reads MASTER's header and table: the attributes string, the record count and the\n"
        "data size, every record that cannot be extracted, and notes (shared tree files,\n"
-       "overlapping data, whether a rebuild gives the file byte for byte). Exit status 1\n"
-       "when a record cannot be extracted.\n",
-       {kHelpOption},
+       "overlapping data, whether a rebuild gives the file byte for byte). With --tree\n"
+       "DIR also a \"form\" line for every changed picture or sound of that tree that lost\n"
+       "the game's form. Exit status 1 when a record cannot be extracted.\n",
+       {{"tree", 'C', "DIR", "also check the changed pictures and sounds of the tree DIR"},
+        kHelpOption},
        RunVerify},
       {"list",
        "MASTER [PATTERN...]",

@@ -204,7 +204,9 @@ std::string ModFitLine(const ModCheck& check) {
 }
 
 Result<PartialRebuildOutcome> PartialRebuildCommand(Ui& ui, RebuildState& state,
-                                                    RebuildOptions options, bool force) {
+                                                    RebuildOptions options, bool force,
+                                                    FormFindings form_findings,
+                                                    std::vector<std::string>* findings) {
   PartialRebuildOutcome outcome;
   auto manifest = ReadManifest(options.tree);
   if (!manifest) return manifest.error();
@@ -227,7 +229,7 @@ Result<PartialRebuildOutcome> PartialRebuildCommand(Ui& ui, RebuildState& state,
       return outcome;
     }
   }
-  TARVIK_TRY(RebuildCommand(ui, state, options));
+  TARVIK_TRY(RebuildCommand(ui, state, options, form_findings, findings));
   outcome.written = true;
   return outcome;
 }

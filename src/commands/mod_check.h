@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/content_findings.h"
 #include "commands/mod_manifest.h"
 #include "core/ui.h"
 #include "io/error.h"
@@ -75,7 +76,9 @@ struct PartialRebuildOutcome {
 // `options.attributes` gives one (or the manifest's is not five printable characters, which no
 // rebuild writes). Fails as RebuildCommand fails, and when the manifest or the
 // master cannot be read.
-Result<PartialRebuildOutcome> PartialRebuildCommand(Ui& ui, RebuildState& state,
-                                                    RebuildOptions options, bool force);
+// The content checks are RebuildCommand's, with `form_findings` and `findings`.
+Result<PartialRebuildOutcome> PartialRebuildCommand(
+    Ui& ui, RebuildState& state, RebuildOptions options, bool force,
+    FormFindings form_findings = FormFindings::kWarn, std::vector<std::string>* findings = nullptr);
 
 }  // namespace tarvik

@@ -1,11 +1,13 @@
 #include "commands/rebuild_command.h"
 
+#include <optional>
 #include <string>
 
 #include "attributes/composition.h"
 #include "core/program_directory.h"
 #include "format/master_path.h"
 #include "format/messages.h"
+#include "io/file_io.h"
 
 namespace tarvik {
 namespace {
@@ -35,7 +37,8 @@ Status EndRebuild(Ui& ui, Status outcome, bool update, const std::string& master
 
 }  // namespace
 
-Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options) {
+Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options,
+                      FormFindings form_findings, std::vector<std::string>* findings) {
   BeginBusy(ui);
   ui.WorkBegins();
   const std::string& master = options.master_path;
@@ -52,9 +55,25 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
     }
   }
   state.NewDatafile = master + std::string(options.update ? kTempSuffix : kNewSuffix);
+  // A master data file or tree that the checks cannot read is left to the rebuild, which
+  // tells its failure as it always does. Strict, they run before anything is written; else
+  // beside the rebuild, whose time goes mostly to the disk.
+  if (form_findings == FormFindings::kRefuse) {
+    auto checked = CheckTreeContents(PathFromText(master), options.tree, options.jobs);
+    if (checked && !checked->empty()) {
+      if (findings != nullptr) *findings = *checked;
+      return EndCommandWith(ui, kMessageTreeFilesOutOfForm,
+                            TreeFilesOutOfForm(options.tree, *checked));
+    }
+  }
+  std::optional<ContentChecksBeside> beside;
+  if (form_findings == FormFindings::kWarn && findings != nullptr) {
+    beside.emplace(PathFromText(master), options.tree, options.jobs);
+  }
 
   KeptFiles kept;
   Status outcome = WithMemoryFailure([&] { return Rebuild(ui, state, options, kept); });
+  if (beside) *findings = beside->Findings();
   return EndRebuild(ui, std::move(outcome), options.update, master, kept);
 }
 

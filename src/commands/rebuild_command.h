@@ -2,8 +2,11 @@
 // The Create/Update command, as the button "Create new master data file" (or "Update existing
 // master data file") runs it.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "commands/content_findings.h"
 #include "core/ui.h"
 #include "io/error.h"
 #include "rebuild/rebuild.h"
@@ -27,6 +30,14 @@ inline constexpr std::string_view kMessageEmptyTreeFilesKept =
 // folder failed: then it already holds the new data, and the cause says so. The result keeps the
 // cause of a failure. With `options.attributes` the new file's attributes string is that text;
 // everything else is written as without it.
-Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options);
+//
+// With `findings` given, the tree files that differ from their records are checked for the form
+// of their records' contents (pictures and sounds), beside the rebuild, and the findings go
+// there. With FormFindings::kRefuse the checks run first, and any finding ends the command with
+// "Nothing is written: files of the tree are not in the game's form", the findings as the cause
+// (ErrorKind::kTreeFilesOutOfForm), before any file is created or removed.
+Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options,
+                      FormFindings form_findings = FormFindings::kWarn,
+                      std::vector<std::string>* findings = nullptr);
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "commands/content_findings.h"
 #include "core/printable_text.h"
 #include "core/program_directory.h"
 #include "core/tree_index.h"
@@ -105,6 +106,8 @@ std::vector<std::size_t> SharingRecords(const TreeFileOfRecords& file) {
 
 }  // namespace
 
+std::string FormLine(const std::string& finding) { return "form\t" + finding; }
+
 std::string NumberWithThousands(std::uint64_t number) {
   std::string digits = std::to_string(number);
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
@@ -164,6 +167,8 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
     }
     status.differences.push_back(std::move(difference));
   }
+  TARVIK_ASSIGN(findings, CheckChangedContents(master, records, comparison));
+  status.form_findings = std::move(findings);
   TARVIK_ASSIGN(extra, ExtraFiles(records, comparison, tree));
   for (std::string& path : extra) {
     status.differences.push_back({TreeDifference::Kind::kExtra, std::move(path)});
@@ -207,6 +212,7 @@ std::vector<std::string> StatusLines(const TreeStatus& status) {
   for (const TreeDifference& difference : status.differences) {
     lines.push_back(DescribeDifference(difference));
   }
+  for (const std::string& finding : status.form_findings) lines.push_back(FormLine(finding));
   lines.push_back(DescribeTreeStatus(status));
   return lines;
 }

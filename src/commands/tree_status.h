@@ -40,6 +40,9 @@ struct TreeStatus {
   // records keep their bytes in a partial rebuild).
   bool partial = false;
   std::size_t kept = 0;
+  // The changed tree files that lost the form of their records' contents (a picture, a sound),
+  // one finding a line, in table order.
+  std::vector<std::string> form_findings;
 };
 
 // Compares the tree at `tree` with the master data file at `master`. Tree files are found
@@ -62,10 +65,14 @@ std::string DescribeDifference(const TreeDifference& difference);
 // when there are any: "2 changed, 3 empty, 1 missing, 1 extra, 7665 unchanged".
 std::string DescribeTreeStatus(const TreeStatus& status);
 
+// "form", a tab and the finding: a finding of the content checks as status and verify list it.
+std::string FormLine(const std::string& finding);
+
 // "7,001": the digits in groups of three, for people.
 std::string NumberWithThousands(std::uint64_t number);
 
-// The lines the status command prints: one for every difference, then the counts.
+// The lines the status command prints: one for every difference, one for every finding of the
+// content checks ("form", a tab, the finding), then the counts.
 std::vector<std::string> StatusLines(const TreeStatus& status);
 
 }  // namespace tarvik

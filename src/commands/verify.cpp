@@ -8,8 +8,11 @@
 
 #include "attributes/description.h"
 #include "attributes/support_check.h"
+#include "commands/content_findings.h"
+#include "commands/tree_status.h"
 #include "core/printable_text.h"
 #include "core/tree_index.h"
+#include "core/workers.h"
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
@@ -152,7 +155,7 @@ std::string LayoutLine(const std::vector<TableRecord>& records, std::uint64_t fi
 
 }  // namespace
 
-Result<VerifyReport> VerifyMaster(const fs::path& path) {
+Result<VerifyReport> VerifyMaster(const fs::path& path, const std::optional<fs::path>& tree) {
   TARVIK_ASSIGN(file, File::OpenForReading(path));
   TARVIK_ASSIGN(available, ReadAvailableTable(file));
   if (!available.table) return available.refusal;
@@ -187,6 +190,12 @@ Result<VerifyReport> VerifyMaster(const fs::path& path) {
   if (available.complete()) {
     TARVIK_ASSIGN(overwritten, FirstOverwrittenRecord(file, records, groups));
     lines.push_back(LayoutLine(records, available.file_length, overwritten));
+  }
+  // The tree's checks need every record the table names, as a rebuild does.
+  if (tree && available.complete()) {
+    TARVIK_ASSIGN(findings, CheckTreeContents(path, *tree, DefaultJobs()));
+    for (const std::string& finding : findings) lines.push_back(FormLine(finding));
+    report.form_findings = findings.size();
   }
   return report;
 }

@@ -12,21 +12,22 @@ namespace tarvik {
 
 // What kind of failure an error is; code that acts on a failure asks this, never the text.
 enum class ErrorKind {
-  kOther,             // any cause not named below
-  kNotFound,          // no file or folder of that name
-  kNotARegularFile,   // a folder, FIFO, device or socket where a file is read or written
-  kLinkInTheWay,      // a link where nothing may be written through one
-  kExists,            // a name that must be new is taken
-  kNoPermission,      // the user may not do this
-  kReadOnly,          // the file or its file system is read-only
-  kNoSpace,           // the disk or the user's quota is full
-  kInputOutput,       // the device failed
-  kLocked,            // another rebuild of the file, or extraction of the tree, is running
-  kOutOfMemory,       // an allocation failed
-  kFormat,            // bytes that are no master data file, or a table that breaks its rules
-  kTreeFilesChanged,  // an extraction refused to write over files the user changed
-  kTreeFilesEmpty,    // a rebuild refused to pack empty tree files whose records hold bytes
-  kNoMatch,           // a pattern matches no packed file
+  kOther,               // any cause not named below
+  kNotFound,            // no file or folder of that name
+  kNotARegularFile,     // a folder, FIFO, device or socket where a file is read or written
+  kLinkInTheWay,        // a link where nothing may be written through one
+  kExists,              // a name that must be new is taken
+  kNoPermission,        // the user may not do this
+  kReadOnly,            // the file or its file system is read-only
+  kNoSpace,             // the disk or the user's quota is full
+  kInputOutput,         // the device failed
+  kLocked,              // another rebuild of the file, or extraction of the tree, is running
+  kOutOfMemory,         // an allocation failed
+  kFormat,              // bytes that are no master data file, or a table that breaks its rules
+  kTreeFilesChanged,    // an extraction refused to write over files the user changed
+  kTreeFilesEmpty,      // a rebuild refused to pack empty tree files whose records hold bytes
+  kTreeFilesOutOfForm,  // a strict rebuild refused tree files that lost their records' form
+  kNoMatch,             // a pattern matches no packed file
 };
 
 // Why an operation failed: the file concerned (may be empty), the reason, as the operating

@@ -37,6 +37,9 @@ inline constexpr std::string_view kOptionTooltip3 =
 
 // The status line's tooltip after Extract and Create/Update, before the tree's folder.
 inline constexpr std::string_view kTreeFolderTooltip = "Tree folder: ";
+// Behind it, above the findings of the content checks of a Create/Update.
+inline constexpr std::string_view kFormFindingsTooltip =
+    "Warning: files of the tree may not be in the game's form:";
 
 inline constexpr std::string_view kDialogTitle = "Select ScummVM master data file";
 // One entry described as All files, matching every file.

@@ -193,13 +193,20 @@ void WindowLogic::BtnExtractClick() {
 
 void WindowLogic::BtnInsertClick() {
   RebuildState rebuild;
-  if (RebuildCommand(*this, rebuild, RebuildOptionsOfControls())) ShowTreeFolder();
+  std::vector<std::string> findings;
+  if (RebuildCommand(*this, rebuild, RebuildOptionsOfControls(), FormFindings::kWarn, &findings)) {
+    ShowTreeFolder(findings);
+  }
 }
 
-// The status line keeps the command's message; its tooltip says where the tree lies.
-void WindowLogic::ShowTreeFolder() {
+// The status line keeps the command's message; its tooltip says where the tree lies, and below
+// that what the content checks found, one finding a line.
+void WindowLogic::ShowTreeFolder(const std::vector<std::string>& findings) {
   std::filesystem::path folder = program_directory_;
-  ShowStatus(status_, std::string(kTreeFolderTooltip) + TextOfPath(folder.make_preferred()));
+  std::string tooltip = std::string(kTreeFolderTooltip) + TextOfPath(folder.make_preferred());
+  if (!findings.empty()) tooltip += "\n" + std::string(kFormFindingsTooltip);
+  for (const std::string& finding : findings) tooltip += "\n" + finding;
+  ShowStatus(status_, tooltip);
 }
 
 // The file-open sequence; the dialog keeps its initial directory and its file name from one

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "attributes/attributes_state.h"
 #include "attributes/panel.h"
@@ -92,7 +93,7 @@ class WindowLogic final : public Ui, public AttributesPanel {
   void ApplyUpdateMode();
   void ApplyProgressLayout();
   void StoreCheckValue(CheckBox box);
-  void ShowTreeFolder();
+  void ShowTreeFolder(const std::vector<std::string>& findings = {});
   void ShowChange();
   void PaintChanges();
   ExtractOptions ExtractOptionsOfControls() const;

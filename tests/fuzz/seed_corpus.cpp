@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/content_fixtures.h"
+
 namespace tarvik::testing {
 namespace {
 
@@ -70,6 +72,19 @@ std::vector<NamedMaster> SeedMasters() {
   refused_records.records.push_back({"FAR.JAS", "", 1, 0x7FFFFFF0, 0x20});
   masters.push_back({"refused-records", refused_records.Build()});
   return masters;
+}
+
+std::vector<NamedMaster> ContentSeeds() {
+  return {
+      {"picture", PcxFixture{}.Build()},
+      {"picture-rgba", PcxFixture{.planes = 4}.Build()},
+      {"picture-without-palette", PcxFixture{.palette = false}.Build()},
+      {"sound", MpegFixture{}.Build()},
+      {"sound-mpeg1-stereo",
+       MpegFixture{.version_bits = 3, .bit_rate_index = 9, .channel_bits = 0}.Build()},
+      {"sound-tagged", Joined(Id3v2Header(), Joined(MpegFixture{}.Build(), Id3v1Tag()))},
+      {"sound-info-frame", Joined(InfoFrame(MpegFixture{}, "Info"), MpegFixture{}.Build())},
+  };
 }
 
 }  // namespace tarvik::testing

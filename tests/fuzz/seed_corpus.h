@@ -27,4 +27,8 @@ Bytes ValidMaster(std::string_view name);
 // ValidMasters, and a few that are refused in different places.
 std::vector<NamedMaster> SeedMasters();
 
+// Pictures and sounds in the game's form and in the forms ordinary tools write: the seeds of
+// the picture and sound harnesses.
+std::vector<NamedMaster> ContentSeeds();
+
 }  // namespace tarvik::testing

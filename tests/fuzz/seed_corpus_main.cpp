@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz harnesses into the folder given as the only argument: the
-// seed master data files and every input with which a harness once found a fault.
+// seed master data files, pictures and sounds, and every input with which a harness once found
+// a fault.
 
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   for (const auto& seed : tarvik::testing::SeedMasters()) {
+    tarvik::testing::WriteBytes(folder / seed.name, seed.bytes);
+  }
+  for (const auto& seed : tarvik::testing::ContentSeeds()) {
     tarvik::testing::WriteBytes(folder / seed.name, seed.bytes);
   }
   for (const auto& finding : tarvik::testing::FuzzFindings()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "support/content_fixtures.h"
 #include "support/fixtures.h"
 #include "support/memory_settings_store.h"
 
@@ -462,6 +463,26 @@ TEST(WindowLogicCommands, ExtractAndCreateTakeTheControlsAndNameTheTreeFolder) {
   EXPECT_TRUE(std::filesystem::exists(t.tree / "JAS" / "QUEEN.JAS"));
   t.logic.BtnInsertClick();
   EXPECT_EQ(t.logic.Status(), "The new master data file is created");
+  EXPECT_TRUE(std::filesystem::exists(t.Master() + ".NEW"));
+}
+
+// A picture saved by an image editor in a form the game does not read: Create writes the file
+// and the status line's tooltip names the picture and what is wrong, below the tree's folder.
+TEST(WindowLogicCommands, CreateNamesThePicturesAndSoundsOutOfFormInTheTooltip) {
+  LogicUnderTest t;
+  MasterFixture fixture;
+  fixture.records = {{.name = "B1.PCX", .data = testing::AsText(testing::PcxFixture{}.Build())}};
+  WriteBytes(t.Master(), fixture.Build());
+  t.logic.TextFilenameChange(t.Master());
+  t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, kUnchecked);
+  t.logic.BtnExtractClick();
+  WriteBytes(t.tree / "PCX" / "B1.PCX", testing::PcxFixture{.planes = 4}.Build());
+  t.logic.BtnInsertClick();
+  EXPECT_EQ(t.logic.Status(), "The new master data file is created");
+  EXPECT_EQ(t.view.events.back(),
+            "status The new master data file is created | Tree folder: " + t.tree.path().string() +
+                "\nWarning: files of the tree may not be in the game's form:\nPCX/B1.PCX: 24-bit "
+                "picture with 4 planes; the game's pictures are 8-bit with a 256-colour palette");
   EXPECT_TRUE(std::filesystem::exists(t.Master() + ".NEW"));
 }
 

@@ -1,0 +1,137 @@
+#include "commands/content_findings.h"
+
+#include <new>
+#include <system_error>
+
+#include "content/content_check.h"
+#include "core/printable_text.h"
+#include "core/tree_index.h"
+#include "format/data_window.h"
+#include "format/table_reader.h"
+
+namespace tarvik {
+namespace {
+
+// Whether the tree file's record is worth a look: changed, not emptied (which status and
+// create tell apart), and small enough to be a picture or a sound.
+bool IsCheckedChange(const TreeFileOfRecords& file, const TableRecord& winner) {
+  return file.comparison.state == TreeFileState::kChanged && file.comparison.tree_length > 0 &&
+         winner.size > 0 && winner.size <= kLargestCheckedRecord &&
+         file.comparison.tree_length <= kLargestCheckedRecord;
+}
+
+Result<std::vector<std::uint8_t>> ReadTreeFile(const TreeFileOfRecords& file) {
+  TARVIK_ASSIGN(opened, File::OpenForReadingText(file.path, file.folder));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened.LengthWhenOpened()));
+  TARVIK_TRY(opened.ReadExactAt(0, bytes));
+  return bytes;
+}
+
+// Which records may be of a checked form, by the first byte of each: read through a window,
+// since the records follow each other in the file.
+Result<std::vector<bool>> RecordsOfCheckedForm(File& master, std::uint64_t master_length,
+                                               const std::vector<TableRecord>& records) {
+  DataWindow window(master);
+  std::vector<bool> chosen(records.size(), false);
+  bool any = false;
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const TableRecord& record = records[index];
+    if (record.size == 0 || record.size > kLargestCheckedRecord ||
+        !CheckExtractable(record, master_length)) {
+      continue;
+    }
+    TARVIK_ASSIGN(first, window.Bytes(record.offset, 1));
+    chosen[index] = MayBeCheckedForm(first[0]);
+    any = any || chosen[index];
+  }
+  // No record chosen would mean every record to the comparison.
+  if (!any) chosen.clear();
+  return chosen;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> CheckChangedContents(File& master,
+                                                      const std::vector<TableRecord>& records,
+                                                      const TreeComparison& comparison) {
+  std::vector<std::string> findings;
+  std::vector<std::uint8_t> original;
+  for (const TreeFileOfRecords& file : comparison.files) {
+    const TableRecord& winner = records[file.winner()];
+    if (!IsCheckedChange(file, winner)) continue;
+    original.resize(static_cast<std::size_t>(winner.size));
+    TARVIK_TRY(master.ReadExactAt(winner.offset, original));
+    if (!MayBeCheckedForm(original.front())) continue;
+    TARVIK_ASSIGN(edited, ReadTreeFile(file));
+    for (std::string& finding : CheckContent(PrintableText(TreePathOf(winner)), original, edited)) {
+      findings.push_back(std::move(finding));
+    }
+  }
+  return findings;
+}
+
+Result<std::vector<std::string>> CheckTreeContentsOf(File& master, const std::string& master_path,
+                                                     const std::filesystem::path& tree_root,
+                                                     int jobs) {
+  TARVIK_ASSIGN(available, ReadCompleteTable(master, master_path));
+  // A complete table is always there; said so that no compiler takes it for unset.
+  if (!available.table) return std::vector<std::string>{};
+  const std::vector<TableRecord>& records = available.table->records;
+  TARVIK_ASSIGN(chosen, RecordsOfCheckedForm(master, available.file_length, records));
+  if (chosen.empty()) return std::vector<std::string>{};
+  TreeIndex tree(tree_root);
+  TARVIK_ASSIGN(comparison,
+                CompareTree(master, available.file_length, records, chosen, tree, jobs));
+  return CheckChangedContents(master, records, comparison);
+}
+
+Result<std::vector<std::string>> CheckTreeContents(const std::filesystem::path& master_path,
+                                                   const std::filesystem::path& tree_root,
+                                                   int jobs) {
+  TARVIK_ASSIGN(master, File::OpenForReading(master_path));
+  return CheckTreeContentsOf(master, master_path.string(), tree_root, jobs);
+}
+
+ContentChecksBeside::ContentChecksBeside(const std::filesystem::path& master_path,
+                                         const std::filesystem::path& tree, int jobs)
+    : master_name_(master_path.string()), tree_(tree), jobs_(jobs) {
+  auto opened = File::OpenForReading(master_path);
+  if (!opened) return;
+  master_.emplace(std::move(*opened));
+  try {
+    findings_ = std::async(std::launch::async, [this] { return Check(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the checks run when their findings are asked for.
+  }
+}
+
+ContentChecksBeside::~ContentChecksBeside() {
+  if (findings_.valid()) findings_.wait();
+}
+
+Result<std::vector<std::string>> ContentChecksBeside::Check() {
+  try {
+    return CheckTreeContentsOf(*master_, master_name_, tree_, jobs_);
+  } catch (const std::bad_alloc&) {
+    return Error{master_name_, "out of memory", ErrorKind::kOutOfMemory};
+  }
+}
+
+std::vector<std::string> ContentChecksBeside::Findings() {
+  if (!master_) return {};
+  Result<std::vector<std::string>> findings = findings_.valid() ? findings_.get() : Check();
+  if (!findings) return {};
+  return std::move(*findings);
+}
+
+Error TreeFilesOutOfForm(const std::filesystem::path& tree,
+                         const std::vector<std::string>& findings) {
+  std::string reason;
+  for (const std::string& finding : findings) {
+    if (!reason.empty()) reason += '\n';
+    reason += finding;
+  }
+  return Error{TextOfPath(tree), reason, ErrorKind::kTreeFilesOutOfForm};
+}
+
+}  // namespace tarvik

@@ -1,0 +1,70 @@
+#include "fuzz/content_checks.h"
+
+#include <algorithm>
+
+#include "content/content_check.h"
+#include "content/picture.h"
+#include "content/sound.h"
+
+namespace tarvik::testing {
+namespace {
+
+constexpr std::string_view kName = "TYPE/NAME";
+
+// The findings of each half of `bytes` as the edit of the other must each name the file.
+std::string CheckHalvesAgainstEachOther(std::span<const std::uint8_t> bytes) {
+  std::span<const std::uint8_t> first = bytes.first(bytes.size() / 2);
+  std::span<const std::uint8_t> second = bytes.subspan(bytes.size() / 2);
+  for (auto [original, edited] : {std::pair{first, second}, std::pair{second, first}}) {
+    for (const std::string& finding : CheckContent(kName, original, edited)) {
+      if (!finding.starts_with(std::string(kName) + ": ")) {
+        return "a finding that does not name the file: " + finding;
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string CheckPictureDecoding(std::span<const std::uint8_t> bytes) {
+  DecodedPicture picture = DecodePcx(bytes);
+  if (picture.fault != PictureFault::kNone) {
+    if (!picture.pixels.empty()) return "pixels of a picture that does not decode";
+    return CheckHalvesAgainstEachOther(bytes);
+  }
+  const PcxHeader& header = picture.header;
+  if (picture.pixels.size() != std::size_t{header.width} * header.height) {
+    return "pixels other than width × height";
+  }
+  if (bytes.size() < kPcxHeaderSize + kPaletteTrailerSize ||
+      bytes[bytes.size() - kPaletteTrailerSize] != kPaletteMarker ||
+      !std::equal(picture.palette.begin(), picture.palette.end(), bytes.end() - kPaletteSize)) {
+    return "a palette other than the file's last 768 bytes behind the marker";
+  }
+  if (!CheckContent(kName, bytes, bytes).empty()) return "findings of a picture against itself";
+  return CheckHalvesAgainstEachOther(bytes);
+}
+
+std::string CheckSoundScan(std::span<const std::uint8_t> bytes) {
+  ScannedSound sound = ScanSound(bytes);
+  if (sound.fault != SoundFault::kNone) {
+    if (sound.fault_offset > bytes.size()) return "a fault beyond the end";
+    return CheckHalvesAgainstEachOther(bytes);
+  }
+  std::size_t at = 0;
+  std::size_t frames = 0;
+  while (at < bytes.size()) {
+    std::optional<FrameHeader> header = ParseFrameHeader(bytes.subspan(at));
+    if (!header || header->length < kFrameHeaderSize || header->length > bytes.size() - at) {
+      return "bare frames that do not parse one by one";
+    }
+    at += header->length;
+    ++frames;
+  }
+  if (frames == 0 || frames != sound.frames) return "another count of frames";
+  if (!CheckContent(kName, bytes, bytes).empty()) return "findings of a sound against itself";
+  return CheckHalvesAgainstEachOther(bytes);
+}
+
+}  // namespace tarvik::testing

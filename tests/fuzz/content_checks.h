@@ -1,0 +1,22 @@
+#pragma once
+// The checks of the fuzz harnesses of the picture and sound decoders, on one input each. Every
+// check answers what went wrong, as text, or empty text when all is well.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tarvik::testing {
+
+// Decodes `bytes` as a PCX picture: one that has the game's form must give width × height
+// pixels and the palette of its last 768 bytes behind the marker, and finds nothing against
+// itself; any other must give no pixels. Then checks the input's second half as an edit of its
+// first, and the other way round: every finding must name the file.
+std::string CheckPictureDecoding(std::span<const std::uint8_t> bytes);
+
+// Scans `bytes` as a sound: bare frames must fill it exactly, frame by frame as the header
+// parser reads them, and find nothing against themselves; a fault must lie within the bytes.
+// Then the halves against each other, as for pictures.
+std::string CheckSoundScan(std::span<const std::uint8_t> bytes);
+
+}  // namespace tarvik::testing

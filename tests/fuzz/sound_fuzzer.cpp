@@ -1,0 +1,12 @@
+// Fuzz harness: any bytes, scanned as MPEG audio frames and checked as the edit of another.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/content_checks.h"
+#include "fuzz/harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tarvik::testing::StopOnProblem(tarvik::testing::CheckSoundScan({data, size}));
+  return 0;
+}
