@@ -54,4 +54,8 @@ bool InjectedFault(FileOp op, std::string_view path) {
   return installed_plan != nullptr && installed_plan->ShouldFailOn(op, path);
 }
 
+int InjectedReason(FileOp op) {
+  return installed_plan != nullptr ? installed_plan->ReasonOf(op) : 0;
+}
+
 }  // namespace tarvik

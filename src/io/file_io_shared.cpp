@@ -143,6 +143,11 @@ void File::ShowAs(std::string path) {
   path_ = std::move(path);
 }
 
+void File::MovedTo(const Folder& folder, std::string_view name) {
+  path_ = folder.PathOf(name);
+  disk_path_ = ObservingDiskChanges() ? folder.DiskPathOf(name) : std::string();
+}
+
 void File::NoteDiskPath(const Folder* within) {
   if (within == nullptr || !ObservingDiskChanges()) return;
   if (const char* name = within->NameWithin(path_)) disk_path_ = within->DiskPathOf(name);
