@@ -7,7 +7,7 @@ namespace {
 
 thread_local FaultPlan* installed_plan = nullptr;
 
-constexpr std::array<std::string_view, 15> kFileOpNames = {"open",
+constexpr std::array<std::string_view, 16> kFileOpNames = {"open",
                                                            "read",
                                                            "write",
                                                            "flush",
@@ -21,7 +21,8 @@ constexpr std::array<std::string_view, 15> kFileOpNames = {"open",
                                                            "lock",
                                                            "set owner and mode of",
                                                            "truncate",
-                                                           "start of write-back"};
+                                                           "start of write-back",
+                                                           "create without a name"};
 
 }  // namespace
 

@@ -26,6 +26,7 @@ enum class FileOp {
   kOwnership,
   kTruncate,
   kWriteBack,
+  kCreateUnnamed,  // a file made without a name in a folder
 };
 
 std::string_view FileOpName(FileOp op);

@@ -161,15 +161,15 @@ Error InjectedError(const fs::path& path, FileOp op) {
 Result<std::optional<File>> File::CreateUnnamedWithin(const Folder& folder, std::string path) {
   int descriptor = -1;
   int error_number = 0;
-  if (InjectedFaultAt(FileOp::kOpen, path)) {
-    error_number = InjectedErrorNumber(FileOp::kOpen);
+  if (InjectedFaultAt(FileOp::kCreateUnnamed, path)) {
+    error_number = InjectedErrorNumber(FileOp::kCreateUnnamed);
   } else {
     descriptor = OpenDescriptor(PlaceIn(folder, kThisFolder), O_TMPFILE | O_WRONLY | O_NOCTTY, 0666);
     error_number = errno;
   }
   if (descriptor < 0) {
     if (UnnamedFilesRefused(error_number)) return std::optional<File>();
-    return OperationError(PathFromText(path), FileOp::kOpen, error_number);
+    return OperationError(PathFromText(path), FileOp::kCreateUnnamed, error_number);
   }
   File file(descriptor, std::move(path));
   if (ObservingDiskChanges()) {
