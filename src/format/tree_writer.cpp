@@ -232,8 +232,7 @@ Result<File*> TreeWriter::Begin(const TreeIndex::Place& place, const KeptFiles& 
   return begun;
 }
 
-Result<File*> TreeWriter::BeginFile(Current& current, const KeptFiles& kept,
-                                    std::uint64_t length) {
+Result<File*> TreeWriter::BeginFile(Current& current, const KeptFiles& kept, std::uint64_t length) {
   const TreeIndex::Place& place = *current.place;
   if (place.new_name && MakesNewFilesUnnamed()) {
     TARVIK_ASSIGN(unnamed, File::CreateUnnamedWithin(*place.folder, place.path));
@@ -382,9 +381,9 @@ Result<TreeWriter::Spare> TreeWriter::TakeSpare(const Folder& folder, FolderStat
     }
     if (smallest == state.spares.end() || held < units(*smallest).first) smallest = spare;
   }
-  auto chosen = filled != state.spares.end()          ? filled
+  auto chosen = filled != state.spares.end()         ? filled
                 : state.spares.size() == kMostSpares ? smallest
-                                                      : state.spares.end();
+                                                     : state.spares.end();
   if (chosen == state.spares.end()) return NewSpare(folder, state);
   Spare spare = std::move(*chosen);
   state.spares.erase(chosen);

@@ -13,7 +13,7 @@
 namespace tarvik {
 
 enum class DiskChangeKind {
-  kCreate,       // a file opened with creation: made empty when it was not there
+  kCreate,  // a file opened with creation: made empty when it was not there
   // A file made empty without a name in a folder: `path` is a name of the folder that only the
   // log knows it by (no entry ever has it), until a kLink gives it a name. Never named, it goes.
   kCreateUnnamed,

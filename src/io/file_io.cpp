@@ -145,9 +145,7 @@ bool UnnamedFilesRefused(int error_number) {
 
 // The name that only a disk change observer knows a file without a name by, in its folder: no
 // entry has it (no name of the tree begins with a control character).
-std::string UnnamedFileName(int descriptor) {
-  return "\x01unnamed-" + std::to_string(descriptor);
-}
+std::string UnnamedFileName(int descriptor) { return "\x01unnamed-" + std::to_string(descriptor); }
 
 // The folder itself, as a name within it.
 const std::string kThisFolder = ".";
@@ -164,7 +162,8 @@ Result<std::optional<File>> File::CreateUnnamedWithin(const Folder& folder, std:
   if (InjectedFaultAt(FileOp::kCreateUnnamed, path)) {
     error_number = InjectedErrorNumber(FileOp::kCreateUnnamed);
   } else {
-    descriptor = OpenDescriptor(PlaceIn(folder, kThisFolder), O_TMPFILE | O_WRONLY | O_NOCTTY, 0666);
+    descriptor =
+        OpenDescriptor(PlaceIn(folder, kThisFolder), O_TMPFILE | O_WRONLY | O_NOCTTY, 0666);
     error_number = errno;
   }
   if (descriptor < 0) {

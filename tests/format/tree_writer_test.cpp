@@ -361,7 +361,6 @@ TEST_F(TreeWriterTest, OverwrittenFilesTakeSparesThatTheyFill) {
   EXPECT_EQ(cuts.freeing(), 0);
 }
 
-
 // Makes every swap of two names fail as a file system without it answers (EINVAL), for the
 // rest of the process: a filter on the system call that the swap takes.
 bool RefuseNameSwaps() {

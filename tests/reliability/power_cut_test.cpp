@@ -396,13 +396,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, PowerCut,
                          });
 
 // The threads of an extraction into type folders that the tree holds, empty, make every tree
-// file without a name, write it whole and then name it: in the log a link is the step that gives each its name, no tree file is created
-// under a name, and nothing is written to a file once it has its name.
+// file without a name, write it whole and then name it: in the log a link is the step that gives
+// each its name, no tree file is created under a name, and nothing is written to a file once it has
+// its name.
 TEST(DiskLogOfThreads, HasEachNewFileNamedByALinkOnceItIsWhole) {
-  const PowerCutRow& row =
-      *std::find_if(std::begin(kRows), std::end(kRows), [](const PowerCutRow& r) {
-        return r.name == "ExtractionIntoHeldFoldersOnFourJobs";
-      });
+  const PowerCutRow& row = *std::find_if(
+      std::begin(kRows), std::end(kRows),
+      [](const PowerCutRow& r) { return r.name == "ExtractionIntoHeldFoldersOnFourJobs"; });
   TempDir recorded;
   RecordedRun run = Record(row, recorded.path());
   std::set<std::string> unnamed;
