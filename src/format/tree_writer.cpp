@@ -357,7 +357,7 @@ namespace {
 
 // How many spares a folder keeps for later files at most: enough that most files find one whose
 // disk space fits, few enough that the open files of every writer's folders stay few.
-constexpr std::size_t kMostSpares = 8;
+constexpr std::size_t kMostSpares = 16;
 
 // The units of disk space that `bytes` take in units of `unit` bytes.
 std::uint64_t UnitsOf(std::uint64_t bytes, std::uint64_t unit) { return (bytes + unit - 1) / unit; }
