@@ -72,7 +72,7 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
     TARVIK_TRY(WriteEntry(ui, state, source, nullptr, show_progress));
   } else {
     // The writer gives the tree file its name only once it is whole.
-    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept));
+    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept, state.Size));
     TARVIK_TRY(source.writer.End(WriteEntry(ui, state, source, file, show_progress)));
   }
 

@@ -100,10 +100,11 @@ struct TurnsWaited {
 // Writes the tree file of a job that writes one, whole. A file new in its folder is made there
 // when one of the folder's turns is free.
 Status WriteJob(const ExtractionJob& job, ExtractionSource& source, TurnsWaited& waited) {
-  Turn turn(job.turns);
+  // A file made without a name takes the folder's lock only to be named, briefly: no turn.
+  Turn turn(source.writer.MakesNewFilesUnnamed() ? nullptr : job.turns);
   if (job.turns != nullptr) ++waited.made;
   if (turn.waited()) ++waited.waited;
-  Result<File*> begun = source.writer.Begin(job.place, source.kept);
+  Result<File*> begun = source.writer.Begin(job.place, source.kept, job.size);
   turn.GiveBack();
   TARVIK_ASSIGN(file, begun);
   return source.writer.End(source.copier.Copy(source.data, job.offset, *file, job.size));

@@ -6,9 +6,9 @@
 // writer of its own. Once the table is read, the calling thread tells the user of each record in
 // table order as the records are done. Every rule of the serial extraction holds for each file:
 // it is written whole under its name or not at all, and of records that share a tree file the
-// last one's bytes stand. At most two threads make files in one folder at a time (any number in a
-// folder held in memory), and a thread that mostly waits for its turn there leaves the rest to
-// the others.
+// last one's bytes stand. At most two threads make files under their names in one folder at a
+// time (any number in a folder held in memory, and where files are made without a name and only
+// named there), and a thread that mostly waits for its turn there leaves the rest to the others.
 #include <string>
 
 #include "core/ui.h"

@@ -129,8 +129,10 @@ TreeWriter::TreeWriter(TreeIndex& tree) : tree_(tree) {
       [this](const Folder& folder, const std::string& name) { RemoveIfLeftOver(folder, name); });
 }
 
+// The threads' writers make new files without a name where the platform can: one thread alone
+// makes them faster under their names, and only threads queue on a folder's lock.
 TreeWriter::TreeWriter(TreeIndex& tree, const TreeWriter& main)
-    : tree_(tree), main_(&main), hooks_tree_(false) {}
+    : tree_(tree), main_(&main), hooks_tree_(false), unnamed_(kFilesCanBeMadeUnnamed) {}
 
 TreeWriter::~TreeWriter() {
   try {
@@ -212,125 +214,247 @@ Result<Folder> TreeWriter::MakeFolder(const Folder& root, std::string_view name)
   return folder;
 }
 
-Result<File*> TreeWriter::Spare(const Folder& folder, FolderState& state) {
-  if (state.spare) return &*state.spare;
-  if (state.spare_named) {
-    TARVIK_TRY(RemoveWithin(folder, state.spare_name));
-    state.spare_named = false;
-  }
-  for (int attempt = 0; attempt < kWorkNameAttempts; ++attempt) {
-    if (state.spare_name.empty()) state.spare_name = TakeWorkName(kSpareEnding);
-    auto created = File::CreateExclusiveText(folder.PathOf(state.spare_name), &folder);
-    if (created) {
-      if (!state.fresh) state.fresh = created->ownership();
-      state.spare.emplace(std::move(created.value()));
-      state.spare_named = true;
-      return &*state.spare;
-    }
-    if (created.error().kind != ErrorKind::kExists) return created.error();
-    // What stands at the name is not this run's: it is left alone.
-    state.spare_name.clear();
-  }
-  return NoFreeWorkName(folder);
+bool TreeWriter::MakesNewFilesUnnamed() const {
+  return unnamed_ && !(main_ != nullptr ? *main_ : *this).unnamed_refused_.load();
 }
 
-Result<File*> TreeWriter::Begin(const TreeIndex::Place& place, const KeptFiles& kept) {
-  FolderState& state = StateOf(*place.folder);
-  Current& current = current_.emplace(Current{&place, &state, nullptr, std::nullopt, std::nullopt});
-  if (state.made && place.new_name) {
+void TreeWriter::RefuseUnnamed() const {
+  (main_ != nullptr ? *main_ : *this).unnamed_refused_.store(true);
+}
+
+Result<File*> TreeWriter::Begin(const TreeIndex::Place& place, const KeptFiles& kept,
+                                std::uint64_t length) {
+  Current& current = current_.emplace();
+  current.place = &place;
+  current.state = &StateOf(*place.folder);
+  auto begun = BeginFile(current, kept, length);
+  if (!begun) current_.reset();
+  return begun;
+}
+
+Result<File*> TreeWriter::BeginFile(Current& current, const KeptFiles& kept, std::uint64_t length) {
+  const TreeIndex::Place& place = *current.place;
+  if (place.new_name && MakesNewFilesUnnamed()) {
+    TARVIK_ASSIGN(unnamed, File::CreateUnnamedWithin(*place.folder, place.path));
+    if (unnamed) return current.output = &current.unnamed.emplace(std::move(*unnamed));
+    RefuseUnnamed();
+  }
+  if (current.state->made && place.new_name) {
     // Nobody sees a folder of this extraction's own: the file is written under its name.
-    auto file = File::OpenForOverwrite(place.path, kept, place.folder);
-    if (!file) {
-      current_.reset();
-      return file.error();
-    }
-    current.output = &current.direct.emplace(std::move(file.value()));
-    return current.output;
+    TARVIK_ASSIGN(file, File::OpenForOverwrite(place.path, kept, place.folder));
+    return current.output = &current.direct.emplace(std::move(file));
   }
   if (!place.new_name) {
-    auto old = File::OpenExistingToReplace(place.path, place.folder);
-    Status refused = !old   ? Status(old.error())
-                     : *old ? kept.Check((*old)->identity(), place.path)
-                            : Status();
-    if (!refused) {
-      current_.reset();
-      return refused.error();
-    }
-    current.old = std::move(old.value());
+    TARVIK_ASSIGN(old, File::OpenExistingToReplace(place.path, place.folder));
+    if (old) TARVIK_TRY(kept.Check(old->identity(), place.path));
+    current.old = std::move(old);
   }
-  auto spare = Spare(*place.folder, state);
-  if (!spare) {
-    current_.reset();
-    return spare.error();
-  }
+  // Taken last: nothing fails once the spare is out of its folder's.
+  TARVIK_ASSIGN(spare, TakeSpare(*place.folder, *current.state, length));
+  Spare& taken = current.spare.emplace(std::move(spare));
   // A failure while it is written names the tree file.
-  (*spare)->ShowAs(place.path);
-  current.output = *spare;
-  return current.output;
+  taken.file.ShowAs(place.path);
+  return current.output = &taken.file;
 }
 
 Status TreeWriter::End(Status written) {
   if (!current_) return written;
   Current& current = *current_;
-  Status cut = written ? current.output->CutBehindPosition() : Status();
-  Status outcome = !written ? written : !cut ? cut : current.output->Close();
-  if (current.direct) {
-    if (!outcome) {
-      (void)current.output->Close();
-      // A file that was not there goes again; where it cannot, its folder stays out of place.
-      const TreeIndex::Place& place = *current.place;
-      if (!RemoveFileText(place.path, place.folder)) {
-        spoilt_folders_.push_back(place.folder->path());
-      }
-    }
+  // Begun without a file: an exception ended its Begin before one was made or taken.
+  if (current.output == nullptr) {
+    current_.reset();
+    return written;
+  }
+  Status outcome = written ? current.output->CutBehindPosition() : written;
+  if (current.unnamed) {
+    outcome = EndUnnamed(current, std::move(outcome));
+  } else if (current.direct) {
+    outcome = EndDirect(current, std::move(outcome));
   } else {
-    current.state->spare.reset();
-    if (outcome) outcome = PutInPlace(current);
+    outcome = EndOnSpare(current, std::move(outcome));
   }
   current_.reset();
   return outcome;
 }
 
-Status TreeWriter::PutInPlace(Current& current) {
+void TreeWriter::RemoveFailedNewFile(const TreeIndex::Place& place) {
+  if (!RemoveFileText(place.path, place.folder) && Made(*place.folder)) {
+    spoilt_folders_.push_back(place.folder->path());
+  }
+}
+
+Status TreeWriter::EndUnnamed(Current& current, Status outcome) {
+  // The file is named while it is open: its handle is what names it.
+  if (outcome) outcome = NameUnnamed(current);
+  bool named = outcome.ok();
+  Status closed = current.output->Close();
+  if (named && !closed) {
+    RemoveFailedNewFile(*current.place);
+    return closed;
+  }
+  return outcome;
+}
+
+Status TreeWriter::EndDirect(Current& current, Status outcome) {
+  if (outcome) outcome = current.output->Close();
+  if (!outcome) {
+    (void)current.output->Close();
+    RemoveFailedNewFile(*current.place);
+  }
+  return outcome;
+}
+
+Status TreeWriter::EndOnSpare(Current& current, Status outcome) {
+  if (outcome) outcome = current.output->Close();
+  Spare spare = std::move(*current.spare);
+  current.spare.reset();
+  if (!outcome) {
+    current.state->left_names.push_back(std::move(spare.name));
+    return outcome;
+  }
+  return PutInPlace(current, std::move(spare.name));
+}
+
+Status TreeWriter::NameUnnamed(Current& current) {
+  const Folder& folder = *current.place->folder;
+  std::string_view name = LastName(current.place->path);
+  Status linked = current.output->LinkWithin(folder, name);
+  if (linked || linked.error().kind != ErrorKind::kExists) return linked;
+  // Something took the name since the folder was listed: the new file is named under a work
+  // name and takes the tree file's name from there in one step, as a spare does.
+  FolderState& state = *current.state;
+  TARVIK_ASSIGN(work, MakeUnderWorkName(folder, state, [&](const std::string& work_name) {
+                  return current.output->LinkWithin(folder, work_name);
+                }));
+  Status renamed = RenameWithin(folder, work, folder, name, true);
+  (renamed ? state.free_names : state.left_names).push_back(std::move(work));
+  return renamed;
+}
+
+Result<std::string> TreeWriter::MakeUnderWorkName(
+    const Folder& folder, FolderState& state,
+    const std::function<Status(const std::string&)>& make) {
+  for (int attempt = 0; attempt < kWorkNameAttempts; ++attempt) {
+    std::string name;
+    if (state.free_names.empty()) {
+      name = TakeWorkName(kSpareEnding);
+    } else {
+      name = std::move(state.free_names.back());
+      state.free_names.pop_back();
+    }
+    Status made = make(name);
+    if (made) return name;
+    if (made.error().kind != ErrorKind::kExists) {
+      state.free_names.push_back(std::move(name));
+      return made.error();
+    }
+    // What stands at the name is not this run's: it is left alone.
+  }
+  return NoFreeWorkName(folder);
+}
+
+namespace {
+
+// How many spares a folder keeps for later files at most: enough that most files find one whose
+// disk space fits, few enough that the open files of every writer's folders stay few.
+constexpr std::size_t kMostSpares = 16;
+
+// The units of disk space that `bytes` take in units of `unit` bytes.
+std::uint64_t UnitsOf(std::uint64_t bytes, std::uint64_t unit) { return (bytes + unit - 1) / unit; }
+
+}  // namespace
+
+Result<TreeWriter::Spare> TreeWriter::TakeSpare(const Folder& folder, FolderState& state,
+                                                std::uint64_t length) {
+  // The spare with the most disk space that the file fills (cut behind its bytes, it gives no
+  // block back), else, once the folder keeps all the spares it may, the one with the least.
+  auto units = [length](const Spare& spare) {
+    std::uint64_t unit = spare.file.AllocationUnit();
+    return std::pair{UnitsOf(spare.file.AllocatedWhenOpened(), unit), UnitsOf(length, unit)};
+  };
+  auto filled = state.spares.end();
+  auto smallest = state.spares.end();
+  for (auto spare = state.spares.begin(); spare != state.spares.end(); ++spare) {
+    auto [held, needed] = units(*spare);
+    if (held <= needed && (filled == state.spares.end() || held > units(*filled).first)) {
+      filled = spare;
+    }
+    if (smallest == state.spares.end() || held < units(*smallest).first) smallest = spare;
+  }
+  auto chosen = filled != state.spares.end()         ? filled
+                : state.spares.size() == kMostSpares ? smallest
+                                                     : state.spares.end();
+  if (chosen == state.spares.end()) return NewSpare(folder, state);
+  Spare spare = std::move(*chosen);
+  state.spares.erase(chosen);
+  return spare;
+}
+
+Result<TreeWriter::Spare> TreeWriter::NewSpare(const Folder& folder, FolderState& state) {
+  std::optional<File> created;
+  TARVIK_ASSIGN(name, MakeUnderWorkName(folder, state, [&](const std::string& work_name) {
+                  auto file = File::CreateExclusiveText(folder.PathOf(work_name), &folder);
+                  if (!file) return Status(file.error());
+                  created.emplace(std::move(file.value()));
+                  return Status();
+                }));
+  if (!state.fresh) state.fresh = created->ownership();
+  return Spare{std::move(*created), std::move(name)};
+}
+
+Status TreeWriter::PutInPlace(Current& current, std::string spare_name) {
   const Folder& folder = *current.place->folder;
   FolderState& state = *current.state;
   std::string_view name = LastName(current.place->path);
   if (current.old) {
     File old = std::move(*current.old);
     current.old.reset();
-    auto exchanged = ExchangeWithin(folder, state.spare_name, name);
+    auto exchanged = ExchangeWithin(folder, spare_name, name);
     // A file that went meanwhile leaves its name free for the new one.
-    if (!exchanged && exchanged.error().kind != ErrorKind::kNotFound) return exchanged.error();
-    if (exchanged && *exchanged) return TakeBackSwappedOut(folder, state, std::move(old));
+    if (!exchanged && exchanged.error().kind != ErrorKind::kNotFound) {
+      state.left_names.push_back(std::move(spare_name));
+      return exchanged.error();
+    }
+    if (exchanged && *exchanged) {
+      return TakeBackSwappedOut(folder, state, std::move(old), std::move(spare_name));
+    }
   }
   // Where a file that is open cannot be replaced, it is closed first (the old one, at the end of
   // the block above).
-  TARVIK_TRY(RenameWithin(folder, state.spare_name, folder, name, true));
-  state.spare_named = false;
-  return {};
+  Status renamed = RenameWithin(folder, spare_name, folder, name, true);
+  (renamed ? state.free_names : state.left_names).push_back(std::move(spare_name));
+  return renamed;
 }
 
-Status TreeWriter::TakeBackSwappedOut(const Folder& folder, FolderState& state, File old) {
+Status TreeWriter::TakeBackSwappedOut(const Folder& folder, FolderState& state, File old,
+                                      std::string spare_name) {
   // The spare's name holds what stood at the tree file's name: the old file, unless another
   // program put a file of its own there since the old one was opened. Only the old file itself
-  // serves as the next spare; the other program's is never written under another name.
-  TARVIK_ASSIGN(swapped_out, StatWithinNoFollow(folder, state.spare_name));
+  // serves as a spare; the other program's is never written under another name.
+  auto swapped_out = StatWithinNoFollow(folder, spare_name);
+  if (!swapped_out) {
+    state.left_names.push_back(std::move(spare_name));
+    return swapped_out.error();
+  }
   bool old_file =
-      swapped_out.kind == EntryKind::kRegularFile && swapped_out.identity == old.identity();
+      swapped_out->kind == EntryKind::kRegularFile && swapped_out->identity == old.identity();
   if (old_file && old.LinkCountWhenOpened() == 1 && state.fresh &&
-      SameOwnership(old.ownership(), *state.fresh)) {
-    state.spare.emplace(std::move(old));
+      SameOwnership(old.ownership(), *state.fresh) && state.spares.size() < kMostSpares) {
+    old.MovedTo(folder, spare_name);
+    state.spares.push_back(Spare{std::move(old), std::move(spare_name)});
     return {};
   }
   // It closes unasked: nothing was written to it, so there is nothing a close could report.
   if (old_file) {
-    TARVIK_TRY(RemoveWithin(folder, state.spare_name));
-  } else if (swapped_out.kind != EntryKind::kMissing && !RemoveWithin(folder, state.spare_name)) {
-    // What the other program put there goes as the old file would have; where it cannot (a
-    // folder), it is left alone, and the next file takes a spare of another name.
-    state.spare_name.clear();
+    Status removed = RemoveWithin(folder, spare_name);
+    (removed ? state.free_names : state.left_names).push_back(std::move(spare_name));
+    return removed;
   }
-  state.spare_named = false;
+  // What the other program put there goes as the old file would have; where it cannot (a
+  // folder), it is left alone, and its name is not taken again.
+  if (swapped_out->kind == EntryKind::kMissing || RemoveWithin(folder, spare_name)) {
+    state.free_names.push_back(std::move(spare_name));
+  }
   return {};
 }
 
@@ -354,8 +478,10 @@ Status TreeWriter::Finish() {
   };
   if (current_) (void)End(Error{"", "the extraction stopped"});
   for (auto& [folder, state] : states_) {
-    state.spare.reset();
-    if (state.spare_named) note(RemoveWithin(*folder, state.spare_name));
+    for (Spare& spare : state.spares) state.left_names.push_back(std::move(spare.name));
+    state.spares.clear();
+    for (const std::string& name : state.left_names) note(RemoveWithin(*folder, name));
+    state.left_names.clear();
   }
   if (own_folder_) {
     TARVIK_ASSIGN(root, tree_.Root());

@@ -8,11 +8,19 @@
 //   ".tarvik-P-R-N.new" in the root (P the process's number, R a random part of the process,
 //   N the name's within it), its files are written there, and it takes its place in the root
 //   when the extraction ends.
-// - A file of a folder that the tree holds is written under the folder's spare name
+// - Where threads write the files (on Linux), a file new in its folder is made there without a
+//   name, written whole and only then given its name, which a name taken meanwhile does not
+//   keep from it. The folder's lock in the system is taken for the naming alone, not while the
+//   file is made and written. Where the file system makes no file without a name, every file
+//   of the run is made as a single thread makes it.
+// - A file of a folder that the tree holds is written under one of the folder's spare names
 //   ".tarvik-P-R-N.tmp" and then takes its own name in one step. A file that stood there swaps
 //   names with it; when that old file is one of the user's own, as a new one would be, has
-//   no second name, and is still the file that the spare's name holds, it is the spare of the
-//   next file, so that its disk space serves again instead of being given back and taken anew.
+//   no second name, and is still the file that the spare's name holds, it stays under that
+//   name as a spare of a later file, so that its disk space serves again instead of being given
+//   back and taken anew. Of the few spares a folder keeps, a file takes the one whose disk space
+//   fits its length best: where the spare is cut behind the new bytes, no block is given back
+//   (which waits for the disk on a file system that trims each block it frees).
 // - Every work name is made exclusively; one where something stands that is not this run's
 //   own is skipped for another.
 // - Every other work file in the tree is left over by a run that has ended (killed, or failed
@@ -20,7 +28,9 @@
 //
 // Work files are longer than any record's name (12 bytes), so none is ever a tree file.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,8 +58,11 @@ class TreeWriter {
   TreeWriter& operator=(const TreeWriter&) = delete;
 
   // The file that the tree file at `place` (as TreeIndex::PlaceFile gave it) is written into,
-  // from its first byte. A tree file that is a file of `kept` is refused.
-  Result<File*> Begin(const TreeIndex::Place& place, const KeptFiles& kept);
+  // from its first byte, `length` bytes. A tree file that is a file of `kept` is refused.
+  Result<File*> Begin(const TreeIndex::Place& place, const KeptFiles& kept, std::uint64_t length);
+  // Whether a file new in its folder is made there without a name, so that the folder's lock is
+  // taken only when it is named, at its End.
+  bool MakesNewFilesUnnamed() const;
   // Ends the file begun last: `written` says whether all its bytes were written. The file is
   // cut where they end, closed and given its name; on a failure the tree file keeps its old
   // bytes, or stays away when there was none.
@@ -66,36 +79,69 @@ class TreeWriter {
   std::string TakeWorkName(std::string_view ending);
   static Error NoFreeWorkName(const Folder& folder);
 
+  // A spare: a file of this run's own, open, standing under a work name of this run's.
+  struct Spare {
+    File file;
+    std::string name;
+  };
   // What the writer keeps for each folder it writes into.
   struct FolderState {
     bool made = false;  // made by this extraction, in its own folder
-    // The spare, open, its name (none yet), and whether an entry of that name stands in the
-    // folder.
-    std::optional<File> spare;
-    std::string spare_name;
-    bool spare_named = false;
+    // The spares that wait for a file, at most kMostSpares.
+    std::vector<Spare> spares;
+    // Work names of this writer's where nothing stands any more, to be taken again.
+    std::vector<std::string> free_names;
+    // Work names where something of this run's may still stand: removed when the writer
+    // finishes.
+    std::vector<std::string> left_names;
     // The permission bits and owner that a file new in this folder gets, once one was made.
     std::optional<FileOwnership> fresh;
   };
-  // The tree file being written.
+  // The tree file being written, in one of three ways.
   struct Current {
-    const TreeIndex::Place* place;
-    FolderState* state;
-    File* output;
+    const TreeIndex::Place* place = nullptr;
+    FolderState* state = nullptr;
+    File* output = nullptr;
     std::optional<File> old;  // the file that stood there, open
     // The file written under its own name, in a folder made by this extraction.
     std::optional<File> direct;
+    // The new file made without a name.
+    std::optional<File> unnamed;
+    // The spare written, taken from its folder's.
+    std::optional<Spare> spare;
   };
 
   FolderState& StateOf(const Folder& folder);
   // Whether this extraction made `folder` in its own folder.
   bool Made(const Folder& folder) const;
-  Result<File*> Spare(const Folder& folder, FolderState& state);
+  Result<File*> BeginFile(Current& current, const KeptFiles& kept, std::uint64_t length);
+  // The file system of the tree makes no file without a name: no writer of this extraction
+  // tries again.
+  void RefuseUnnamed() const;
+  // The ends of the three ways; `outcome` tells whether the bytes were written and cut.
+  Status EndUnnamed(Current& current, Status outcome);
+  Status EndDirect(Current& current, Status outcome);
+  Status EndOnSpare(Current& current, Status outcome);
+  // A file that was not there before its write failed goes again; where it cannot, its folder
+  // stays out of place when this extraction made it.
+  void RemoveFailedNewFile(const TreeIndex::Place& place);
+  // Gives the new file made without a name its name: a name that something took meanwhile
+  // is replaced, as a file of the tree is.
+  Status NameUnnamed(Current& current);
+  // The spare that a file of `length` bytes is written into: the folder's whose disk space
+  // fits, else a new one.
+  Result<Spare> TakeSpare(const Folder& folder, FolderState& state, std::uint64_t length);
+  Result<Spare> NewSpare(const Folder& folder, FolderState& state);
+  // Makes something of this run's under a work name of `folder` with `make`, which fails as
+  // kExists where something stands at the name: that name is left alone and another taken.
+  Result<std::string> MakeUnderWorkName(const Folder& folder, FolderState& state,
+                                        const std::function<Status(const std::string&)>& make);
   // Gives the spare, whole, the name of the current file.
-  Status PutInPlace(Current& current);
+  Status PutInPlace(Current& current, std::string spare_name);
   // After the spare swapped names with `old`, the file that stood at the current file's name:
-  // keeps it as the next spare where it may serve so, else removes what the spare's name holds.
-  Status TakeBackSwappedOut(const Folder& folder, FolderState& state, File old);
+  // keeps it as a spare where it may serve so, else removes what the spare's name holds.
+  Status TakeBackSwappedOut(const Folder& folder, FolderState& state, File old,
+                            std::string spare_name);
   Result<Folder> MakeFolder(const Folder& root, std::string_view name);
   Result<const Folder*> OwnFolder(const Folder& root);
   Status PutMadeFolderInPlace(const Folder& root, const std::string& name);
@@ -118,6 +164,10 @@ class TreeWriter {
   std::vector<std::string> spoilt_folders_;
   // Whether this writer is the tree's folder maker and work-file handler.
   bool hooks_tree_ = true;
+  // Whether it makes new files without a name, and (the extraction's own writer) whether the
+  // file system refused one.
+  bool unnamed_ = false;
+  mutable std::atomic<bool> unnamed_refused_ = false;
   bool finished_ = false;
 };
 

@@ -13,21 +13,23 @@
 namespace tarvik {
 
 enum class DiskChangeKind {
-  kCreate,       // a file opened with creation: made empty when it was not there
-  kMakeFolder,   // a folder made
-  kWrite,        // bytes written into a file at an offset
-  kTruncate,     // a file's length set (cut or lengthened with zeros)
-  kFlushFile,    // a file's data and length flushed to the disk
-  kFlushFolder,  // a folder's names flushed to the disk
-  kRename,       // a name given to the entry of another, replacing what had that name
-  kExchange,     // two entries that swap their names
-  kLink,         // a second name given to a file
-  kRemove,       // a name removed
+  kCreate,         // a file opened with creation: made empty when it was not there
+  kCreateUnnamed,  // a file made empty without a name in a folder, gone unless a kLink names it
+  kMakeFolder,     // a folder made
+  kWrite,          // bytes written into a file at an offset
+  kTruncate,       // a file's length set (cut or lengthened with zeros)
+  kFlushFile,      // a file's data and length flushed to the disk
+  kFlushFolder,    // a folder's names flushed to the disk
+  kRename,         // a name given to the entry of another, replacing what had that name
+  kExchange,       // two entries that swap their names
+  kLink,           // a name given to a file: a second one, or the first of one without a name
+  kRemove,         // a name removed
 };
 
 struct DiskChange {
   DiskChangeKind kind;
-  // The entry changed, or for kRename and kLink the one that gets a name.
+  // The entry changed, or for kRename and kLink the one that gets a name. A file without a name
+  // is told by a name in its folder that no entry ever has, until a kLink gives it one.
   std::string_view path;
   // kRename and kLink: the name given; kExchange: the other entry.
   std::string_view new_name = {};

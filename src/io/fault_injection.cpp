@@ -7,7 +7,7 @@ namespace {
 
 thread_local FaultPlan* installed_plan = nullptr;
 
-constexpr std::array<std::string_view, 15> kFileOpNames = {"open",
+constexpr std::array<std::string_view, 16> kFileOpNames = {"open",
                                                            "read",
                                                            "write",
                                                            "flush",
@@ -21,7 +21,8 @@ constexpr std::array<std::string_view, 15> kFileOpNames = {"open",
                                                            "lock",
                                                            "set owner and mode of",
                                                            "truncate",
-                                                           "start of write-back"};
+                                                           "start of write-back",
+                                                           "create without a name"};
 
 }  // namespace
 
@@ -52,6 +53,10 @@ bool InjectedFault(FileOp op) {
 
 bool InjectedFault(FileOp op, std::string_view path) {
   return installed_plan != nullptr && installed_plan->ShouldFailOn(op, path);
+}
+
+int InjectedReason(FileOp op) {
+  return installed_plan != nullptr ? installed_plan->ReasonOf(op) : 0;
 }
 
 }  // namespace tarvik

@@ -26,6 +26,7 @@ enum class FileOp {
   kOwnership,
   kTruncate,
   kWriteBack,
+  kCreateUnnamed,  // a file made without a name in a folder
 };
 
 std::string_view FileOpName(FileOp op);
@@ -39,6 +40,9 @@ class FaultPlan {
   // file's operations, whichever thread makes them, looks at it. By default only the kind
   // counts.
   virtual bool ShouldFailOn(FileOp op, std::string_view /*path*/) { return ShouldFail(op); }
+  // The system's reason (an error number of the platform) that an operation it fails gives, as
+  // a file system that refuses it would; 0 for an input/output error, as a failing disk gives.
+  virtual int ReasonOf(FileOp /*op*/) { return 0; }
 };
 
 // Fails the operation with the given 1-based number, and with `sticky` every later one too.
@@ -70,6 +74,9 @@ FaultPlan* InstalledFaultPlan();
 bool InjectedFault(FileOp op);
 // The same for an operation on the file or folder at `path` (as text).
 bool InjectedFault(FileOp op, std::string_view path);
+
+// The reason the installed plan gives for the operation it fails (see FaultPlan::ReasonOf).
+int InjectedReason(FileOp op);
 
 // Installs a plan for the lifetime of the object.
 class ScopedFaultPlan {

@@ -27,6 +27,9 @@ std::string TextOfPath(const fs::path& path) { return path.string(); }
 
 namespace {
 
+// The unit of stat's st_blocks, whatever the file system's own block.
+constexpr std::uint64_t kStatBlockSize = 512;
+
 // The kinds of file system (statfs's f_type) held in memory: tmpfs and ramfs.
 constexpr std::uint64_t kMemoryFileSystems[] = {0x01021994, 0x858458f6};
 
@@ -127,9 +130,77 @@ bool KernelCopyUnavailable(int error_number) {
          error_number == EOPNOTSUPP || error_number == EBADF;
 }
 
+// An injected failure gives the reason the plan names, else the input/output error.
+int InjectedErrorNumber(FileOp op) {
+  int reason = InjectedReason(op);
+  return reason != 0 ? reason : EIO;
+}
+
+// Whether making a file without a name failed only because the folder's file system does not
+// offer it: it says so (EOPNOTSUPP), or a kernel older than the flag takes it for a folder's
+// open (EISDIR), or refuses the flags (EINVAL).
+bool UnnamedFilesRefused(int error_number) {
+  return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL;
+}
+
+// The name that only a disk change observer knows a file without a name by, in its folder: no
+// entry has it (no name of the tree begins with a control character).
+std::string UnnamedFileName(int descriptor) { return "\x01unnamed-" + std::to_string(descriptor); }
+
+// The folder itself, as a name within it.
+const std::string kThisFolder = ".";
+
 }  // namespace
 
-Error InjectedError(const fs::path& path, FileOp op) { return OperationError(path, op, EIO); }
+Error InjectedError(const fs::path& path, FileOp op) {
+  return OperationError(path, op, InjectedErrorNumber(op));
+}
+
+Result<std::optional<File>> File::CreateUnnamedWithin(const Folder& folder, std::string path) {
+  int descriptor = -1;
+  int error_number = 0;
+  if (InjectedFaultAt(FileOp::kCreateUnnamed, path)) {
+    error_number = InjectedErrorNumber(FileOp::kCreateUnnamed);
+  } else {
+    descriptor =
+        OpenDescriptor(PlaceIn(folder, kThisFolder), O_TMPFILE | O_WRONLY | O_NOCTTY, 0666);
+    error_number = errno;
+  }
+  if (descriptor < 0) {
+    if (UnnamedFilesRefused(error_number)) return std::optional<File>();
+    return OperationError(PathFromText(path), FileOp::kCreateUnnamed, error_number);
+  }
+  File file(descriptor, std::move(path));
+  if (ObservingDiskChanges()) {
+    file.disk_path_ = folder.DiskPathOf(UnnamedFileName(descriptor));
+    TellDiskChange({DiskChangeKind::kCreateUnnamed, file.disk_path_});
+  }
+  return std::optional<File>(std::move(file));
+}
+
+// Named through its entry in /proc, which any process may link from; where /proc is not there,
+// through the handle itself, which older kernels allow only to a process that may look up any
+// path.
+Status File::LinkWithin(const Folder& folder, std::string_view name) {
+  std::string name_text(name);
+  TARVIK_TRY(PassFaultPoint(FileOp::kLink, folder.PathOf(name)));
+  Place place = PlaceIn(folder, name_text);
+  std::string own_entry = "/proc/self/fd/" + std::to_string(descriptor_);
+  int result = ::linkat(AT_FDCWD, own_entry.c_str(), place.folder, place.name, AT_SYMLINK_FOLLOW);
+  if (result != 0 && errno == ENOENT) {
+    result = ::linkat(descriptor_, "", place.folder, place.name, AT_EMPTY_PATH);
+  }
+  if (result != 0) {
+    int error_number = errno;
+    return OperationError(PathFromText(folder.PathOf(name)), FileOp::kLink, error_number);
+  }
+  if (ObservingDiskChanges()) {
+    std::string named = folder.DiskPathOf(name);
+    TellDiskChange({DiskChangeKind::kLink, DiskPath(), named});
+    disk_path_ = std::move(named);
+  }
+  return {};
+}
 
 // Every open is non-blocking, so that a FIFO or a device never holds the tool up; what is not
 // a regular file is closed again at once.
@@ -163,6 +234,8 @@ Status File::Describe() {
   }
   if (!S_ISREG(info.st_mode)) return NotARegularFile(path());
   length_when_opened_ = static_cast<std::uint64_t>(info.st_size);
+  allocated_when_opened_ = static_cast<std::uint64_t>(info.st_blocks) * kStatBlockSize;
+  allocation_unit_ = static_cast<std::uint64_t>(std::max<blksize_t>(info.st_blksize, 1));
   link_count_ = static_cast<std::uint64_t>(info.st_nlink);
   identity_ = IdentityOf(info);
   ownership_ =

@@ -43,6 +43,14 @@ inline constexpr bool kOpenFilesCanBeReplaced = false;
 inline constexpr bool kOpenFilesCanBeReplaced = true;
 #endif
 
+// Whether a file can be made without a name in a held folder and given its name once it is
+// whole (File::CreateUnnamedWithin): on Linux, where the file system offers it; on Windows never.
+#ifdef _WIN32
+inline constexpr bool kFilesCanBeMadeUnnamed = false;
+#else
+inline constexpr bool kFilesCanBeMadeUnnamed = true;
+#endif
+
 // Data is moved in blocks of this size (or by the kernel's copy call in pieces of it).
 inline constexpr std::size_t kCopyBlockSize = 1 << 20;
 
@@ -138,6 +146,11 @@ class File {
   // OpenForReadingText.
   struct Opened;
   static Result<Opened> OpenEntryForReading(std::string path, const Folder* within = nullptr);
+  // Makes a new, empty file for writing in the held folder `folder` without giving it a name:
+  // nobody sees it until LinkWithin names it, and it goes with its last handle when it never
+  // gets one (a kill included). Its failures name `path`, the path it is to have. None where the
+  // folder's file system makes no file without a name (and everywhere on Windows).
+  static Result<std::optional<File>> CreateUnnamedWithin(const Folder& folder, std::string path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -155,6 +168,9 @@ class File {
   fs::path path() const { return PathFromText(path_); }
   // The file's failures name `path` (as text) from now on, wherever the file lies.
   void ShowAs(std::string path);
+  // A rename moved the file to the entry `name` of `folder`: it lies there, and its failures name
+  // it so.
+  void MovedTo(const Folder& folder, std::string_view name);
   bool is_open() const { return descriptor_ != kNoHandle; }
 
   // Every read is made at its own offset and never depends on the file's current position,
@@ -174,6 +190,13 @@ class File {
   std::uint64_t LinkCountWhenOpened() const { return link_count_; }
   FileIdentity identity() const { return identity_; }
   const FileOwnership& ownership() const { return ownership_; }
+  // The disk space the file took when it was opened, in bytes, and the unit the file system
+  // gives space in: a cut to a length within the same units gives none back.
+  std::uint64_t AllocatedWhenOpened() const { return allocated_when_opened_; }
+  std::uint64_t AllocationUnit() const { return allocation_unit_; }
+  // Gives a file made by CreateUnnamedWithin the name `name` in `folder` (the folder it was made
+  // in), in one step, with all it holds. A name that is taken stays as it is: kExists.
+  Status LinkWithin(const Folder& folder, std::string_view name);
   // Takes an exclusive lock on the file without waiting; false when another open file holds
   // one. The lock ends when the file is closed.
   Result<bool> TryLockExclusive();
@@ -262,6 +285,8 @@ class File {
   // The turns to write, where only so many threads write at once (see LimitWritingThreads).
   std::unique_ptr<Turns> write_turns_;
   std::uint64_t length_when_opened_ = 0;
+  std::uint64_t allocated_when_opened_ = 0;
+  std::uint64_t allocation_unit_ = 1;
   std::uint64_t link_count_ = 0;
   FileIdentity identity_;
   FileOwnership ownership_;

@@ -74,6 +74,8 @@ File::File(File&& other) noexcept
       disk_path_(std::move(other.disk_path_)),
       write_turns_(std::move(other.write_turns_)),
       length_when_opened_(other.length_when_opened_),
+      allocated_when_opened_(other.allocated_when_opened_),
+      allocation_unit_(other.allocation_unit_),
       link_count_(other.link_count_),
       identity_(other.identity_),
       ownership_(other.ownership_) {}
@@ -86,6 +88,8 @@ File& File::operator=(File&& other) noexcept {
     disk_path_ = std::move(other.disk_path_);
     write_turns_ = std::move(other.write_turns_);
     length_when_opened_ = other.length_when_opened_;
+    allocated_when_opened_ = other.allocated_when_opened_;
+    allocation_unit_ = other.allocation_unit_;
     link_count_ = other.link_count_;
     identity_ = other.identity_;
     ownership_ = other.ownership_;
@@ -141,6 +145,11 @@ std::string Folder::DiskPathOf(std::string_view name) const {
 void File::ShowAs(std::string path) {
   if (disk_path_.empty() && ObservingDiskChanges()) disk_path_ = path_;
   path_ = std::move(path);
+}
+
+void File::MovedTo(const Folder& folder, std::string_view name) {
+  path_ = folder.PathOf(name);
+  disk_path_ = ObservingDiskChanges() ? folder.DiskPathOf(name) : std::string();
 }
 
 void File::NoteDiskPath(const Folder* within) {

@@ -274,6 +274,16 @@ Status File::Describe() {
   return {};
 }
 
+// Windows makes no file without a name: every new file is made under a work name.
+Result<std::optional<File>> File::CreateUnnamedWithin(const Folder& /*folder*/,
+                                                      std::string /*path*/) {
+  return std::optional<File>();
+}
+
+Status File::LinkWithin(const Folder& folder, std::string_view name) {
+  return Error{folder.PathOf(name), "no file without a name is made here", ErrorKind::kOther};
+}
+
 Result<File> File::OpenForReading(const fs::path& path) { return Open(path, OPEN_EXISTING); }
 
 Result<File> File::OpenForReadingText(std::string path, const Folder* within) {

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "format/extraction.h"
+#include "io/disk_changes.h"
 #include "io/fault_injection.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
@@ -19,6 +22,7 @@
 #include <linux/seccomp.h>
 #include <stdio.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -178,6 +182,185 @@ TEST_F(TreeWriterTest, AnOldFileRemovedBeforeTheSwapLeavesItsNameToTheNewFile) {
 }
 
 #ifndef _WIN32
+// Records enough for every one of four threads to write many files: 48 of them, in JAS, which
+// the tree holds, and in DAT, which it does not.
+MasterFixture ManyRecords() {
+  MasterFixture master;
+  for (int i = 0; i < 48; ++i) {
+    std::string type = i % 2 == 0 ? ".JAS" : ".DAT";
+    master.records.push_back({"F" + std::to_string(i) + type, std::string(100 + i, 'a' + i % 26)});
+  }
+  return master;
+}
+
+// Every record's file of ManyRecords with its bytes, as TreeFiles gives them.
+std::map<std::string, std::string> WholeTreeOf(const MasterFixture& master) {
+  std::map<std::string, std::string> files;
+  for (const auto& record : master.records) {
+    std::string type = record.name.substr(record.name.rfind('.') + 1);
+    files[type + "/" + record.name] = record.data;
+  }
+  return files;
+}
+
+// A file system that makes no file without a name, answering each try with `reason`; with a
+// reason of 0 it makes them. Counts the tries.
+class UnnamedFilesAnswered : public FaultPlan {
+ public:
+  explicit UnnamedFilesAnswered(int reason) : reason_(reason) {}
+  bool ShouldFail(FileOp op) override {
+    if (op != FileOp::kCreateUnnamed) return false;
+    ++tries_;
+    return reason_ != 0;
+  }
+  int ReasonOf(FileOp) override { return reason_; }
+  int tries() const { return tries_; }
+
+ private:
+  int reason_;
+  std::atomic<int> tries_ = 0;
+};
+
+struct UnnamedCase {
+  std::string name;
+  int reason;  // what the file system answers a file without a name; 0: it makes one
+  friend void PrintTo(const UnnamedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnnamedFiles : public TreeWriterTest, public ::testing::WithParamInterface<UnnamedCase> {};
+
+// Four threads extract into a tree that holds JAS (empty) and not DAT: where the file system
+// makes files without a name, each new file is made so; where it refuses them, as one that does
+// not offer them or a kernel older than them does, each thread tries at most once and the
+// extraction makes them under names as one thread does, every file whole and no work name left.
+TEST_P(UnnamedFiles, AreMadeWhereOfferedAndElseTheTreeIsWrittenAsBefore) {
+  const UnnamedCase& c = GetParam();
+  const MasterFixture master = ManyRecords();
+  WriteBytes(options.master_path, master.Build());
+  fs::remove_all(Tree());
+  fs::create_directories(Tree() / "JAS");
+  options.jobs = 4;
+  UnnamedFilesAnswered file_system(c.reason);
+  Status outcome;
+  {
+    ScopedFaultPlan installed(file_system);
+    outcome = Extract();
+  }
+  ASSERT_TRUE(outcome) << outcome.error().Describe();
+  EXPECT_EQ(TreeFiles(), WholeTreeOf(master));
+  if (c.reason == 0) {
+    EXPECT_EQ(file_system.tries(), static_cast<int>(master.records.size()));
+  } else {
+    EXPECT_GE(file_system.tries(), 1);
+    EXPECT_LE(file_system.tries(), options.jobs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, UnnamedFiles,
+                         ::testing::Values(UnnamedCase{"Offered", 0},
+                                           UnnamedCase{"NotOffered", EOPNOTSUPP},
+                                           UnnamedCase{"UnknownToAnOlderKernel", EISDIR},
+                                           UnnamedCase{"FlagsRefused", EINVAL}),
+                         [](const auto& info) { return info.param.name; });
+
+// Another program makes a file of its own at a new file's name right before the new file made
+// without a name is named: the new file takes the name from it whole, and no work name is left.
+TEST_F(TreeWriterTest, ANameTakenBeforeAFileWithoutANameIsNamedGoesToTheNewFile) {
+  const MasterFixture master = ManyRecords();
+  WriteBytes(options.master_path, master.Build());
+  fs::remove_all(Tree());
+  fs::create_directories(Tree() / "JAS");
+  options.jobs = 4;
+  AtPath plan(FileOp::kLink, "/F10.JAS",
+              [this] { WriteText(Tree() / "JAS" / "F10.JAS", "another program's"); });
+  Status outcome;
+  {
+    ScopedFaultPlan installed(plan);
+    outcome = Extract();
+  }
+  ASSERT_TRUE(outcome) << outcome.error().Describe();
+  EXPECT_EQ(TreeFiles(), WholeTreeOf(master));
+}
+
+// Follows the lengths of the files in the tree through the extraction's changes of the disk and
+// counts every cut that gives disk space back: one that leaves a file in fewer units of `unit`
+// bytes than it held.
+class CutsThatFreeSpace : public DiskChangeObserver {
+ public:
+  CutsThatFreeSpace(std::map<std::string, std::uint64_t> lengths, std::uint64_t unit)
+      : lengths_(std::move(lengths)), unit_(unit) {}
+  void Changed(const DiskChange& change) override {
+    std::lock_guard lock(mutex_);
+    std::string path(change.path);
+    std::string other(change.new_name);
+    switch (change.kind) {
+      case DiskChangeKind::kCreate:
+        lengths_.try_emplace(path, 0);
+        break;
+      case DiskChangeKind::kRemove:
+        lengths_.erase(path);
+        break;
+      case DiskChangeKind::kWrite:
+        lengths_[path] = std::max(lengths_[path], change.offset + change.bytes.size());
+        break;
+      case DiskChangeKind::kTruncate:
+        if (Units(change.offset) < Units(lengths_[path])) ++freeing_;
+        lengths_[path] = change.offset;
+        break;
+      case DiskChangeKind::kExchange:
+        std::swap(lengths_[path], lengths_[other]);
+        break;
+      case DiskChangeKind::kRename:
+        lengths_[other] = lengths_[path];
+        lengths_.erase(path);
+        break;
+      default:
+        break;
+    }
+  }
+  int freeing() const { return freeing_; }
+
+ private:
+  std::uint64_t Units(std::uint64_t bytes) const { return (bytes + unit_ - 1) / unit_; }
+
+  std::map<std::string, std::uint64_t> lengths_;
+  std::uint64_t unit_;
+  std::mutex mutex_;
+  int freeing_ = 0;
+};
+
+// Over a tree whose files alternate between long and short, each a little longer than its
+// record: each record takes a spare whose disk space it fills, so that no cut behind the new
+// bytes gives a block back (a single spare, the file before's, is cut by blocks every time).
+TEST_F(TreeWriterTest, OverwrittenFilesTakeSparesThatTheyFill) {
+  MasterFixture master;
+  std::map<std::string, std::uint64_t> lengths;
+  struct stat info {};
+  ASSERT_EQ(::stat(Tree().c_str(), &info), 0);
+  auto unit = static_cast<std::uint64_t>(info.st_blksize);
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "F" + std::to_string(i) + ".JAS";
+    std::uint64_t length = i % 2 == 0 ? 3 * unit + 10 : 10;
+    master.records.push_back({name, std::string(length, 'n')});
+    fs::path old = Tree() / "JAS" / name;
+    WriteBytes(old, testing::Bytes(length + 100, 'o'));
+    lengths[old.string()] = length + 100;
+  }
+  fs::remove(Tree() / "JAS" / "QUEEN.JAS");
+  fs::remove(Tree() / "JAS" / "KING.JAS");
+  WriteBytes(options.master_path, master.Build());
+  options.changed_files = ChangedTreeFiles::kOverwrite;
+  CutsThatFreeSpace cuts(lengths, unit);
+  Status outcome;
+  {
+    ScopedDiskChangeObserver observed(cuts);
+    outcome = Extract();
+  }
+  ASSERT_TRUE(outcome) << outcome.error().Describe();
+  EXPECT_EQ(TreeFiles(), WholeTreeOf(master));
+  EXPECT_EQ(cuts.freeing(), 0);
+}
+
 // Makes every swap of two names fail as a file system without it answers (EINVAL), for the
 // rest of the process: a filter on the system call that the swap takes.
 bool RefuseNameSwaps() {

@@ -109,7 +109,11 @@ class Replay {
  private:
   std::size_t NodeOf(const std::string& name) const {
     auto node = image_.Find(name);
-    if (!node) throw std::runtime_error("the log names what is not there: " + name);
+    if (!node) {
+      auto unnamed = unnamed_.find(name);
+      if (unnamed != unnamed_.end()) return unnamed->second;
+      throw std::runtime_error("the log names what is not there: " + name);
+    }
     return *node;
   }
 
@@ -141,6 +145,11 @@ class Replay {
             NewNode(change.kind == Kind::kCreate ? DiskNode::Kind::kFile : DiskNode::Kind::kFolder);
         step.changed = {change.path};
         break;
+      case Kind::kCreateUnnamed:
+        // No name changes: only a link gives the file one, and a cut before it leaves nothing.
+        step.node = NewNode(DiskNode::Kind::kFile);
+        unnamed_[change.path] = step.node;
+        return step;
       case Kind::kWrite:
       case Kind::kTruncate:
       case Kind::kFlushFile:
@@ -193,6 +202,8 @@ class Replay {
   }
 
   DiskImage image_;
+  // The files made without a name, by the names the log knows them by.
+  std::map<std::string, std::size_t> unnamed_;
   std::vector<Step> steps_;
 };
 

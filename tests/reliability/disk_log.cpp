@@ -134,9 +134,9 @@ std::string ImageKey(const DiskImage& image) {
 }
 
 std::string DescribeChange(const LoggedChange& change) {
-  static const char* const kNames[] = {"create",   "make folder", "write",
-                                       "truncate", "flush file",  "flush folder",
-                                       "rename",   "link",        "remove"};
+  static const char* const kNames[] = {"create",   "create unnamed", "make folder",  "write",
+                                       "truncate", "flush file",     "flush folder", "rename",
+                                       "exchange", "link",           "remove"};
   std::string text = std::string(kNames[static_cast<int>(change.kind)]) + " " + change.path;
   if (!change.new_name.empty()) text += " -> " + change.new_name;
   if (change.kind == DiskChangeKind::kWrite) {

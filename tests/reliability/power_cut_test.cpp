@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <set>
 
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
@@ -67,7 +68,7 @@ struct PowerCutRow {
   std::function<void(const fs::path& root)> prepare;
   bool hard_links = true;
   bool partial = false;  // a rebuild from a partial tree
-  int jobs = 1;          // the rebuild's worker threads, whose changes the log takes in turn
+  int jobs = 1;          // the command's worker threads, whose changes the log takes in turn
   friend void PrintTo(const PowerCutRow& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -94,6 +95,7 @@ Status RunCommand(const PowerCutRow& row, const fs::path& root) {
   options.tree = root / kTree;
   options.changed_files = row.command == Command::kExtractOverwriting ? ChangedTreeFiles::kOverwrite
                                                                       : ChangedTreeFiles::kAsk;
+  options.jobs = row.jobs;
   ui.answers = {Answer::kYes};
   return ExtractCommand(ui, options).status();
 }
@@ -176,6 +178,22 @@ const PowerCutRow kRows[] = {
        fs::create_directories(root / kWork);
        WriteBytes(root / kMaster, ManyTypes().Build());
      }},
+    // Threads make each new file without a name and name it by a link once it is whole.
+    {"ExtractionIntoAFreshTreeOnFourJobs", Command::kExtract,
+     [](const fs::path& root) {
+       fs::create_directories(root / kWork);
+       WriteBytes(root / kMaster, Master().Build());
+     },
+     true, false, 4},
+    {"ExtractionIntoHeldFoldersOnFourJobs", Command::kExtract,
+     [](const fs::path& root) {
+       fs::create_directories(root / kTree / "JAS");
+       fs::create_directories(root / kTree / "DAT");
+       WriteBytes(root / kMaster, Master().Build());
+     },
+     true, false, 4},
+    {"ReextractionOverAnEditedTreeOnFourJobs", Command::kExtractOverwriting, EveryTreeFileEdited,
+     true, false, 4},
 };
 
 std::string Size(const std::optional<Bytes>& bytes) {
@@ -376,6 +394,44 @@ INSTANTIATE_TEST_SUITE_P(Commands, PowerCut,
                                   (std::get<1>(info.param) == CrashModel::kOrdered ? "Ordered"
                                                                                    : "Weak");
                          });
+
+// The threads of an extraction into type folders that the tree holds, empty, make every tree
+// file without a name, write it whole and then name it: in the log a link is the step that gives
+// each its name, no tree file is created under a name, and nothing is written to a file once it has
+// its name.
+TEST(DiskLogOfThreads, HasEachNewFileNamedByALinkOnceItIsWhole) {
+  const PowerCutRow& row = *std::find_if(
+      std::begin(kRows), std::end(kRows),
+      [](const PowerCutRow& r) { return r.name == "ExtractionIntoHeldFoldersOnFourJobs"; });
+  TempDir recorded;
+  RecordedRun run = Record(row, recorded.path());
+  std::set<std::string> unnamed;
+  std::set<std::string> named;
+  for (const LoggedChange& change : run.changes) {
+    switch (change.kind) {
+      case DiskChangeKind::kCreateUnnamed:
+        unnamed.insert(change.path);
+        break;
+      case DiskChangeKind::kCreate:
+        ADD_FAILURE() << "a file created under a name: " << change.path;
+        break;
+      case DiskChangeKind::kWrite:
+        EXPECT_TRUE(unnamed.contains(change.path)) << "written once named: " << change.path;
+        break;
+      case DiskChangeKind::kLink:
+        EXPECT_EQ(unnamed.erase(change.path), 1u) << "a link of a named file: " << change.path;
+        named.insert(change.new_name);
+        break;
+      default:
+        break;
+    }
+  }
+  std::set<std::string> tree_files;
+  for (const auto& [name, bytes] : TreeOf(run.after)) {
+    if (bytes) tree_files.insert(name);
+  }
+  EXPECT_EQ(named, tree_files);
+}
 
 // A flush left out of the log, as if the command did not make it: the weak model's check finds
 // the states it leaves open; the ordered model keeps those orders by itself.

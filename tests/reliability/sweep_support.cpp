@@ -47,10 +47,22 @@ std::vector<ExtractionRow> ExtractionRows() {
       {"EveryKindOfNameWithThreads", "every-kind-of-name", false, false, 4},
       {"NamesAlikeOverAnEditedTreeWithThreads", "names-alike-but-for-case", false, true, 4},
       {"SeveralBlocksOverAnEditedTreeWithThreads", kSeveralBlocks, false, true, 4},
+      // Files long and short in one folder: the folder keeps several spares, and each file
+      // takes the one whose disk space it fills.
+      {"SparesOfEverySizeOverAnEditedTree", kSpareSizes, false, true},
+      {"SparesOfEverySizeOverAnEditedTreeWithThreads", kSpareSizes, false, true, 4},
   };
 }
 
 Bytes ExtractionMaster(const ExtractionRow& row) {
+  if (row.master == kSpareSizes) {
+    MasterFixture fixture;
+    for (std::size_t i = 0; i < 6; ++i) {
+      std::size_t length = i % 2 == 0 ? 3 * 4096 + 10 : 10;
+      fixture.records.push_back({"F" + std::to_string(i) + ".JAS", std::string(length, 'a' + i)});
+    }
+    return fixture.Build();
+  }
   if (row.master != kSeveralBlocks) return ValidMaster(row.master);
   MasterFixture fixture;
   std::string big(2 * kCopyBlockSize + 100, '\0');

@@ -59,7 +59,7 @@ inline const Bytes kEarlierNew = ToBytes("the new file of an earlier rebuild");
 // fresh tree or over one whose every file the user edited.
 struct ExtractionRow {
   std::string name;
-  std::string master;  // one of ValidMasters, or kSeveralBlocks
+  std::string master;  // one of ValidMasters, kSeveralBlocks or kSpareSizes
   bool show_progress;
   bool over_edited_tree = false;  // the tree holds an earlier extraction, every file edited
   int jobs = 1;                   // threads that write the tree files
@@ -69,6 +69,9 @@ struct ExtractionRow {
 // A master data file with an entry of several copy blocks, so that a failure can come in the
 // middle of its file.
 inline constexpr const char* kSeveralBlocks = "several-blocks";
+// A master data file whose files in one folder are long and short in turn, so that an
+// extraction over its edited tree keeps several spares.
+inline constexpr const char* kSpareSizes = "spare-sizes";
 
 // The extractions that the fault and kill sweeps run.
 std::vector<ExtractionRow> ExtractionRows();
