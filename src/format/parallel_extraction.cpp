@@ -26,6 +26,10 @@ constexpr std::size_t kRecordsPerRun = 64;
 // No earlier record: see ExtractionJob::after.
 constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
 
+// The pace a test installed for the extractions of this thread; the writing threads reach it
+// through their SharedJobs.
+thread_local ExtractionPace* installed_pace = nullptr;
+
 // One chosen record, checked and placed.
 struct ExtractionJob {
   std::string filename;
@@ -118,7 +122,7 @@ class SharedJobs {
   // Room for `most` records, as many as the plan selects, and for the failures of up to
   // `most_writers` writing threads, one each: a thread that ends by an exception tells what it
   // did without taking memory.
-  SharedJobs(std::size_t most, int most_writers) : done_(most, false) {
+  SharedJobs(std::size_t most, int most_writers) : done_(most, false), pace_(installed_pace) {
     jobs_.reserve(most);
     handed_jobs_ = jobs_.data();
     failures_.reserve(static_cast<std::size_t>(std::max(most_writers, 1)));
@@ -145,6 +149,7 @@ class SharedJobs {
   // before the earlier ones went to the threads, else each writes after the one before it.
   void Add(ExtractionJob job) {
     std::size_t index = jobs_.size();
+    if (pace_ != nullptr) pace_->Placed(index);
     if (!job.unchanged) {
       auto [writer, added] = writer_of_file_.try_emplace(job.place.stored_name, index);
       if (!added) {
@@ -179,7 +184,7 @@ class SharedJobs {
 
   // The calling thread failed by an exception: no thread starts another record.
   void Abandon() noexcept {
-    first_failure_.Note(0);
+    NoteFailure(0);
     EndReading();
   }
 
@@ -197,12 +202,13 @@ class SharedJobs {
         if (!run) break;
         for (std::size_t job = run->first; job < run->second && !stop; ++job) {
           const ExtractionJob& record = handed_jobs_[job];
+          if (pace_ != nullptr) pace_->Starting(job);
           stop = first_failure_.Before(job) || !AfterEarlierWriter(record, job, run->first);
           if (stop) break;
           if (Writes(record)) {
             Status written = WriteJob(record, source, waited);
             if (!written) {
-              first_failure_.Note(job);
+              NoteFailure(job);
               failed.emplace(Failed{job, std::move(written)});
               stop = true;
             }
@@ -334,11 +340,18 @@ class SharedJobs {
     changed_.notify_all();
   }
 
+  // Record `job` failed, or with 0 an exception ended a thread: no thread starts a record
+  // behind it from now on.
+  void NoteFailure(std::size_t job) noexcept {
+    first_failure_.Note(job);
+    if (pace_ != nullptr) pace_->FailureNoted();
+  }
+
   // A writing thread ended, by an exception when `failed`.
   void WriterEnded(bool failed) noexcept {
     {
       std::lock_guard lock(mutex_);
-      if (failed) first_failure_.Note(0);
+      if (failed) NoteFailure(0);
       ++ended_;
     }
     changed_.notify_all();
@@ -367,6 +380,7 @@ class SharedJobs {
   std::vector<Failed> failures_;  // guarded by mutex_; at most one for each writing thread
   int ended_ = 0;                 // guarded by mutex_
   std::atomic<int> left_ = 0;     // writers that left the rest to the others
+  ExtractionPace* pace_;          // a test's, or none
 };
 
 // Reads the chosen records and adds each to `shared` once it is checked and placed, up to the
@@ -402,6 +416,8 @@ Status FinishWriters(std::deque<TreeWriter>& writers, TreeWriter& main) {
 }
 
 }  // namespace
+
+void SetExtractionPace(ExtractionPace* pace) { installed_pace = pace; }
 
 Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
                          const std::string& master_path, const ExtractionPlan& plan,

@@ -9,6 +9,8 @@
 // last one's bytes stand. At most two threads make files under their names in one folder at a
 // time (any number in a folder held in memory, and where files are made without a name and only
 // named there), and a thread that mostly waits for its turn there leaves the rest to the others.
+
+#include <cstddef>
 #include <string>
 
 #include "core/ui.h"
@@ -25,5 +27,31 @@ namespace tarvik {
 Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
                          const std::string& master_path, const ExtractionPlan& plan,
                          ExtractionSource& source, int jobs);
+
+// The steps of a threaded extraction at which a test holds its threads or makes one of them
+// fail, so that the order the threads meet in is the test's and not the scheduler's. Records
+// are numbered as the chosen ones follow in the table, from 0. Tests only.
+class ExtractionPace {
+ public:
+  virtual ~ExtractionPace() = default;
+  // The calling thread has read, checked and placed record `job`, and hands it on next.
+  virtual void Placed(std::size_t job) = 0;
+  // A writing thread looks next whether it may start record `job`.
+  virtual void Starting(std::size_t job) = 0;
+  // A failure was noted: from now on no thread starts a record behind it.
+  virtual void FailureNoted() noexcept = 0;
+};
+
+// Installs a pace for the extractions the current thread runs (nullptr: none). Tests only.
+void SetExtractionPace(ExtractionPace* pace);
+
+// Installs a pace for the lifetime of the object.
+class ScopedExtractionPace {
+ public:
+  explicit ScopedExtractionPace(ExtractionPace& pace) { SetExtractionPace(&pace); }
+  ~ScopedExtractionPace() { SetExtractionPace(nullptr); }
+  ScopedExtractionPace(const ScopedExtractionPace&) = delete;
+  ScopedExtractionPace& operator=(const ScopedExtractionPace&) = delete;
+};
 
 }  // namespace tarvik

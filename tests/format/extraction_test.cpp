@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #include "format/master_path.h"
+#include "format/parallel_extraction.h"
 #include "io/fault_injection.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
@@ -511,6 +515,146 @@ TEST_F(ExtractionTest, TheFirstFailureInTableOrderIsTheOneReported) {
     }
   }
 }
+
+// How a record fails in a threaded extraction whose threads are held.
+enum class Failing {
+  kFolderInTheWay,           // a folder stands where its file goes: its write fails
+  kOutOfMemoryWhileReading,  // the calling thread runs out of memory as it places it
+  kOutOfMemoryWhileWriting,  // a writing thread runs out of memory as it takes it up
+};
+
+// Holds the threads of a threaded extraction in the order a failure is to meet them in: no
+// writing thread looks at a record from `held_from` on before a failure is noted, and none at
+// the failing record before the calling thread has placed every record, so that the threads
+// hold runs behind that one when it fails. Out of memory is thrown where the row says. A hold
+// gives up after a while, and with it every later one, so that an extraction that never notes
+// the failure fails the test instead of hanging it.
+class HoldBehindTheFailure : public ExtractionPace {
+ public:
+  HoldBehindTheFailure(std::size_t records, std::size_t failing, std::size_t held_from, Failing how)
+      : records_(records), failing_(failing), held_from_(held_from), how_(how) {}
+
+  void Placed(std::size_t job) override {
+    {
+      std::lock_guard lock(mutex_);
+      placed_ = job + 1;
+    }
+    changed_.notify_all();
+    if (how_ == Failing::kOutOfMemoryWhileReading && job == failing_) throw std::bad_alloc();
+  }
+  void Starting(std::size_t job) override {
+    std::unique_lock lock(mutex_);
+    if (job == failing_) {
+      if (!Wait(lock, [this] { return placed_ == records_; })) gave_up_ = "every record placed";
+      if (how_ == Failing::kOutOfMemoryWhileWriting) throw std::bad_alloc();
+    }
+    if (job < held_from_) return;
+    ++looked_behind_;
+    if (!Wait(lock, [this] { return noted_ || !gave_up_.empty(); })) gave_up_ = "the failure noted";
+  }
+  void FailureNoted() noexcept override {
+    {
+      std::lock_guard lock(mutex_);
+      noted_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // What a hold waited for in vain, if it did.
+  std::string gave_up() {
+    std::lock_guard lock(mutex_);
+    return gave_up_;
+  }
+  // How often a thread looked at a record from `held_from` on.
+  int looked_behind() {
+    std::lock_guard lock(mutex_);
+    return looked_behind_;
+  }
+
+ private:
+  template <class Condition>
+  bool Wait(std::unique_lock<std::mutex>& lock, Condition condition) {
+    return changed_.wait_for(lock, std::chrono::seconds(30), condition);
+  }
+
+  std::size_t records_;
+  std::size_t failing_;
+  std::size_t held_from_;
+  Failing how_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t placed_ = 0;
+  bool noted_ = false;
+  int looked_behind_ = 0;
+  std::string gave_up_;
+};
+
+struct HeldThreadsCase {
+  const char* name;
+  Failing how;
+  std::size_t failing;    // the record that fails
+  std::size_t held_from;  // the first record no thread may start once the failure is noted
+  const char* cause;      // in the failure's description
+  bool every_record_before_written;
+  friend void PrintTo(const HeldThreadsCase& row, std::ostream* out) { *out << row.name; }
+};
+
+const HeldThreadsCase kHeldThreadsCases[] = {
+    {"AFileThatCannotBeWritten", Failing::kFolderInTheWay, 100, 101, "F1100.SB", true},
+    {"OutOfMemoryWhileReading", Failing::kOutOfMemoryWhileReading, 300, 1, "out of memory", false},
+    {"OutOfMemoryOnAWritingThread", Failing::kOutOfMemoryWhileWriting, 100, 101, "out of memory",
+     false},
+};
+
+class FirstFailureWithHeldThreads : public ExtractionTest,
+                                    public ::testing::WithParamInterface<HeldThreadsCase> {};
+
+// Once a failure is noted, no thread starts a record behind it: the threads, held until then
+// with runs behind it in hand, write none of them. After an exception nothing behind the
+// first record is started.
+TEST_P(FirstFailureWithHeldThreads, NoThreadStartsARecordBehindIt) {
+  const HeldThreadsCase& c = GetParam();
+  constexpr std::size_t kRecords = 700;
+  for (int jobs : {4, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    options.tree = work / ("jobs-" + std::to_string(jobs));
+    options.jobs = jobs;
+    fs::create_directories(options.tree / "SB");
+    MasterFixture fixture;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+      fixture.records.push_back({"F" + std::to_string(1000 + i) + ".SB", "sb"});
+    }
+    const fs::path failing_file = options.tree / "SB" / fixture.records[c.failing].name;
+    if (c.how == Failing::kFolderInTheWay) fs::create_directories(failing_file);
+
+    HoldBehindTheFailure hold(kRecords, c.failing, c.held_from, c.how);
+    Status outcome;
+    {
+      ScopedExtractionPace pace(hold);
+      outcome = Extract(fixture);
+    }
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().Describe().find(c.cause), std::string::npos)
+        << outcome.error().Describe();
+    EXPECT_EQ(hold.gave_up(), "") << "the hold waited in vain for " << hold.gave_up();
+    EXPECT_GT(hold.looked_behind(), 0) << "no thread came to a record behind the failing one";
+    Strings written_behind;
+    for (std::size_t i = c.held_from; i < kRecords; ++i) {
+      const fs::path file = options.tree / "SB" / fixture.records[i].name;
+      if (fs::is_regular_file(file)) written_behind.push_back(fixture.records[i].name);
+    }
+    EXPECT_EQ(written_behind, Strings{});
+    if (c.every_record_before_written) {
+      for (std::size_t i = 0; i < c.failing; ++i) {
+        EXPECT_EQ(ReadText(options.tree / "SB" / fixture.records[i].name), "sb");
+      }
+      EXPECT_TRUE(fs::is_directory(failing_file));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FirstFailureWithHeldThreads, ::testing::ValuesIn(kHeldThreadsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtractionTest, RepeatingTheCommandGivesTheSameResult) {
   MasterFixture fixture;
