@@ -11,10 +11,10 @@ namespace tarvik {
 
 struct AttributesState {
   // The five-character attributes string and its description, as last composed or typed.
-  std::string AttributesString;
-  std::string InformationString;
+  std::string attributes_string;
+  std::string information_string;
   // The answer of the last support check: none when it asked nothing.
-  std::optional<Answer> SupportedByScummVM;
+  std::optional<Answer> supported_by_scummvm;
 };
 
 }  // namespace tarvik

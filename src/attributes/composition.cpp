@@ -71,7 +71,7 @@ std::string_view PlatformLetter(int index) { return EntryAt(kPlatformLetters, in
 std::string_view VersionSuffix(int index) { return EntryAt(kVersionSuffixes, index); }
 
 void ComposeAttributes(AttributesPanel& panel, AttributesState& state) {
-  std::string& attributes = state.AttributesString;
+  std::string& attributes = state.attributes_string;
   if (auto letter = LanguageLetter(panel.Selection(AttributeList::kLanguage).text)) {
     attributes = *letter;
   }

@@ -50,7 +50,7 @@ Status CheckAttributesText(std::string_view text);
 std::string_view PlatformLetter(int index);
 std::string_view VersionSuffix(int index);
 
-// Composes AttributesString from the lists' selections and shows it in the attributes
+// Composes attributes_string from the lists' selections and shows it in the attributes
 // string's label. A language text that names no language keeps the old content in place of
 // the letter, so a list without a selection can leave a string of another length.
 void ComposeAttributes(AttributesPanel& panel, AttributesState& state);

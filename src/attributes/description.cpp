@@ -61,12 +61,12 @@ std::string DescribeAttributes(std::string_view attributes) {
 }
 
 void DescribeAttributes(AttributesState& state) {
-  state.InformationString = DescribeAttributes(state.AttributesString);
+  state.information_string = DescribeAttributes(state.attributes_string);
 }
 
 void ShowAttributesDescription(AttributesPanel& panel, AttributesState& state) {
   DescribeAttributes(state);
-  panel.SetInformationCaption(state.InformationString);
+  panel.SetInformationCaption(state.information_string);
 }
 
 }  // namespace tarvik

@@ -18,10 +18,10 @@ inline constexpr std::string_view kDescriptionUnknown = "-";
 // not, the empty string included.
 std::string DescribeAttributes(std::string_view attributes);
 
-// Sets InformationString to the description of AttributesString.
+// Sets information_string to the description of attributes_string.
 void DescribeAttributes(AttributesState& state);
 
-// What a change of the attributes string's label does: describes AttributesString and shows
+// What a change of the attributes string's label does: describes attributes_string and shows
 // the description in the information label.
 void ShowAttributesDescription(AttributesPanel& panel, AttributesState& state);
 

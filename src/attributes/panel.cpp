@@ -18,7 +18,7 @@ void CommitAttributesCaption(AttributesPanel& panel, AttributesState& state) {
   if (CharacterCount(panel.AttributesCaption()) != kAttributesLength) {
     ComposeAttributes(panel, state);
   }
-  state.AttributesString = panel.AttributesCaption();
+  state.attributes_string = panel.AttributesCaption();
   ShowAttributesDescription(panel, state);
 }
 

@@ -35,7 +35,7 @@ std::size_t CharacterCount(std::string_view text);
 
 // The commit's steps after the typed text is in the label and the box is hidden: a caption
 // of any length other than 5 characters is replaced by a fresh composition from the lists;
-// then AttributesString takes the caption, and it is described and shown. Any five
+// then attributes_string takes the caption, and it is described and shown. Any five
 // characters are taken as they are, and the lists do not move to match them.
 void CommitAttributesCaption(AttributesPanel& panel, AttributesState& state);
 

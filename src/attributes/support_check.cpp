@@ -68,12 +68,12 @@ std::string SupportWarningLineFor(std::string_view attributes) {
 }
 
 void CheckAttributesSupported(const AttributesPanel& panel, Ui& ui, AttributesState& state) {
-  state.SupportedByScummVM.reset();
+  state.supported_by_scummvm.reset();
   if (IsKnownCombination(panel.AttributesCaption())) return;
   std::string text = SupportWarningText(panel.Selection(AttributeList::kPlatform).text,
                                         panel.Selection(AttributeList::kLanguage).text,
                                         panel.Selection(AttributeList::kVersion).text);
-  state.SupportedByScummVM = ui.AskOkCancel(std::string(kWarningTitle), text);
+  state.supported_by_scummvm = ui.AskOkCancel(std::string(kWarningTitle), text);
 }
 
 }  // namespace tarvik

@@ -26,7 +26,7 @@ std::string SupportWarningText(std::string_view platform, std::string_view langu
 // the list entry that composes it, or shown as it stands where no entry does.
 std::string SupportWarningLineFor(std::string_view attributes);
 
-// Sets SupportedByScummVM to none, then, when the attributes string's label shows no known
+// Sets supported_by_scummvm to none, then, when the attributes string's label shows no known
 // combination, asks OK/Cancel with the warning through `ui` and keeps the answer there.
 void CheckAttributesSupported(const AttributesPanel& panel, Ui& ui, AttributesState& state);
 

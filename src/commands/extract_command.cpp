@@ -25,7 +25,7 @@ constexpr std::string_view kQuestionLineBreak = "\r\n";
 bool CancelledBySupportCheck(Ui& ui, const std::optional<NewAttributesCheck>& check) {
   if (!check) return false;
   CheckAttributesSupported(check->panel, ui, check->state);
-  return check->state.SupportedByScummVM == Answer::kCancel;
+  return check->state.supported_by_scummvm == Answer::kCancel;
 }
 
 // The place of a record's file as the tree shows it to the user: TYPE/NAME, the name as the

@@ -13,11 +13,11 @@ namespace tarvik {
 namespace {
 
 void ResetRunningValues(RebuildState& state) {
-  state.HeaderID.clear();
-  state.NumberOfFiles = 0;
-  state.CurrentFile = 0;
-  state.PreviousOffset = 0;
-  state.PreviousSize = 0;
+  state.header_id.clear();
+  state.number_of_files = 0;
+  state.current_file = 0;
+  state.previous_offset = 0;
+  state.previous_size = 0;
 }
 
 // The end of the command: a failure deletes <master>.NEW when it left it empty, but not a .NEW
@@ -54,7 +54,7 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
       return EndRebuild(ui, std::move(valid), options.update, master, KeptFiles{});
     }
   }
-  state.NewDatafile = master + std::string(options.update ? kTempSuffix : kNewSuffix);
+  state.new_data_file = master + std::string(options.update ? kTempSuffix : kNewSuffix);
   // A master data file or tree that the checks cannot read is left to the rebuild, which
   // tells its failure as it always does. Strict, they run before anything is written; else
   // beside the rebuild, whose time goes mostly to the disk.

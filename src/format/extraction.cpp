@@ -32,7 +32,7 @@ Status CopyEntry(const TableState& state, ExtractionSource& source, File& output
       shown = copied;
     };
   }
-  return source.copier.Copy(source.data, state.Offset, output, state.Size, observer);
+  return source.copier.Copy(source.data, state.offset, output, state.size, observer);
 }
 
 // The entry's bytes into `output`, or for a tree file left as it is (none) only the per-file
@@ -40,14 +40,14 @@ Status CopyEntry(const TableState& state, ExtractionSource& source, File& output
 Status WriteEntry(Ui& ui, const TableState& state, ExtractionSource& source, File* output,
                   bool show_progress) {
   ProgressBar& current = ui.Progress(Bar::kCurrent);
-  if (show_progress && !current.SetMax(static_cast<float>(state.Size))) {
+  if (show_progress && !current.SetMax(static_cast<float>(state.size))) {
     return Error{
         output != nullptr ? TextOfPath(output->path()) : std::string(source.unchanged_tree_file),
         "the progress bar refused the entry's size"};
   }
   if (output == nullptr) {
     if (show_progress) {
-      AdvanceByMultiples(current, 0, state.Size, kExtractionProgressStep);
+      AdvanceByMultiples(current, 0, state.size, kExtractionProgressStep);
     }
   } else {
     TARVIK_TRY(CopyEntry(state, source, *output, show_progress ? &current : nullptr));
@@ -57,14 +57,14 @@ Status WriteEntry(Ui& ui, const TableState& state, ExtractionSource& source, Fil
 }
 
 Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, bool show_progress) {
-  TARVIK_TRY(CheckTreeName(state.Filename));
-  auto range = CheckDataRange(state.Filename, state.Offset, state.Size, source.data_length);
+  TARVIK_TRY(CheckTreeName(state.file_name));
+  auto range = CheckDataRange(state.file_name, state.offset, state.size, source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
   // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
   bool unchanged = !source.unchanged_tree_file.empty();
   std::optional<TreeIndex::Place> output;
   if (!unchanged || !source.tree_of_plan) {
-    TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
+    TARVIK_ASSIGN(place, source.tree.PlaceFile(state.file_type, state.file_name));
     unchanged = StillUnchanged(source.unchanged_tree_file, place);
     output.emplace(std::move(place));
   }
@@ -72,14 +72,14 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
     TARVIK_TRY(WriteEntry(ui, state, source, nullptr, show_progress));
   } else {
     // The writer gives the tree file its name only once it is whole.
-    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept, state.Size));
+    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept, state.size));
     TARVIK_TRY(source.writer.End(WriteEntry(ui, state, source, file, show_progress)));
   }
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
   // Only a file written is told: one left as it was is no news.
-  if (!unchanged) ui.EntryDone(state.Filetype, state.Filename);
+  if (!unchanged) ui.EntryDone(state.file_type, state.file_name);
   return {};
 }
 
@@ -99,11 +99,12 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
 
   auto header = ReadHeader(table);
   if (!header) return WithPath(header.error(), master_path);
-  state.HeaderID = header->identifier;
-  state.Header = header->header_bytes;
-  state.NumberOfFiles = header->file_count;
+  state.header_id = header->identifier;
+  state.header = header->header_bytes;
+  state.number_of_files = header->file_count;
 
-  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(plan.SelectedCount(state.NumberOfFiles)))) {
+  if (!ui.Progress(Bar::kAll).SetMax(
+          static_cast<float>(plan.SelectedCount(state.number_of_files)))) {
     return Error{master_path, "the progress bar refused the record count"};
   }
   TARVIK_ASSIGN(data_length, data_file.Length());
@@ -125,7 +126,7 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
     return writer.Finish();
   }
   std::string status;  // one text for every file's status line
-  for (int record = 1; record <= state.NumberOfFiles; ++record) {
+  for (int record = 1; record <= state.number_of_files; ++record) {
     auto index = static_cast<std::size_t>(record - 1);
     if (!plan.Selects(index)) {
       auto skipped = ReadRecord(table);
@@ -135,7 +136,7 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
     auto read = ReadTableRecord(table, state);
     if (!read) return WithPath(read.error(), master_path);
     source.unchanged_tree_file = plan.UnchangedTreeFile(index);
-    ui.ShowStatus(status.assign("Extracting ").append(state.Filename).append("..."));
+    ui.ShowStatus(status.assign("Extracting ").append(state.file_name).append("..."));
     TARVIK_TRY(show_progress ? ExtractFileWithProgress(ui, state, source)
                              : ExtractFile(ui, state, source));
   }
@@ -150,8 +151,8 @@ Status ReadTableRecord(SequentialReader& table, TableState& state) {
   TARVIK_ASSIGN(record, TakeUpRecord(table, state, bytes));
   TARVIK_TRY(TakeUpFiletype(state));
   TARVIK_TRY(CheckFiletypeAndBundleByte(record));
-  state.Offset = record.offset;
-  state.Size = record.size;
+  state.offset = record.offset;
+  state.size = record.size;
   return {};
 }
 
@@ -184,8 +185,8 @@ bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place
 Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
                   const ExtractionPlan& plan) {
   ui.ShowStatus(std::string(kMessageCheckingStructure));
-  state.HeaderID.clear();
-  state.NumberOfFiles = 0;
+  state.header_id.clear();
+  state.number_of_files = 0;
   const std::string& master_path = options.master_path;
 
   Status outcome =

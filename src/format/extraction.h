@@ -1,6 +1,6 @@
 #pragma once
 // Extraction: every file packed in the master data file is written into the extracted
-// tree, <tree>/<Filetype>/<Filename>, with the status line and progress bars following.
+// tree, <tree>/<file_type>/<file_name>, with the status line and progress bars following.
 
 #include <cstdint>
 #include <filesystem>
@@ -81,7 +81,7 @@ bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place
 Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
                   const ExtractionPlan& plan = {});
 
-// Decodes the next table record into Filename, Filetype, Offset and Size. A record without
+// Decodes the next table record into file_name, file_type, offset and size. A record without
 // a file type, or whose bundle byte is not 1, is a failure.
 Status ReadTableRecord(SequentialReader& table, TableState& state);
 

@@ -55,10 +55,10 @@ struct ReadingStopped {
 
 Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& source,
                                     const ExtractionPlan& plan, std::size_t index) {
-  TARVIK_TRY(CheckTreeName(state.Filename));
-  auto range = CheckDataRange(state.Filename, state.Offset, state.Size, source.data_length);
+  TARVIK_TRY(CheckTreeName(state.file_name));
+  auto range = CheckDataRange(state.file_name, state.offset, state.size, source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
-  ExtractionJob job{state.Filename, state.Filetype, state.Offset, state.Size, {}};
+  ExtractionJob job{state.file_name, state.file_type, state.offset, state.size, {}};
   std::string_view unchanged = plan.UnchangedTreeFile(index);
   // Where the tree is the one the comparison listed, the file it found to hold the record's
   // bytes is the one the record's place would name: no place is needed for a file left alone.
@@ -66,7 +66,7 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
     job.unchanged = true;
     return job;
   }
-  TARVIK_ASSIGN(place, source.tree.PlaceFile(state.Filetype, state.Filename));
+  TARVIK_ASSIGN(place, source.tree.PlaceFile(state.file_type, state.file_name));
   job.unchanged = StillUnchanged(unchanged, place);
   job.place = std::move(place);
   return job;
@@ -387,7 +387,7 @@ class SharedJobs {
 // first that cannot be extracted, or one a writing thread failed before.
 ReadingStopped ReadJobs(TableState& state, SequentialReader& table, const std::string& master_path,
                         const ExtractionPlan& plan, ExtractionSource& source, SharedJobs& shared) {
-  for (int record = 1; record <= state.NumberOfFiles && !shared.AnyFailed(); ++record) {
+  for (int record = 1; record <= state.number_of_files && !shared.AnyFailed(); ++record) {
     auto index = static_cast<std::size_t>(record - 1);
     if (!plan.Selects(index)) {
       auto skipped = ReadRecord(table);
@@ -397,7 +397,7 @@ ReadingStopped ReadJobs(TableState& state, SequentialReader& table, const std::s
     auto read = ReadTableRecord(table, state);
     if (!read) return {WithPath(read.error(), master_path), {}};
     auto job = CheckAndPlace(state, source, plan, index);
-    if (!job) return {job.error(), state.Filename};
+    if (!job) return {job.error(), state.file_name};
     shared.Add(std::move(job.value()));
   }
   return {};
@@ -422,7 +422,7 @@ void SetExtractionPace(ExtractionPace* pace) { installed_pace = pace; }
 Status ExtractInParallel(Ui& ui, TableState& state, SequentialReader& table,
                          const std::string& master_path, const ExtractionPlan& plan,
                          ExtractionSource& source, int jobs) {
-  auto records = static_cast<std::size_t>(std::max<int>(state.NumberOfFiles, 0));
+  auto records = static_cast<std::size_t>(std::max<int>(state.number_of_files, 0));
   // Over a tree that holds every file already, no thread is started to write none.
   int writing_threads = LeavesEveryFile(plan, records) ? 0 : jobs;
   // Made before the writers and so gone after them: a file a writer still has open when an

@@ -34,21 +34,21 @@ Result<TableRecord> ReadRecord(SequentialReader& reader) {
 
 Result<TableRecord> TakeUpRecord(SequentialReader& reader, TableState& state,
                                  std::span<std::uint8_t, kRecordSize> bytes) {
-  state.Filename.clear();
-  state.Filetype.clear();
-  state.Offset = 0;
-  state.Size = 0;
+  state.file_name.clear();
+  state.file_type.clear();
+  state.offset = 0;
+  state.size = 0;
   TARVIK_TRY(reader.ReadExact(bytes));
   TableRecord record = DecodeRecord(bytes);
-  state.Filename = record.name;
+  state.file_name = record.name;
   return record;
 }
 
 Status TakeUpFiletype(TableState& state) {
-  auto filetype = FiletypePart(state.Filename);
+  auto filetype = FiletypePart(state.file_name);
   if (!filetype)
-    return Error{"", "the name \"" + state.Filename + "\" has no file type", ErrorKind::kFormat};
-  state.Filetype.assign(*filetype);
+    return Error{"", "the name \"" + state.file_name + "\" has no file type", ErrorKind::kFormat};
+  state.file_type.assign(*filetype);
   return {};
 }
 

@@ -19,8 +19,8 @@ Result<MasterHeader> ReadHeader(SequentialReader& reader, std::vector<std::uint8
 Result<TableRecord> ReadRecord(SequentialReader& reader);
 
 // The next record as the extraction and the rebuild take it up, in two steps. The first
-// clears Filename, Filetype, Offset and Size, reads the record's bytes into `bytes` as they
-// stand and sets Filename from its name; the second sets Filetype from Filename, and a name
+// clears file_name, file_type, offset and size, reads the record's bytes into `bytes` as they
+// stand and sets file_name from its name; the second sets file_type from file_name, and a name
 // without a file type is its failure.
 Result<TableRecord> TakeUpRecord(SequentialReader& reader, TableState& state,
                                  std::span<std::uint8_t, kRecordSize> bytes);

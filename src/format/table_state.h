@@ -10,15 +10,15 @@ namespace tarvik {
 
 struct TableState {
   // The master data file's header, as last read.
-  std::string HeaderID;
-  std::array<std::uint8_t, 9> Header{};
-  std::int16_t NumberOfFiles = 0;
+  std::string header_id;
+  std::array<std::uint8_t, 9> header{};
+  std::int16_t number_of_files = 0;
 
   // The current table record.
-  std::string Filename;
-  std::string Filetype;
-  std::uint64_t Offset = 0;
-  std::uint64_t Size = 0;
+  std::string file_name;
+  std::string file_type;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
 };
 
 }  // namespace tarvik

@@ -48,15 +48,15 @@ class InsertionNews {
 
   // `record` becomes the current record, named in the status line.
   void Begin(const RecordToAppend& record) {
-    state_.Filename = record.filename;
-    state_.Filetype = record.filetype;
-    state_.Size = record.size;
-    ui_.ShowStatus(status_.assign("Inserting ").append(state_.Filename).append("..."));
+    state_.file_name = record.filename;
+    state_.file_type = record.filetype;
+    state_.size = record.size;
+    ui_.ShowStatus(status_.assign("Inserting ").append(state_.file_name).append("..."));
   }
   // The current record is appended.
   void End() {
     ui_.Progress(Bar::kAll).Advance(1);
-    ui_.EntryDone(state_.Filetype, state_.Filename);
+    ui_.EntryDone(state_.file_type, state_.file_name);
   }
 
  private:

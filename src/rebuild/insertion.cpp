@@ -62,8 +62,8 @@ std::uint64_t ProgressAdvancesUpTo(std::uint64_t attempts, std::uint64_t step) {
 
 Status InsertFile(Ui& /*ui*/, const TableState& state, InsertionTarget& target) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
-  TARVIK_TRY(CheckLength(file, state.Size));
-  return target.copier.Copy(file, 0, target.new_datafile, state.Size);
+  TARVIK_TRY(CheckLength(file, state.size));
+  return target.copier.Copy(file, 0, target.new_datafile, state.size);
 }
 
 Status InsertFileAt(InsertionTarget& target, std::uint64_t size, std::uint64_t at) {
@@ -75,14 +75,14 @@ Status InsertFileAt(InsertionTarget& target, std::uint64_t size, std::uint64_t a
 Status InsertFileWithProgress(Ui& ui, const TableState& state, InsertionTarget& target,
                               FileProgress file_progress) {
   TARVIK_ASSIGN(file, OpenTreeFile(target));
-  TARVIK_TRY(CheckLength(file, state.Size));
+  TARVIK_TRY(CheckLength(file, state.size));
   return AppendWithProgress(ui, state, {file, 0}, target.new_datafile, target.copier,
                             file_progress);
 }
 
 Status AppendWithProgress(Ui& ui, const TableState& state, const RecordBytes& bytes,
                           File& new_datafile, Copier& copier, FileProgress file_progress) {
-  auto length = state.Size;
+  auto length = state.size;
   ProgressBar& bar = ui.Progress(Bar::kCurrent);
   if (!bar.SetMax(static_cast<float>(length))) {
     return Error{TextOfPath(bytes.file.path()), "the progress bar refused the file's length"};

@@ -34,19 +34,19 @@ Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file
     std::copy_n(options.attributes.begin(), kAttributesSize,
                 new_head.begin() + static_cast<std::ptrdiff_t>(kAttributesOffset));
   }
-  state.HeaderID = header.identifier;
-  state.NumberOfFiles = header.file_count;
-  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.NumberOfFiles))) {
+  state.header_id = header.identifier;
+  state.number_of_files = header.file_count;
+  if (!ui.Progress(Bar::kAll).SetMax(static_cast<float>(state.number_of_files))) {
     return Error{"", "the progress bar refused the record count"};
   }
-  new_head.reserve(DataAreaOffset(state.NumberOfFiles));
-  to_append.reserve(static_cast<std::size_t>(state.NumberOfFiles));
+  new_head.reserve(DataAreaOffset(state.number_of_files));
+  to_append.reserve(static_cast<std::size_t>(state.number_of_files));
   TableRewrite rewrite{old_file, new_head, tree, to_append, &read_files};
   if (options.partial) rewrite.partial_master_length = master_length;
   if (!options.allow_empty) rewrite.empty_tree_files = &empty_tree_files;
   // Counted in an int: a 16-bit count would wrap after record 32767 and never end.
-  for (int record = 1; record <= state.NumberOfFiles; ++record) {
-    state.CurrentFile = static_cast<std::int16_t>(record);
+  for (int record = 1; record <= state.number_of_files; ++record) {
+    state.current_file = static_cast<std::int16_t>(record);
     TARVIK_TRY(RewriteTableRecord(rewrite, state));
   }
   return {};
@@ -172,7 +172,7 @@ Status FinishUpdate(Status written, RunningRebuild& run, const RebuildOptions& o
 Status Rebuild(Ui& ui, RebuildState& state, const RebuildOptions& options, KeptFiles& kept) {
   const std::string& master = options.master_path;
   TARVIK_ASSIGN(files, PlanRebuildFiles(master, options.update));
-  state.NewDatafile = TextOfPath(files.new_datafile);
+  state.new_data_file = TextOfPath(files.new_datafile);
   if (options.update) {
     TARVIK_TRY(CheckUpdatePossible(files.target, files.written, files.original, options.backup));
   }

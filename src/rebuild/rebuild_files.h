@@ -14,7 +14,7 @@ struct RebuildFiles {
   // The file that the new data replaces: the master data file, or, when its path is a link,
   // the file that the link leads to (the link itself stays a link).
   std::filesystem::path target;
-  // NewDatafile: <master>.NEW in create mode, <master>.TEMP in update mode.
+  // new_data_file: <master>.NEW in create mode, <master>.TEMP in update mode.
   std::filesystem::path new_datafile;
   // The file written: <master>.NEW.TEMP in create mode, which takes the name <master>.NEW when
   // whole, and <master>.TEMP in update mode.

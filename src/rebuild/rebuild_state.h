@@ -10,12 +10,12 @@ namespace tarvik {
 
 struct RebuildState : TableState {
   // The record the table pass is at, from 1.
-  std::int16_t CurrentFile = 0;
+  std::int16_t current_file = 0;
   // Where the record before lies in the new file, and its length.
-  std::uint64_t PreviousOffset = 0;
-  std::uint64_t PreviousSize = 0;
+  std::uint64_t previous_offset = 0;
+  std::uint64_t previous_size = 0;
   // The file the rebuild writes: <master>.NEW or <master>.TEMP.
-  std::string NewDatafile;
+  std::string new_data_file;
 };
 
 }  // namespace tarvik

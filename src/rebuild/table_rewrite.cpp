@@ -37,12 +37,12 @@ Result<std::uint64_t> ExtractedFileLength(const TreeIndex::Found& found) {
 // without a look at each.
 Result<TreeIndex::Found> FindTreeFile(TableRewrite& rewrite, const RebuildState& state) {
   if (rewrite.partial_master_length && kNamesTellCaseApart) {
-    TARVIK_ASSIGN(listed, rewrite.tree.FindListed(state.Filetype, state.Filename));
+    TARVIK_ASSIGN(listed, rewrite.tree.FindListed(state.file_type, state.file_name));
     if (listed.stored_name == nullptr) {
-      return TreeIndex::Found{listed.folder.PathOf(state.Filename), EntryInfo{}, &listed.folder};
+      return TreeIndex::Found{listed.folder.PathOf(state.file_name), EntryInfo{}, &listed.folder};
     }
   }
-  return rewrite.tree.FindExisting(state.Filetype, state.Filename);
+  return rewrite.tree.FindExisting(state.file_type, state.file_name);
 }
 
 // Where a record's bytes come from: its tree file, or in a partial rebuild whose tree lacks
@@ -61,7 +61,7 @@ Result<RecordSource> SourceOfRecord(TableRewrite& rewrite, const TreeIndex::Foun
   }
   TARVIK_ASSIGN(length, ExtractedFileLength(found));
   if (rewrite.read_files) {
-    rewrite.read_files->Add(found.info.identity, "the tree file of ", state.Filename);
+    rewrite.read_files->Add(found.info.identity, "the tree file of ", state.file_name);
   }
   return RecordSource{length, std::nullopt};
 }
@@ -71,7 +71,7 @@ Result<std::array<std::uint8_t, 4>> EncodeRecordValue(std::uint64_t value, const
   auto bytes = EncodeTableValue(value);
   if (!bytes) {
     return Error{
-        "", "the new " + std::string(what) + " of " + state.Filename + ": " + bytes.error().reason,
+        "", "the new " + std::string(what) + " of " + state.file_name + ": " + bytes.error().reason,
         bytes.error().kind};
   }
   return bytes;
@@ -134,29 +134,29 @@ Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state) {
 
   // The data lies right behind the table, each file's bytes behind the one before; the old
   // offsets and sizes are not used.
-  if (state.CurrentFile == 1) {
-    state.PreviousOffset = DataAreaOffset(state.NumberOfFiles);
+  if (state.current_file == 1) {
+    state.previous_offset = DataAreaOffset(state.number_of_files);
   }
-  state.Offset = state.PreviousOffset + state.PreviousSize;
-  TARVIK_ASSIGN(offset, EncodeRecordValue(state.Offset, "offset", state));
+  state.offset = state.previous_offset + state.previous_size;
+  TARVIK_ASSIGN(offset, EncodeRecordValue(state.offset, "offset", state));
   Append(rewrite.new_table, offset);
-  state.PreviousOffset = state.Offset;
+  state.previous_offset = state.offset;
 
-  TARVIK_TRY(CheckTreeName(state.Filename));
+  TARVIK_TRY(CheckTreeName(state.file_name));
   TARVIK_ASSIGN(found, FindTreeFile(rewrite, state));
   TARVIK_ASSIGN(source, SourceOfRecord(rewrite, found, old, state));
   if (rewrite.empty_tree_files && !source.kept_at && source.length == 0) {
     rewrite.empty_tree_files->push_back({found.path, PrintableText(TreePathOf(old)), old.size});
   }
-  rewrite.to_append.push_back({state.Filename,
-                               state.Filetype,
+  rewrite.to_append.push_back({state.file_name,
+                               state.file_type,
                                {std::move(found.path), found.folder},
                                source.length,
                                source.kept_at});
-  state.Size = source.length;
-  TARVIK_ASSIGN(size, EncodeRecordValue(state.Size, "size", state));
+  state.size = source.length;
+  TARVIK_ASSIGN(size, EncodeRecordValue(state.size, "size", state));
   Append(rewrite.new_table, size);
-  state.PreviousSize = state.Size;
+  state.previous_size = state.size;
   return {};
 }
 

@@ -73,9 +73,9 @@ struct TableRewrite {
 // unchanged. Its offset is where the record before ends (the first record's: where the data
 // area begins, behind the table); its size is the length of its file in the extracted tree, or
 // in a partial rebuild, for a record whose tree file is missing, its old size (checked as an
-// extraction checks a record). Sets Filename, Filetype, Offset and Size; PreviousOffset and
-// PreviousSize follow. Expects CurrentFile to number the record from 1. A failure leaves the bytes
-// laid down so far.
+// extraction checks a record). Sets file_name, file_type, offset and size; previous_offset and
+// previous_size follow. Expects current_file to number the record from 1. A failure leaves the
+// bytes laid down so far.
 Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state);
 
 }  // namespace tarvik

@@ -63,7 +63,7 @@ class WindowLogic final : public Ui, public AttributesPanel {
   // What the controls hold.
   int CheckValue(CheckBox box) const;
   bool OptionSelected(int option) const { return option == option_; }
-  const std::string& Filename() const { return filename_; }
+  const std::string& file_name() const { return filename_; }
   const std::string& Status() const { return status_; }
   const AttributesState& attributes_state() const { return attributes_; }
   const std::filesystem::path& ProgramDirectory() const { return program_directory_; }

@@ -32,15 +32,15 @@ struct Composed {
   Strings events;
 };
 
-// Composes from the three selections, with `before` in AttributesString.
+// Composes from the three selections, with `before` in attributes_string.
 Composed ComposeFrom(std::string before, ListSelection platform, ListSelection language,
                      ListSelection version) {
   RecordingUi ui;
   ui.lists = {std::move(platform), std::move(language), std::move(version)};
   AttributesState state;
-  state.AttributesString = std::move(before);
+  state.attributes_string = std::move(before);
   ComposeAttributes(ui, state);
-  return {state.AttributesString, ui.events};
+  return {state.attributes_string, ui.events};
 }
 
 // Every language of the table, through the language list, between "PC CD-Rom" and
@@ -161,13 +161,13 @@ TEST(ComposeAttributes, StartUpPassesThroughThreeValues) {
 
   Select(ui, AttributeList::kVersion, Entry(AttributeList::kVersion, 1));
   ComposeAttributes(ui, state);
-  EXPECT_EQ(state.AttributesString, "M10");
+  EXPECT_EQ(state.attributes_string, "M10");
   Select(ui, AttributeList::kPlatform, Entry(AttributeList::kPlatform, 1));
   ComposeAttributes(ui, state);
-  EXPECT_EQ(state.AttributesString, "CM10M10");
+  EXPECT_EQ(state.attributes_string, "CM10M10");
   Select(ui, AttributeList::kLanguage, Entry(AttributeList::kLanguage, 1));
   ComposeAttributes(ui, state);
-  EXPECT_EQ(state.AttributesString, "CEM10");
+  EXPECT_EQ(state.attributes_string, "CEM10");
 
   EXPECT_EQ(ui.events,
             (Strings{"attributes M10", "information Invalid platform byte", "attributes CM10M10",

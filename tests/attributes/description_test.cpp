@@ -77,9 +77,9 @@ TEST(ShowAttributesDescription, DescribesTheMemberNotTheCaption) {
   testing::RecordingUi ui;
   ui.attributes_caption = "PFM1";  // typed, not yet committed
   AttributesState state;
-  state.AttributesString = "PFM10";
+  state.attributes_string = "PFM10";
   ShowAttributesDescription(ui, state);
-  EXPECT_EQ(state.InformationString, "Official French translation (Floppy)");
+  EXPECT_EQ(state.information_string, "Official French translation (Floppy)");
   EXPECT_EQ(ui.events,
             std::vector<std::string>{"information Official French translation (Floppy)"});
 }

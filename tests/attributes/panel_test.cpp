@@ -17,7 +17,7 @@ class PanelTest : public ::testing::Test {
     ui.lists = {ListSelection{1, "PC CD-Rom"}, ListSelection{1, "English"},
                 ListSelection{1, "Full game"}};
     ui.on_attributes_caption_changed = [this] { ShowAttributesDescription(ui, state); };
-    state.AttributesString = "CEM10";
+    state.attributes_string = "CEM10";
     ui.SetAttributesCaption("CEM10");
   }
 
@@ -44,16 +44,16 @@ class CommitTest : public PanelTest, public ::testing::WithParamInterface<Commit
 TEST_P(CommitTest, TakesFiveCharactersAndRecomposesAnyOtherLength) {
   const CommitCase& row = GetParam();
   Commit(row.typed);
-  EXPECT_EQ(state.AttributesString, row.committed);
+  EXPECT_EQ(state.attributes_string, row.committed);
   EXPECT_EQ(ui.attributes_caption, row.committed);
-  EXPECT_EQ(state.InformationString, row.description);
+  EXPECT_EQ(state.information_string, row.description);
   EXPECT_EQ(ui.information_caption, row.description);
   // The lists never move to match a typed string.
   EXPECT_EQ(ui.lists[0].index, 1);
 
   // A second commit right after the first (Enter, then the loss of focus) changes nothing.
   Commit(ui.attributes_caption);
-  EXPECT_EQ(state.AttributesString, row.committed);
+  EXPECT_EQ(state.attributes_string, row.committed);
   EXPECT_EQ(ui.information_caption, row.description);
 }
 

@@ -24,9 +24,9 @@ class KnownCombinationTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(KnownCombinationTest, AsksNothingAndResetsTheAnswer) {
   RecordingUi ui = PanelShowing(GetParam());
   AttributesState state;
-  state.SupportedByScummVM = Answer::kCancel;  // left by an earlier check
+  state.supported_by_scummvm = Answer::kCancel;  // left by an earlier check
   CheckAttributesSupported(ui, ui, state);
-  EXPECT_EQ(state.SupportedByScummVM, std::nullopt);
+  EXPECT_EQ(state.supported_by_scummvm, std::nullopt);
   EXPECT_TRUE(ui.events.empty());
 }
 
@@ -47,7 +47,7 @@ TEST_P(UnknownCombinationTest, AsksAndKeepsEachAnswer) {
     ui.answers = {answer};
     AttributesState state;
     CheckAttributesSupported(ui, ui, state);
-    EXPECT_EQ(state.SupportedByScummVM, answer);
+    EXPECT_EQ(state.supported_by_scummvm, answer);
     ASSERT_EQ(ui.events.size(), 1u);
     EXPECT_EQ(ui.events[0].substr(0, ui.events[0].find('\n')), "ask Warning");
   }

@@ -55,7 +55,7 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
   ui.answers = c.answers;
   ui.status = "Earlier message";
   AttributesState state;
-  state.SupportedByScummVM = c.supported_before;
+  state.supported_by_scummvm = c.supported_before;
 
   std::optional<NewAttributesCheck> check;
   if (c.option == kOptionNewAttributes) check.emplace(ui, state);
@@ -73,7 +73,7 @@ TEST_P(ExtractCommandTest, RunsTheChecksInOrder) {
     EXPECT_EQ(ui.events.size(), c.first_events.size());
   }
   EXPECT_EQ(FilesBelow(work / "tree"), c.extracts ? Strings{"JAS/QUEEN.JAS"} : Strings{});
-  EXPECT_EQ(state.SupportedByScummVM, c.supported_after);
+  EXPECT_EQ(state.supported_by_scummvm, c.supported_after);
   EXPECT_EQ(ui.status, c.status);
   EXPECT_EQ(outcome.ok(), c.master_exists);
 }

@@ -83,8 +83,8 @@ TEST_F(ExtractionTest, WritesEveryRecordIntoItsTypeFolder) {
             (Strings{"Max 4", "Value 1", "Value 2", "Value 3", "Value 4", "Value 0.0001"}));
   EXPECT_TRUE(ui.EventsStartingWith("ProgressCurrent.").empty());
   EXPECT_EQ(ui.events.back(), "busy end");
-  EXPECT_EQ(state.NumberOfFiles, 4);
-  EXPECT_EQ(state.HeaderID, "QTBL");
+  EXPECT_EQ(state.number_of_files, 4);
+  EXPECT_EQ(state.header_id, "QTBL");
 }
 
 TEST_F(ExtractionTest, CopiesTheBytesAtTheRecordedOffset) {

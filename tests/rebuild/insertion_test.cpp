@@ -72,9 +72,9 @@ class InsertionTest : public ::testing::Test {
     fs::path path = testing::TreePathOf(work / "tree", name);
     fs::create_directories(path.parent_path());
     WriteBytes(path, data);
-    state.Filename = name;
-    state.Filetype = FiletypeOf(name).value();
-    state.Size = static_cast<double>(table_size.value_or(data.size()));
+    state.file_name = name;
+    state.file_type = FiletypeOf(name).value();
+    state.size = static_cast<double>(table_size.value_or(data.size()));
     auto output = File::Create(work / "out");
     if (!output) return output.error();
     Copier copier;

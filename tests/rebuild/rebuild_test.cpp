@@ -106,9 +106,9 @@ TEST_P(RebuildWithJobs, ReportsEachStepOnTheSeam) {
                                 "status Inserting ROOM....", "ProgressAll.Value 3",
                                 "status The new master data file is created",
                                 "ProgressAll.Value 0.0001", "busy end"}));
-  EXPECT_EQ(state.NewDatafile, New());
-  EXPECT_EQ(state.HeaderID, "QTBL");
-  EXPECT_EQ(state.NumberOfFiles, 3);
+  EXPECT_EQ(state.new_data_file, New());
+  EXPECT_EQ(state.header_id, "QTBL");
+  EXPECT_EQ(state.number_of_files, 3);
 }
 
 TEST_F(RebuildTest, PerFileProgressFollowsEachFile) {

@@ -118,12 +118,13 @@ class RewriteTest : public ::testing::Test {
     std::array<std::uint8_t, kHeaderSize> header{};
     TARVIK_TRY(reader.ReadExact(header));
     state = RebuildState{};
-    state.NumberOfFiles = static_cast<std::int16_t>(fixture.records.size());
+    state.number_of_files = static_cast<std::int16_t>(fixture.records.size());
     new_table.clear();
     TreeIndex index(tree());
     std::vector<RecordToAppend> to_append;
     TableRewrite rewrite{reader, new_table, index, to_append};
-    for (state.CurrentFile = 1; state.CurrentFile <= state.NumberOfFiles; ++state.CurrentFile) {
+    for (state.current_file = 1; state.current_file <= state.number_of_files;
+         ++state.current_file) {
       TARVIK_TRY(RewriteTableRecord(rewrite, state));
     }
     return {};
@@ -173,10 +174,10 @@ TEST_F(RewriteTest, CopiesNameAndBundleByteAndLaysTheTreeFilesEndToEnd) {
     EXPECT_EQ(RecordAt(i).size, expected[i].size) << i;
   }
   EXPECT_EQ(RecordAt(0).bundle_byte, 7);
-  EXPECT_EQ(state.Filename, "ROOMDATA");
-  EXPECT_EQ(state.Filetype, "DATA");
-  EXPECT_EQ(state.PreviousOffset, data_area + 11);
-  EXPECT_EQ(state.PreviousSize, 9);
+  EXPECT_EQ(state.file_name, "ROOMDATA");
+  EXPECT_EQ(state.file_type, "DATA");
+  EXPECT_EQ(state.previous_offset, data_area + 11);
+  EXPECT_EQ(state.previous_size, 9);
 }
 
 TEST_F(RewriteTest, TheFirstOffsetIsWhereTheDataAreaBeginsWhateverTheOldOneSaid) {

@@ -8,7 +8,7 @@
 
 namespace tarvik::testing {
 
-// Writes every record's data as the extraction places it: <root>/<Filetype>/<Filename>, a
+// Writes every record's data as the extraction places it: <root>/<file_type>/<file_name>, a
 // name without a type after its last dot directly in the root.
 void WriteTree(const fs::path& root, const std::vector<FixtureRecord>& records);
 

@@ -285,7 +285,7 @@ void WindowBehaviourTest::EditorCommitsOnEnter() {
 
   QTest::keyClick(editor, Qt::Key_Return);
   QVERIFY(!editor->isVisible());
-  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PFM10"));
+  QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("PFM10"));
   QCOMPARE(information->text(), QString("Official French translation (Floppy)"));
   // The lists keep their selections.
   QCOMPARE(ui.Find<QComboBox>("ComboPlatform")->currentText(), QString("PC CD-Rom"));
@@ -300,7 +300,7 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
   auto* elsewhere = ui.Find<QWidget>("btnHelp");
   for (bool emptied : {false, true}) {
     TypeAttributes(ui, "PFM10");
-    QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PFM10"));
+    QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("PFM10"));
 
     Click(*label);
     if (emptied) editor->selectAll();
@@ -309,7 +309,7 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
     Click(*elsewhere);
     QVERIFY(!editor->isVisible());
     QCOMPARE(label->text(), QString("CEM10"));
-    QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("CEM10"));
+    QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("CEM10"));
     QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (CD-Rom)"));
     QVERIFY(ui.Find<QLabel>("Help")->isVisible());
   }
@@ -318,11 +318,11 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
 void WindowBehaviourTest::EditorTakesAnyFiveCharacters() {
   WindowUnderTest ui;
   TypeAttributes(ui, "cem10");
-  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("cem10"));
+  QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("cem10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Invalid platform byte"));
   // Five letters of a script beyond ASCII count as five characters.
   TypeAttributes(ui, QString::fromUtf8("Pγλώσ"));
-  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("Pγλώσ"));
+  QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("Pγλώσ"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("-"));
 }
 
@@ -331,12 +331,12 @@ void WindowBehaviourTest::ListSelectionReplacesACommittedString() {
   TypeAttributes(ui, "PRint");
   auto* platform = ui.Find<QComboBox>("ComboPlatform");
   platform->setCurrentIndex(2);
-  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PEM10"));
+  QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("PEM10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (Floppy)"));
   // The user's choice of the entry already selected composes afresh too.
   TypeAttributes(ui, "PRint");
   emit platform->activated(2);
-  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("PEM10"));
+  QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("PEM10"));
 }
 
 // With option 3 stored, the click on option 2 stores 2, and option 3 can't be chosen again.

@@ -376,7 +376,7 @@ void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
   });
   run.Press("btnExtract");
   QVERIFY(asked);
-  QCOMPARE(run.ui.window().logic().attributes_state().AttributesString, std::string("PSM10"));
+  QCOMPARE(run.ui.window().logic().attributes_state().attributes_string, std::string("PSM10"));
   QCOMPARE(run.ui.Find<QLabel>("LabelInformation")->text(),
            QString("Official Spanish translation (Floppy)"));
 }

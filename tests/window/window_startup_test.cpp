@@ -255,7 +255,7 @@ void WindowStartupTest::ComposesTheAttributesFromTheLists() {
   for (const char* list : {"ComboVersion", "ComboPlatform", "ComboLanguage"}) {
     QCOMPARE(ui.Find<QComboBox>(list)->currentIndex(), 1);
   }
-  QCOMPARE(ui.window().logic().attributes_state().AttributesString, std::string("CEM10"));
+  QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("CEM10"));
   QCOMPARE(ui.Find<QLabel>("LabelAttributesString")->text(), QString("CEM10"));
   QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (CD-Rom)"));
 }

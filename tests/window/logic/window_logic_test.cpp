@@ -412,7 +412,7 @@ TEST(WindowLogicStart, NothingStoredLeavesTheLaidOutStates) {
                "check AlwaysOnTop=0", "option 2", "update mode Update existing master data file +",
                "layout short 4200 4470 5060 5640"}));
   EXPECT_EQ(t.logic.AttributesCaption(), "CEM10");
-  EXPECT_EQ(t.logic.attributes_state().AttributesString, "CEM10");
+  EXPECT_EQ(t.logic.attributes_state().attributes_string, "CEM10");
   EXPECT_EQ(t.logic.Selection(AttributeList::kLanguage).text, "English");
   EXPECT_EQ(t.store.log.back(), "write Show progress per file=0");
 }
@@ -444,7 +444,7 @@ TEST(WindowLogicStart, ARestoredPathThatNamesAFileIsStoredAgain) {
   WindowLogic logic(view, store, tree.path());
   logic.ShowInitialStates();
   logic.Load();
-  EXPECT_EQ(logic.Filename(), (work / "QUEEN.1C").string());
+  EXPECT_EQ(logic.file_name(), (work / "QUEEN.1C").string());
   EXPECT_EQ(Strings(store.log.begin(), store.log.begin() + 7),
             (Strings{"read Last directory", "read Last filename", "delete Last directory",
                      "delete Last filename", "write Last directory=" + work.path().string(),
