@@ -101,21 +101,21 @@ int UsageError(const CommandLineContext& context, std::string_view command,
   return kExitUsage;
 }
 
-// How a command talks: quiet prints nothing on stdout on success and shows no progress.
-struct Talk {
+// How much a command says: quiet prints nothing on stdout on success and shows no progress.
+struct Verbosity {
   bool quiet = false;
   bool verbose = false;
 };
 
-Talk TalkOf(const Arguments& arguments) {
+Verbosity VerbosityOf(const Arguments& arguments) {
   return {arguments.Has(kQuietOption.long_name), arguments.Has(kVerboseOption.long_name)};
 }
 
 // The seam of a command on the terminal, as quiet or verbose as its arguments say.
 TerminalUi MakeUi(const Arguments& arguments, const CommandLineContext& context) {
-  Talk talk = TalkOf(arguments);
-  return TerminalUi(context.err, context.err_is_terminal && !talk.quiet,
-                    talk.verbose ? &context.out : nullptr, context.terminal);
+  Verbosity verbosity = VerbosityOf(arguments);
+  return TerminalUi(context.err, context.err_is_terminal && !verbosity.quiet,
+                    verbosity.verbose ? &context.out : nullptr, context.terminal);
 }
 
 // A failure as the tools around it tell one: "tarvik: CAUSE" on the error output, the cause
@@ -128,7 +128,7 @@ void PrintFailure(const CommandLineContext& context, const Error& cause) {
 int Report(const CommandLineContext& context, const Arguments& arguments, const TerminalUi& ui,
            const Status& outcome) {
   if (outcome) {
-    if (!TalkOf(arguments).quiet) context.out << ui.status() << "\n";
+    if (!VerbosityOf(arguments).quiet) context.out << ui.status() << "\n";
     return kExitSuccess;
   }
   PrintFailure(context, outcome.error());
@@ -157,7 +157,7 @@ int ReportModNotWritten(const CommandLineContext& context, const Arguments& argu
                         const TerminalUi& ui, const ModCheck& check,
                         const std::filesystem::path& tree) {
   if (check.fit == ModFit::kAlreadyApplied) {
-    if (!TalkOf(arguments).quiet) context.out << ui.status() << "\n";
+    if (!VerbosityOf(arguments).quiet) context.out << ui.status() << "\n";
     return kExitSuccess;
   }
   std::string mod = PrintableText(TextOfPath(tree));
@@ -328,7 +328,7 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
     return kExitFailure;
   }
   int status = Report(context, arguments, ui, outcome);
-  if (outcome && !TalkOf(arguments).quiet) {
+  if (outcome && !VerbosityOf(arguments).quiet) {
     if (ui.entries_done() == 0) context.err << kNothingWritten << "\n";
     PrintTree(context, tree);
   }
@@ -412,7 +412,7 @@ int RunCreate(const Arguments& arguments, const CommandLineContext& context) {
     auto tree_status = CompareTreeWithMaster(PathFromText(options.master_path), options.tree);
     if (tree_status) PrintPartialHint(context, *tree_status);
   }
-  if (outcome && options.update && !TalkOf(arguments).quiet) {
+  if (outcome && options.update && !VerbosityOf(arguments).quiet) {
     context.err << UpdateNames(options, had_original) << "\n";
   }
   return status;

@@ -197,7 +197,7 @@ class SharedJobs {
     TurnsWaited waited;
     try {
       finished.reserve(kRecordsPerRun);
-      for (bool stop = false; !stop && !Leaves(waited, writers);) {
+      for (bool stop = false; !stop && !LeavesTheRestToOthers(waited, writers);) {
         auto run = NextRun();
         if (!run) break;
         for (std::size_t job = run->first; job < run->second && !stop; ++job) {
@@ -318,7 +318,7 @@ class SharedJobs {
   // kWritersThatStay of the `writers` go on. Where making the files is the work (a folder's lock
   // taken for long, as on a disk), threads more than that only wait, each sleeping and waking for
   // every file; where it costs little (in memory), they rarely wait and all of them write.
-  bool Leaves(const TurnsWaited& waited, int writers) {
+  bool LeavesTheRestToOthers(const TurnsWaited& waited, int writers) {
     if (waited.made < kRecordsPerRun || waited.waited * 8 <= waited.made) return false;
     int left = left_.load();
     while (writers - left > kWritersThatStay) {
