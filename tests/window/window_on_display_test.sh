@@ -96,19 +96,8 @@ settings() {
   printf '%s\n' "$@" >>"$work/config/Wendlemar/Tarvik.conf"
 }
 
-# Every wait is for a state (a window shown, a file written, a process gone), and gives it
-# a minute: a machine busy with many tests at once is slow, and a wait that ends as soon as
-# the state holds costs nothing when it is not.
-wait_limit=${WAIT_LIMIT:-60}
-
-# Waits until `condition` holds, looked at every tenth of a second, up to the limit.
-wait_for() {  # CONDITION [WHAT NEVER CAME]
-  local until=$((SECONDS + wait_limit))
-  while ! eval "$1"; do
-    [ "$SECONDS" -lt "$until" ] || fail "${2:-waited in vain for: $1} (within $wait_limit s)"
-    sleep 0.1
-  done
-}
+# Every wait is for a state (a window shown, a file written, a process gone).
+source "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
 # Xvfb picks a free display number and tells it. Without -noreset it starts afresh whenever its
 # last client goes (the program between two starts, or a probe), and a client that comes

@@ -39,15 +39,7 @@ fail() {
   exit 1
 }
 
-# Waits until `condition` holds, looked at every tenth of a second, up to the limit.
-wait_limit=${WAIT_LIMIT:-60}
-wait_for() {  # CONDITION [WHAT NEVER CAME]
-  local until=$((SECONDS + wait_limit))
-  while ! eval "$1"; do
-    [ "$SECONDS" -lt "$until" ] || fail "${2:-waited in vain for: $1} (within $wait_limit s)"
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../wait_for.sh"
 
 # Wine shows the root of the Linux file system as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
