@@ -25,8 +25,9 @@
 #include <string>
 #include <string_view>
 
+#include "commands/extract_command.h"
 #include "core/ui.h"
-#include "format/extraction.h"
+#include "tree/extraction.h"
 #if __has_include("commands/rebuild_command.h")
 #include "commands/rebuild_command.h"
 #define TARVIK_BENCH_HAS_REBUILD 1

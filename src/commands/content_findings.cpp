@@ -5,9 +5,9 @@
 
 #include "content/content_check.h"
 #include "core/printable_text.h"
-#include "core/tree_index.h"
 #include "format/data_window.h"
 #include "format/table_reader.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "format/master_file.h"
-#include "format/tree_comparison.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/tree_comparison.h"
 
 namespace tarvik {
 

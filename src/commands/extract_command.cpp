@@ -4,16 +4,17 @@
 #include <optional>
 
 #include "attributes/support_check.h"
+#include "commands/command_end.h"
 #include "core/printable_text.h"
 #include "core/program_directory.h"
-#include "core/tree_index.h"
-#include "format/extraction.h"
 #include "format/master_path.h"
 #include "format/messages.h"
 #include "format/selection.h"
 #include "format/table_reader.h"
-#include "format/tree_comparison.h"
 #include "io/file_io.h"
+#include "tree/extraction.h"
+#include "tree/tree_comparison.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 namespace {
@@ -225,6 +226,18 @@ Result<ExtractEnd> ExtractChosenRecords(Ui& ui, File& master, const std::vector<
   BeginBusy(ui);
   if (options.tree.empty()) return EndCommandWith(ui, kMessageFileCantBeRead, NoTreeFolder());
   return ExtractFromOpenMaster(ui, master, options, {{}, chosen}, nullptr);
+}
+
+Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
+                  const ExtractionPlan& plan) {
+  ui.ShowStatus(std::string(kMessageCheckingStructure));
+  state.header_id.clear();
+  state.number_of_files = 0;
+  const std::string& master_path = options.master_path;
+
+  Status outcome =
+      WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, options, plan); });
+  return EndCommand(ui, std::move(outcome), kMessageDataFilesExtracted);
 }
 
 }  // namespace tarvik

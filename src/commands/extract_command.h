@@ -9,11 +9,20 @@
 #include "attributes/attributes_state.h"
 #include "attributes/panel.h"
 #include "core/ui.h"
-#include "format/extraction.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/extraction.h"
 
 namespace tarvik {
+
+// Runs the whole extraction of the master data file that `options` names. Expects the
+// busy state and leaves it on every way out. The status line ends with "Data files are
+// extracted" or "The file can't be read"; the result keeps the cause of a failure. Records
+// that the plan does not select are read past: no message, no progress, nothing written, and
+// none of their fields is checked. ProgressAll counts the selected records. The tree and the
+// per-file progress are those of `options`.
+Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
+                  const ExtractionPlan& plan = {});
 
 // The title and text of the question about changed tree files.
 inline constexpr std::string_view kOverwriteQuestionTitle = "Warning";

@@ -8,12 +8,12 @@
 #include "commands/extract_command.h"
 #include "commands/mod_manifest.h"
 #include "core/printable_text.h"
-#include "core/tree_index.h"
 #include "core/version.h"
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
 #include "io/file_io.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 namespace {

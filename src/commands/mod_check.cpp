@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "attributes/composition.h"
+#include "commands/command_end.h"
 #include "commands/rebuild_command.h"
 #include "core/printable_text.h"
 #include "format/master_path.h"

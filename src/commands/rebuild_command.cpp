@@ -4,6 +4,7 @@
 #include <string>
 
 #include "attributes/composition.h"
+#include "commands/command_end.h"
 #include "core/program_directory.h"
 #include "format/master_path.h"
 #include "format/messages.h"

@@ -7,12 +7,12 @@
 #include "commands/content_findings.h"
 #include "core/printable_text.h"
 #include "core/program_directory.h"
-#include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
-#include "format/tree_comparison.h"
 #include "io/file_io.h"
 #include "io/path_separator.h"
+#include "tree/tree_comparison.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 namespace {

@@ -11,12 +11,12 @@
 #include "commands/content_findings.h"
 #include "commands/tree_status.h"
 #include "core/printable_text.h"
-#include "core/tree_index.h"
 #include "core/workers.h"
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
 #include "io/file_io.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 namespace {

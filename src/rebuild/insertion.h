@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "core/tree_index.h"
 #include "core/ui.h"
 #include "format/table_state.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 

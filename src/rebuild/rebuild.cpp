@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/printable_text.h"
-#include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
 #include "io/file_io.h"
@@ -16,6 +15,7 @@
 #include "rebuild/master_replacement.h"
 #include "rebuild/rebuild_files.h"
 #include "rebuild/table_rewrite.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 namespace {

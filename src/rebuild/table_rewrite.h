@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/tree_index.h"
 #include "io/error.h"
 #include "io/file_io.h"
 #include "rebuild/rebuild_state.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 

@@ -7,10 +7,10 @@
 #include "cli/command_line.h"
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
-#include "core/tree_index.h"
 #include "format/master_file.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
+#include "tree/tree_index.h"
 
 namespace tarvik::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include "fuzz/extraction_model.h"
 
-#include "core/tree_index.h"
 #include "format/master_file.h"
+#include "tree/tree_index.h"
 
 namespace tarvik::testing {
 namespace {

@@ -1,8 +1,8 @@
 #include "fuzz/rebuild_model.h"
 
-#include "core/tree_index.h"
 #include "format/master_file.h"
 #include "rebuild/table_rewrite.h"
+#include "tree/tree_index.h"
 
 namespace tarvik::testing {
 namespace {

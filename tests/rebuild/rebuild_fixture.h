@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "commands/rebuild_command.h"
-#include "format/extraction.h"
 #include "io/disk_changes.h"
 #include "io/fault_injection.h"
 #include "rebuild/tree_fixture.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
+#include "tree/extraction.h"
 
 namespace tarvik::testing {
 

@@ -4,9 +4,10 @@
 
 #include <map>
 
-#include "format/extraction.h"
+#include "commands/extract_command.h"
 #include "format/master_file.h"
 #include "rebuild/rebuild_fixture.h"
+#include "tree/extraction.h"
 
 namespace tarvik {
 namespace {

@@ -22,11 +22,11 @@
 #include <thread>
 #include <tuple>
 
-#include "core/tree_index.h"
 #include "fuzz/seed_corpus.h"
 #include "io/fault_injection.h"
 #include "reliability/sweep_support.h"
 #include "support/child_process.h"
+#include "tree/tree_index.h"
 
 namespace tarvik::testing {
 namespace {

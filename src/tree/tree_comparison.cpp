@@ -1,4 +1,4 @@
-#include "format/tree_comparison.h"
+#include "tree/tree_comparison.h"
 
 #include <algorithm>
 #include <cstring>

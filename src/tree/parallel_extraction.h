@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/ui.h"
-#include "format/extraction.h"
 #include "format/table_reader.h"
 #include "io/error.h"
+#include "tree/extraction.h"
 
 namespace tarvik {
 

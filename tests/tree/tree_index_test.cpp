@@ -1,4 +1,4 @@
-#include "core/tree_index.h"
+#include "tree/tree_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "format/tree_writer.h"
+#include "tree/tree_writer.h"
 
 #include <algorithm>
 #include <array>

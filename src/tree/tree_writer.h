@@ -38,9 +38,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/tree_index.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 

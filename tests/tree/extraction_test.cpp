@@ -1,4 +1,4 @@
-#include "format/extraction.h"
+#include "tree/extraction.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,12 @@
 #include <new>
 #include <thread>
 
+#include "commands/extract_command.h"
 #include "format/master_path.h"
-#include "format/parallel_extraction.h"
 #include "io/fault_injection.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
+#include "tree/parallel_extraction.h"
 
 namespace tarvik {
 namespace {

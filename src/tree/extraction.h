@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/tree_index.h"
 #include "core/ui.h"
 #include "format/table_state.h"
-#include "format/tree_writer.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/tree_index.h"
+#include "tree/tree_writer.h"
 
 namespace tarvik {
 
@@ -72,14 +72,13 @@ struct ExtractionPlan {
 // written again.
 bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place);
 
-// Runs the whole extraction of the master data file that `options` names. Expects the
-// busy state and leaves it on every way out. The status line ends with "Data files are
-// extracted" or "The file can't be read"; the result keeps the cause of a failure. Records
-// that the plan does not select are read past: no message, no progress, nothing written, and
-// none of their fields is checked. ProgressAll counts the selected records. The tree and the
-// per-file progress are those of `options`.
-Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
-                  const ExtractionPlan& plan = {});
+// Opens the master data file that `master_path` names, decodes its header and extracts the
+// records the plan chooses into the tree of `options`, with the per-file progress of `options`.
+// Records that the plan does not select are read past: no message, no progress, nothing
+// written, and none of their fields is checked. ProgressAll counts the selected records. The
+// status line's end and the busy state are left to the caller.
+Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_path,
+                          const ExtractOptions& options, const ExtractionPlan& plan);
 
 // Decodes the next table record into file_name, file_type, offset and size. A record without
 // a file type, or whose bundle byte is not 1, is a failure.

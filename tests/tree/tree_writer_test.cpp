@@ -2,7 +2,7 @@
 // place after a failed write, and how a file takes its name when the old one went meanwhile or
 // the file system cannot swap two names.
 
-#include "format/tree_writer.h"
+#include "tree/tree_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,12 @@
 #include <map>
 #include <mutex>
 
-#include "format/extraction.h"
+#include "commands/extract_command.h"
 #include "io/disk_changes.h"
 #include "io/fault_injection.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
+#include "tree/extraction.h"
 
 #ifndef _WIN32
 #include <linux/filter.h>

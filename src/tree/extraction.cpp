@@ -1,4 +1,4 @@
-#include "format/extraction.h"
+#include "tree/extraction.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,8 +6,8 @@
 #include "format/master_file.h"
 #include "format/master_path.h"
 #include "format/messages.h"
-#include "format/parallel_extraction.h"
 #include "format/table_reader.h"
+#include "tree/parallel_extraction.h"
 
 namespace tarvik {
 namespace {
@@ -83,10 +83,11 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
   return {};
 }
 
-// Opens the master data file, decodes its header and extracts the chosen records. The table is read
-// in sequence and the data at explicit positions, both through the one open file, so that both come
-// from the same file even when another program replaces it meanwhile. The file closes when this
-// returns.
+}  // namespace
+
+// The table is read in sequence and the data at explicit positions, both through the one open
+// file, so that both come from the same file even when another program replaces it meanwhile.
+// The file closes when this returns.
 Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_path,
                           const ExtractOptions& options, const ExtractionPlan& plan) {
   std::optional<File> opened;
@@ -144,8 +145,6 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
   return writer.Finish();
 }
 
-}  // namespace
-
 Status ReadTableRecord(SequentialReader& table, TableState& state) {
   std::array<std::uint8_t, kRecordSize> bytes{};
   TARVIK_ASSIGN(record, TakeUpRecord(table, state, bytes));
@@ -180,18 +179,6 @@ std::string_view ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
 
 bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place) {
   return !unchanged_tree_file.empty() && !place.new_name && unchanged_tree_file == place.path;
-}
-
-Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
-                  const ExtractionPlan& plan) {
-  ui.ShowStatus(std::string(kMessageCheckingStructure));
-  state.header_id.clear();
-  state.number_of_files = 0;
-  const std::string& master_path = options.master_path;
-
-  Status outcome =
-      WithMemoryFailure([&] { return ExtractEveryRecord(ui, state, master_path, options, plan); });
-  return EndCommand(ui, std::move(outcome), kMessageDataFilesExtracted);
 }
 
 }  // namespace tarvik

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/tree_index.h"
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/tree_index.h"
 
 namespace tarvik {
 

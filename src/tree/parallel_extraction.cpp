@@ -1,4 +1,4 @@
-#include "format/parallel_extraction.h"
+#include "tree/parallel_extraction.h"
 
 #include <algorithm>
 #include <atomic>
