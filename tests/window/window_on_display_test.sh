@@ -379,8 +379,10 @@ case_dialog_leaves_nothing() {
   # The Help text stands where the logo stood; Extract and Update are as they were.
   wait_for 'shoot "$work/after.png" && [ "$(region "$work/before.png" "$top_band")" != "$(region "$work/after.png" "$top_band")" ]' \
     "Help does not show: the click went elsewhere"
-  [ "$(region "$work/before.png" "$button_row")" = "$(region "$work/after.png" "$button_row")" ] ||
-    fail "something covers the buttons"
+  # The buttons as they were, once the click's own drawing (pressed, then let go) has settled
+  # on a loaded machine; a pop-up left over them never settles so.
+  wait_for 'shoot "$work/after.png" && [ "$(region "$work/before.png" "$button_row")" = "$(region "$work/after.png" "$button_row")" ]' \
+    "something covers the buttons"
 }
 
 # Whether the question titled Warning is on the screen with the keyboard's focus, where a key
