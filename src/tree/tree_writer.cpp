@@ -224,7 +224,7 @@ void TreeWriter::RefuseUnnamed() const {
 
 Result<File*> TreeWriter::Begin(const TreeIndex::Place& place, const KeptFiles& kept,
                                 std::uint64_t length) {
-  Current& current = current_.emplace();
+  Current& current = current_.emplace(Current{});
   current.place = &place;
   current.state = &StateOf(*place.folder);
   auto begun = BeginFile(current, kept, length);
