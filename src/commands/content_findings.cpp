@@ -98,6 +98,15 @@ ContentChecksBeside::ContentChecksBeside(const std::filesystem::path& master_pat
   auto opened = File::OpenForReading(master_path);
   if (!opened) return;
   master_.emplace(std::move(*opened));
+  if (!kOpenFilesCanBeReplaced) {
+    // Where the system refuses to replace a file that is held open (Windows), the checks read
+    // the master data file and close it before the rebuild puts the new one in its place.
+    std::promise<Result<std::vector<std::string>>> made_now;
+    made_now.set_value(Check());
+    findings_ = made_now.get_future();
+    master_.reset();
+    return;
+  }
   try {
     findings_ = std::async(std::launch::async, [this] { return Check(); });
   } catch (const std::system_error&) {
@@ -118,7 +127,7 @@ Result<std::vector<std::string>> ContentChecksBeside::Check() {
 }
 
 std::vector<std::string> ContentChecksBeside::Findings() {
-  if (!master_) return {};
+  if (!findings_.valid() && !master_) return {};
   Result<std::vector<std::string>> findings = findings_.valid() ? findings_.get() : Check();
   if (!findings) return {};
   return std::move(*findings);

@@ -42,6 +42,7 @@ Result<std::vector<std::string>> CheckTreeContentsOf(File& master, const std::st
 // The content checks of a tree made beside a rebuild, so that they cost it no time of its own:
 // the master data file is opened at once (an update that puts a new file in its place meanwhile
 // leaves the checks the old one's bytes), the rest runs on a thread of its own, which only reads.
+// Where a file held open cannot be replaced (Windows), they run at once and close the file.
 class ContentChecksBeside {
  public:
   ContentChecksBeside(const std::filesystem::path& master_path, const std::filesystem::path& tree,

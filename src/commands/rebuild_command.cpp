@@ -69,13 +69,7 @@ Status RebuildCommand(Ui& ui, RebuildState& state, const RebuildOptions& options
   }
   std::optional<ContentChecksBeside> beside;
   if (form_findings == FormFindings::kWarn && findings != nullptr) {
-    if (kOpenFilesCanBeReplaced) {
-      beside.emplace(PathFromText(master), options.tree, options.jobs);
-    } else if (auto checked = CheckTreeContents(PathFromText(master), options.tree, options.jobs)) {
-      // Where the system refuses to replace a file that is held open (Windows), the checks
-      // read the master data file and close it before the rebuild puts the new one there.
-      *findings = std::move(*checked);
-    }
+    beside.emplace(PathFromText(master), options.tree, options.jobs);
   }
 
   KeptFiles kept;
