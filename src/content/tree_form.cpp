@@ -9,6 +9,8 @@
 namespace tarvik {
 namespace {
 
+bool MayBePicture(std::uint8_t first_byte) { return first_byte == kPcxManufacturer; }
+
 bool IsPicture(std::span<const std::uint8_t> record) {
   return !record.empty() && record.front() == kPcxManufacturer &&
          DecodePcx(record).fault == PictureFault::kNone;
@@ -55,7 +57,8 @@ FormConversion PictureFromPng(std::string_view name, std::span<const std::uint8_
 }
 
 constexpr std::array<TreeFormRow, 1> kTreeForms = {{
-    {"pictures", "png", ".PNG", IsPicture, PictureAsPng, PngShowsPicture, PictureFromPng},
+    {"pictures", "png", ".PNG", MayBePicture, IsPicture, PictureAsPng, PngShowsPicture,
+     PictureFromPng},
 }};
 
 }  // namespace

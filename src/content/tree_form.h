@@ -31,7 +31,9 @@ struct TreeFormRow {
   std::string_view name;
   // What takes the place of the record's extension in the tree file's name.
   std::string_view extension;
-  // Whether a record of these bytes is held in the form.
+  // Whether a record that begins with this byte may be held in the form, which spares the
+  // reading of every other record; and whether a record of these bytes is.
+  bool (*may_hold)(std::uint8_t first_byte);
   bool (*holds)(std::span<const std::uint8_t> record);
   // The tree file of a record that the form holds.
   std::vector<std::uint8_t> (*to_tree)(std::span<const std::uint8_t> record);
