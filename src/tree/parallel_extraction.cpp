@@ -22,6 +22,10 @@ namespace {
 // How many records a thread takes at once: neighbours in the table, whose bytes mostly lie
 // in one read of the master data file.
 constexpr std::size_t kRecordsPerRun = 64;
+// How many records written in another form a run holds at most: each is decoded and encoded
+// anew, which takes far longer than its copy, so that they are shared among the threads in
+// short runs.
+constexpr std::size_t kFormRecordsPerRun = 2;
 
 // No earlier record: see ExtractionJob::after.
 constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
@@ -177,8 +181,12 @@ class SharedJobs {
       }
       if (job.place.new_name) job.turns = TurnsAt(*job.place.folder);
     }
+    if (job.form != nullptr) ++forms_not_handed_out_;
     jobs_.push_back(std::move(job));
-    if (jobs_.size() - handed_out_ == kRecordsPerRun) HandOut();
+    if (jobs_.size() - handed_out_ == kRecordsPerRun ||
+        forms_not_handed_out_ == kFormRecordsPerRun) {
+      HandOut();
+    }
   }
 
   // No record comes after those added: the last run goes to the threads, and a thread that waits
@@ -299,6 +307,7 @@ class SharedJobs {
 
   // Gives the records added since the last time to the threads.
   void HandOut() {
+    forms_not_handed_out_ = 0;
     if (jobs_.size() == handed_out_) return;
     {
       std::lock_guard lock(mutex_);
@@ -314,6 +323,13 @@ class SharedJobs {
     changed_.wait(lock, [&] { return next_run_ < handed_out_ || reading_ended_; });
     if (next_run_ >= handed_out_) return std::nullopt;
     std::pair run{next_run_, std::min(next_run_ + kRecordsPerRun, handed_out_)};
+    std::size_t forms = 0;
+    for (std::size_t job = run.first; job < run.second; ++job) {
+      if (handed_jobs_[job].form != nullptr && ++forms == kFormRecordsPerRun) {
+        run.second = job + 1;
+        break;
+      }
+    }
     next_run_ = run.second;
     return run;
   }
@@ -377,6 +393,8 @@ class SharedJobs {
   // never through the vector the calling thread adds to.
   std::vector<ExtractionJob> jobs_;
   const ExtractionJob* handed_jobs_ = nullptr;
+  // The records in another form added since the last run was handed out.
+  std::size_t forms_not_handed_out_ = 0;
   // The record that writes each tree file, by the stored name, in one arena dropped whole; the
   // calling thread's.
   std::pmr::monotonic_buffer_resource writers_memory_;
