@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/workers.h"
-#include "format/master_file.h"
 #include "io/turns.h"
 
 namespace tarvik {
@@ -58,28 +57,6 @@ struct ReadingStopped {
   Status status;
   std::string name;
 };
-
-Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& source,
-                                    const ExtractionPlan& plan, std::size_t index) {
-  TARVIK_TRY(CheckTreeName(state.file_name));
-  auto range = CheckDataRange(state.file_name, state.offset, state.size, source.data_length);
-  if (!range) return WithPath(range.error(), source.data.path().string());
-  ExtractionJob job{state.file_name, state.file_type, state.offset, state.size, {}};
-  job.form = plan.FormOf(index);
-  std::string_view unchanged = plan.UnchangedTreeFile(index);
-  // Where the tree is the one the comparison listed, the file it found to hold the record's
-  // bytes is the one the record's place would name: no place is needed for a file left alone.
-  if (!unchanged.empty() && source.tree_of_plan) {
-    job.unchanged = true;
-    return job;
-  }
-  TARVIK_ASSIGN(place,
-                source.tree.PlaceFile(state.file_type,
-                                      job.form != nullptr ? job.form->name : state.file_name));
-  job.unchanged = StillUnchanged(unchanged, place);
-  job.place = std::move(place);
-  return job;
-}
 
 // Whether the job writes a file: its tree file is neither unchanged nor written by a later record.
 bool Writes(const ExtractionJob& job) { return !job.unchanged && !job.superseded; }
@@ -429,9 +406,14 @@ ReadingStopped ReadJobs(TableState& state, SequentialReader& table, const std::s
     }
     auto read = ReadTableRecord(table, state);
     if (!read) return {WithPath(read.error(), master_path), {}};
-    auto job = CheckAndPlace(state, source, plan, index);
-    if (!job) return {job.error(), state.file_name};
-    shared.Add(std::move(job.value()));
+    source.unchanged_tree_file = plan.UnchangedTreeFile(index);
+    source.form = plan.FormOf(index);
+    auto placed = CheckAndPlace(state, source);
+    if (!placed) return {placed.error(), state.file_name};
+    ExtractionJob job{state.file_name, state.file_type,          state.offset,
+                      state.size,      std::move(placed->place), placed->unchanged};
+    job.form = source.form;
+    shared.Add(std::move(job));
   }
   return {};
 }
