@@ -162,6 +162,28 @@ class PaletteLookup {
   std::unordered_map<std::uint32_t, std::uint8_t> nearest_;
 };
 
+constexpr std::size_t kChunkFrame = 12;  // length, type and CRC around a chunk's data
+
+// Why the chunks of a PNG file do not hold together, or empty text: each must lie within the
+// file with its CRC right, and no image data chunk may be empty (which stb's reader does not
+// expect).
+std::string ChunkFault(std::span<const std::uint8_t> bytes) {
+  for (std::size_t at = kPngSignature.size(); at < bytes.size();) {
+    if (bytes.size() - at < kChunkFrame) return "a PNG file cut short in a chunk";
+    std::uint32_t length = BigEndian32(bytes, at);
+    if (length > bytes.size() - at - kChunkFrame) return "a PNG file cut short in a chunk";
+    std::span<const std::uint8_t> typed = bytes.subspan(at + 4, 4 + std::size_t{length});
+    std::string type(typed.begin(), typed.begin() + 4);
+    if ((Crc32Of(typed, 0xFFFFFFFFu) ^ 0xFFFFFFFFu) != BigEndian32(bytes, at + 8 + length)) {
+      return "a damaged PNG file: the CRC of a chunk does not match its bytes";
+    }
+    if (type == "IDAT" && length == 0) return "a PNG file with an empty image data chunk";
+    if (type == "IEND") return {};
+    at += kChunkFrame + length;
+  }
+  return "a PNG file without its end (IEND)";
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const DecodedPicture& picture) {
@@ -196,6 +218,10 @@ PngColours DecodePng(std::span<const std::uint8_t> bytes) {
                   std::to_string(claimed_height) + " pixels, larger than any the game shows";
       return png;
     }
+  }
+  if (std::string fault = ChunkFault(bytes); !fault.empty()) {
+    png.fault = std::move(fault);
+    return png;
   }
   int length = static_cast<int>(bytes.size());
   int width = 0;

@@ -279,11 +279,47 @@ Bytes ClaimingSize(std::uint32_t width, std::uint32_t height) {
 
 const Bytes kGoodPng = EncodePng(DecodePcx(PcxFixture{}.Build()));
 
+Bytes WithByte(Bytes bytes, std::size_t at, std::uint8_t byte) {
+  bytes[at] = byte;
+  return bytes;
+}
+
+// The fixture's PNG with its IDAT chunk holding `data` instead, its CRC made anew with zlib's
+// CRC-32 as PNG takes it.
+Bytes WithImageData(const Bytes& data) {
+  DecodedPicture picture = DecodePcx(PcxFixture{}.Build());
+  Bytes png = EncodePng(picture);
+  // Signature, IHDR (25 bytes) and PLTE (12 + 768): IDAT follows.
+  std::size_t idat = 8 + 25 + 12 + 768;
+  std::uint32_t length = std::uint32_t{png[idat]} << 24 | std::uint32_t{png[idat + 1]} << 16 |
+                         std::uint32_t{png[idat + 2]} << 8 | png[idat + 3];
+  Bytes chunk = {0, 0, 0, static_cast<std::uint8_t>(data.size()), 'I', 'D', 'A', 'T'};
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t at = 4; at < chunk.size(); ++at) {
+    crc ^= chunk[at];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  png.erase(png.begin() + static_cast<std::ptrdiff_t>(idat),
+            png.begin() + static_cast<std::ptrdiff_t>(idat + 12 + length));
+  png.insert(png.begin() + static_cast<std::ptrdiff_t>(idat), chunk.begin(), chunk.end());
+  return png;
+}
+
+Bytes WithEmptyImageData() { return WithImageData({}); }
+
 const std::vector<BadPngCase> kBadPngs = {
     {"PcxBytes", PcxFixture{}.Build(), "not a PNG picture"},
     {"Empty", {}, "not a PNG picture"},
-    {"OnlyTheSignature", Cut(kGoodPng, 8), "cannot be read"},
-    {"CutInItsPixels", Cut(kGoodPng, kGoodPng.size() - 20), "cannot be read"},
+    {"OnlyTheSignature", Cut(kGoodPng, 8), "without its end"},
+    {"CutInItsPixels", Cut(kGoodPng, kGoodPng.size() - 20), "cut short in a chunk"},
+    {"DamagedByte", WithByte(kGoodPng, 40, 0x55), "the CRC of a chunk does not match"},
+    // Whole chunks, each CRC right, that stb cannot decode: an IDAT of no data at all.
+    {"EmptyImageData", WithEmptyImageData(), "an empty image data chunk"},
+    {"ImageDataThatIsNoZlibStream", WithImageData({1, 2, 3, 4}), "cannot be read"},
     {"HugeClaimedSize", ClaimingSize(70000, 70000), "larger than any the game shows"},
 };
 
