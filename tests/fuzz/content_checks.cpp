@@ -65,15 +65,18 @@ std::string CheckPngReading(std::span<const std::uint8_t> bytes) {
     return "colours other than width × height";
   }
   // As the edit of a small picture of the game's form: a picture of the PNG's size, or none.
-  std::vector<std::uint8_t> original(kPcxHeaderSize, 0);
+  // One pixel in lines of two bytes, one run of index 5, a palette of one grey.
+  std::vector<std::uint8_t> original(kPcxHeaderSize + 2 + kPaletteTrailerSize, 0x33);
+  std::fill_n(original.begin(), kPcxHeaderSize, 0);
   original[0] = kPcxManufacturer;
   original[kPcxVersionOffset] = kPcxVersion30;
   original[kPcxEncodingOffset] = kPcxRunLength;
   original[kPcxBitsPerPixelOffset] = 8;
   original[kPcxPlanesOffset] = 1;
   original[kPcxBytesPerLineOffset] = 2;
-  original.insert(original.end(), {0xC2, 0x05, kPaletteMarker});
-  original.resize(original.size() + kPaletteSize, 0x33);
+  original[kPcxHeaderSize] = 0xC2;
+  original[kPcxHeaderSize + 1] = 0x05;
+  original[kPcxHeaderSize + 2] = kPaletteMarker;
   FormConversion back = FindTreeForm("pictures", "png")->from_tree(kName, bytes, original);
   DecodedPicture picture = DecodePcx(back.bytes);
   if (picture.fault != PictureFault::kNone || picture.header.width != colours.width ||
