@@ -672,7 +672,7 @@ const std::vector<CommandRow>& Commands() {
        "back into the game's PCX.\n",
        {kTreeOption,
         {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
-        {kPicturesName, 0, "png", "write the pictures as PNG files instead of PCX"},
+        {kPicturesName, 0, "FORM", "write the pictures in FORM (png) instead of PCX"},
         {kToOutputName, 'O', "", "write the files' bytes to stdout instead, nothing into a tree"},
         kJobsOption,
         kQuietOption,
