@@ -14,6 +14,8 @@
 
 #include "core/workers.h"
 #include "format/master_file.h"
+#include "io/file.h"
+#include "io/folder.h"
 #include "io/turns.h"
 
 namespace tarvik {
