@@ -7,6 +7,8 @@
 #include "core/printable_text.h"
 #include "format/data_window.h"
 #include "format/table_reader.h"
+#include "io/entries.h"
+#include "io/path_text.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {

@@ -9,8 +9,12 @@
 #include "core/program_directory.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
-#include "io/file_io.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
+#include "io/file.h"
+#include "io/folder.h"
 #include "io/path_separator.h"
+#include "io/path_text.h"
 #include "tree/tree_comparison.h"
 #include "tree/tree_index.h"
 
