@@ -19,16 +19,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Tests and other programs the build runs go through Wine, in a Wine prefix (the Windows
-# drive C: with its user folders and temporary folder) inside the build folder. Wine writes
-# the Unicode names of Windows as Unix names in the character set of the locale: in the C
-# locale (a fresh machine's) only ASCII names could be made, so it runs in C.UTF-8, which
-# every Debian machine has.
+# Tests and other programs the build runs go through Wine (run_under_wine.sh), in a Wine prefix
+# (the Windows drive C: with its user folders and temporary folder) inside the build folder, or
+# in a copy of it that a test has to itself (tarvik_needs_wine in tests/CMakeLists.txt).
 find_program(TARVIK_WINE NAMES wine64 PATHS /usr/lib/wine)
 find_program(TARVIK_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
 set(TARVIK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 if(TARVIK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env LC_ALL=C.UTF-8 WINEPREFIX=${TARVIK_WINE_PREFIX} WINEDEBUG=-all
-                                    "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"
-                                    ${TARVIK_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
+                                    ${TARVIK_WINE_PREFIX} ${TARVIK_WINE} ${TARVIK_WINESERVER})
 endif()

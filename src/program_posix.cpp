@@ -12,7 +12,7 @@
 
 #include "cli/command_line.h"
 #include "core/program_directory.h"
-#include "io/file_io.h"
+#include "io/entries.h"
 #include "program.h"
 
 namespace tarvik {

@@ -15,7 +15,8 @@
 
 #include "cli/command_line.h"
 #include "core/program_directory.h"
-#include "io/file_io.h"
+#include "io/entries.h"
+#include "io/path_text.h"
 #include "program.h"
 #include "window/win32/run_window.h"
 

@@ -38,7 +38,9 @@
 #include "format/messages.h"
 #include "format/selection.h"
 #include "format/table_reader.h"
-#include "io/file_io.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
+#include "io/path_text.h"
 #include "rebuild/rebuild.h"
 
 namespace tarvik {

@@ -4,7 +4,8 @@
 #include "format/master_file.h"
 #include "format/selection.h"
 #include "format/table_reader.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 

@@ -7,7 +7,7 @@
 
 #include "core/ui.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/kept_files.h"
 
 namespace tarvik {
 

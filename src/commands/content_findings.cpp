@@ -8,6 +8,8 @@
 #include "core/printable_text.h"
 #include "format/data_window.h"
 #include "format/table_reader.h"
+#include "io/entries.h"
+#include "io/path_text.h"
 #include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 

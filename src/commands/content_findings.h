@@ -11,7 +11,7 @@
 
 #include "format/master_file.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
 #include "tree/tree_comparison.h"
 
 namespace tarvik {

@@ -10,7 +10,7 @@
 #include "attributes/panel.h"
 #include "core/ui.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
 #include "tree/extraction.h"
 
 namespace tarvik {

@@ -12,7 +12,8 @@
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/path_text.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {

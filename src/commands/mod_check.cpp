@@ -9,7 +9,8 @@
 #include "core/printable_text.h"
 #include "format/master_path.h"
 #include "format/table_reader.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 namespace {

@@ -6,6 +6,10 @@
 
 #include "core/sha256.h"
 #include "core/text_fields.h"
+#include "io/copier.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 namespace {

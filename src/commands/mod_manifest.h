@@ -30,7 +30,7 @@
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
 
 namespace tarvik {
 

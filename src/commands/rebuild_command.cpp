@@ -8,7 +8,8 @@
 #include "core/program_directory.h"
 #include "format/master_path.h"
 #include "format/messages.h"
-#include "io/file_io.h"
+#include "io/kept_files.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 namespace {

@@ -15,7 +15,7 @@
 #include "format/data_window.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
-#include "io/file_io.h"
+#include "io/file.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "io/file_io.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "format/master_file.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
 
 namespace tarvik {
 

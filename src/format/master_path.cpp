@@ -3,7 +3,9 @@
 #include <string>
 
 #include "format/messages.h"
-#include "io/file_io.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/kept_files.h"
 #include "io/path_separator.h"
 
 namespace tarvik {

@@ -7,7 +7,8 @@
 
 #include "format/master_file.h"
 #include "format/table_state.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/sequential_reader.h"
 
 namespace tarvik {
 

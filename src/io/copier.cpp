@@ -3,11 +3,12 @@
 // is gathered for one file. The system is reached only through the File's own calls for it
 // (ReadOnceAt, WriteEveryByte, CopyByKernel), which each platform's file layer provides.
 
+#include "io/copier.h"
+
 #include <algorithm>
 #include <utility>
 
-#include "io/file_io.h"
-#include "io/file_io_shared.h"
+#include "io/failures.h"
 
 namespace tarvik {
 

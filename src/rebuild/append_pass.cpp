@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/workers.h"
+#include "io/copier.h"
 #include "rebuild/insertion.h"
 
 namespace tarvik {

@@ -10,7 +10,7 @@
 
 #include "core/ui.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_state.h"
 #include "rebuild/table_rewrite.h"

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "io/path_text.h"
+
 namespace tarvik {
 namespace {
 

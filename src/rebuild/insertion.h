@@ -7,8 +7,9 @@
 
 #include "core/ui.h"
 #include "format/table_state.h"
+#include "io/copier.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "io/copier.h"
+#include "io/entries.h"
+#include "io/path_text.h"
+
 namespace tarvik {
 namespace {
 

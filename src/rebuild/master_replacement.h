@@ -6,8 +6,10 @@
 
 #include <filesystem>
 
+#include "io/entry_info.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/kept_files.h"
 
 namespace tarvik {
 

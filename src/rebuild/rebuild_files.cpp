@@ -1,5 +1,8 @@
 #include "rebuild/rebuild_files.h"
 
+#include "io/entries.h"
+#include "io/entry_info.h"
+#include "io/path_text.h"
 #include "rebuild/rebuild.h"
 
 namespace tarvik {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
 
 namespace tarvik {
 

@@ -9,6 +9,9 @@
 #include "core/printable_text.h"
 #include "format/master_file.h"
 #include "format/table_reader.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
+#include "io/file.h"
 
 namespace tarvik {
 namespace {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/kept_files.h"
+#include "io/sequential_reader.h"
 #include "rebuild/rebuild_state.h"
 #include "tree/tree_forms.h"
 #include "tree/tree_index.h"

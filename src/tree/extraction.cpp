@@ -7,6 +7,8 @@
 #include "format/master_path.h"
 #include "format/messages.h"
 #include "format/table_reader.h"
+#include "io/folder.h"
+#include "io/path_text.h"
 #include "tree/parallel_extraction.h"
 
 namespace tarvik {

@@ -10,8 +10,11 @@
 
 #include "core/ui.h"
 #include "format/table_state.h"
+#include "io/copier.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/kept_files.h"
+#include "io/sequential_reader.h"
 #include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 #include "tree/tree_writer.h"

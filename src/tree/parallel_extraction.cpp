@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/workers.h"
+#include "io/file.h"
+#include "io/folder.h"
 #include "io/turns.h"
 
 namespace tarvik {

@@ -16,6 +16,7 @@
 #include "core/ui.h"
 #include "format/table_reader.h"
 #include "io/error.h"
+#include "io/sequential_reader.h"
 #include "tree/extraction.h"
 
 namespace tarvik {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/workers.h"
+#include "io/entries.h"
 
 namespace tarvik {
 namespace {

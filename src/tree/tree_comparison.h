@@ -12,8 +12,10 @@
 
 #include "format/data_window.h"
 #include "format/master_file.h"
+#include "io/entry_info.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/folder.h"
 #include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 

@@ -4,6 +4,9 @@
 
 #include "core/name_listing.h"
 #include "core/text_fields.h"
+#include "io/file.h"
+#include "io/folder.h"
+#include "io/kept_files.h"
 #include "tree/tree_writer.h"
 
 namespace tarvik {

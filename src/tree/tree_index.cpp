@@ -1,6 +1,6 @@
 #include "tree/tree_index.h"
 
-#include "io/file_io.h"
+#include "io/entries.h"
 
 namespace tarvik {
 

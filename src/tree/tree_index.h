@@ -13,8 +13,11 @@
 #include <unordered_map>
 
 #include "core/name_listing.h"
+#include "io/entry_info.h"
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/folder.h"
+#include "io/folder_lock.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/text_fields.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
 #include "io/path_separator.h"
+#include "io/process.h"
 
 namespace tarvik {
 namespace {

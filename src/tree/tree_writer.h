@@ -39,7 +39,9 @@
 #include <vector>
 
 #include "io/error.h"
-#include "io/file_io.h"
+#include "io/file.h"
+#include "io/folder.h"
+#include "io/kept_files.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {

@@ -9,7 +9,7 @@
 #include "attributes/description.h"
 #include "core/workers.h"
 #include "format/master_path.h"
-#include "io/file_io.h"
+#include "io/path_text.h"
 #include "window/layout.h"
 
 namespace tarvik::window {

@@ -10,7 +10,8 @@
 
 #include "commands/mod_manifest.h"
 #include "commands/rebuild_command.h"
-#include "io/file_io.h"
+#include "io/copier.h"
+#include "io/path_text.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"
 

@@ -6,7 +6,8 @@
 #include <sys/mount.h>
 #endif
 
-#include "io/file_io.h"
+#include "io/entries.h"
+#include "io/path_text.h"
 #include "support/fixtures.h"
 
 namespace tarvik {

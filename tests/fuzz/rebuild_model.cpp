@@ -1,6 +1,7 @@
 #include "fuzz/rebuild_model.h"
 
 #include "format/master_file.h"
+#include "io/path_text.h"
 #include "rebuild/table_rewrite.h"
 #include "tree/tree_index.h"
 

@@ -1,5 +1,3 @@
-#include "io/file_io.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +6,13 @@
 #include <optional>
 #include <thread>
 
+#include "io/copier.h"
+#include "io/entries.h"
 #include "io/fault_injection.h"
+#include "io/file.h"
+#include "io/folder.h"
+#include "io/path_text.h"
+#include "io/sequential_reader.h"
 #include "support/fixtures.h"
 
 namespace tarvik {

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "format/master_file.h"
+#include "io/copier.h"
+#include "io/file.h"
+#include "io/path_text.h"
 #include "rebuild/tree_fixture.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 
+#include "io/copier.h"
 #include "rebuild/rebuild_fixture.h"
 
 namespace tarvik {

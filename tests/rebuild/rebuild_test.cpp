@@ -6,6 +6,7 @@
 
 #include "commands/extract_command.h"
 #include "format/master_file.h"
+#include "io/copier.h"
 #include "rebuild/rebuild_fixture.h"
 #include "tree/extraction.h"
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "format/master_file.h"
+#include "io/file.h"
+#include "io/sequential_reader.h"
 #include "rebuild/tree_fixture.h"
 #include "support/fixtures.h"
 

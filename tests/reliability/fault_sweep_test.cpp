@@ -8,7 +8,7 @@
 
 #include "fuzz/seed_corpus.h"
 #include "io/fault_injection.h"
-#include "io/file_io.h"
+#include "io/path_text.h"
 #include "reliability/sweep_support.h"
 
 namespace tarvik::testing {

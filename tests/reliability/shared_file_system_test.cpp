@@ -28,6 +28,7 @@
 #include "commands/extract_command.h"
 #include "commands/rebuild_command.h"
 #include "io/fault_injection.h"
+#include "io/path_text.h"
 #include "reliability/allocation_limit.h"
 #include "reliability/sweep_support.h"
 #include "support/child_process.h"

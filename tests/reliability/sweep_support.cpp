@@ -3,8 +3,9 @@
 #include "format/master_path.h"
 #include "format/messages.h"
 #include "fuzz/seed_corpus.h"
+#include "io/copier.h"
 #include "io/fault_injection.h"
-#include "io/file_io.h"
+#include "io/path_text.h"
 
 namespace tarvik::testing {
 

@@ -12,6 +12,7 @@
 
 #include "commands/extract_command.h"
 #include "format/master_path.h"
+#include "io/copier.h"
 #include "io/fault_injection.h"
 #include "support/fixtures.h"
 #include "support/recording_ui.h"

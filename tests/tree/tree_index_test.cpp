@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "io/entries.h"
+#include "io/entry_info.h"
 #include "io/fault_injection.h"
 #include "support/fixtures.h"
 

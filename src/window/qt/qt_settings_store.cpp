@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "core/printable_text.h"
-#include "io/file_io.h"
+#include "io/entries.h"
+#include "io/entry_info.h"
 #include "window/qt/qt_text.h"
 
 namespace tarvik {

@@ -1,8 +1,12 @@
 #pragma once
-// What the file layers of every platform share.
+// The failures that the file layer gives alike on every platform: its fixed texts, an injected
+// fault, a file that ends early, a kept file.
 
+#include <string>
+
+#include "io/error.h"
 #include "io/fault_injection.h"
-#include "io/file_io.h"
+#include "io/path_text.h"
 
 namespace tarvik {
 
