@@ -177,13 +177,18 @@ DecodedPicture Decode(std::span<const std::uint8_t> bytes, bool pixels) {
   picture.fault = DecodeRuns(data, lines.size(), lines.data());
   if (picture.fault != PictureFault::kNone) return picture;
 
+  std::copy(bytes.end() - kPaletteSize, bytes.end(), picture.palette.begin());
+  // Lines without padding are the pixels as they stand.
+  if (header->bytes_per_line == header->width) {
+    picture.pixels = std::move(lines);
+    return picture;
+  }
   picture.pixels.resize(std::size_t{header->width} * header->height);
   for (std::size_t line = 0; line < header->height; ++line) {
     std::copy_n(lines.begin() + static_cast<std::ptrdiff_t>(line * header->bytes_per_line),
                 header->width,
                 picture.pixels.begin() + static_cast<std::ptrdiff_t>(line * header->width));
   }
-  std::copy(bytes.end() - kPaletteSize, bytes.end(), picture.palette.begin());
   return picture;
 }
 
