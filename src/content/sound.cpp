@@ -16,6 +16,8 @@ constexpr int kBitRateShift = 12;
 constexpr int kSamplingRateShift = 10;
 constexpr int kPaddingShift = 9;
 constexpr int kChannelModeShift = 6;
+constexpr int kCopyrightShift = 3;
+constexpr int kOriginalShift = 2;
 
 constexpr std::uint32_t kVersionMpeg25 = 0, kVersionReserved = 1, kVersionMpeg2 = 2;
 constexpr std::uint32_t kLayerReserved = 0;
@@ -127,6 +129,8 @@ std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes)
   header.padding = (word >> kPaddingShift & 1) != 0;
   header.channel_mode = static_cast<ChannelMode>(word >> kChannelModeShift & 3);
   header.length = FrameLength(header);
+  header.copyright = (word >> kCopyrightShift & 1) != 0;
+  header.original = (word >> kOriginalShift & 1) != 0;
   return header;
 }
 

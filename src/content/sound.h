@@ -2,8 +2,9 @@
 // The game's sounds: bare MPEG audio frames, one behind the other, no tag. Each frame begins
 // with a four-byte header: 11 bits of sync, the version (MPEG-1, MPEG-2, or MPEG-2.5 of the
 // low sampling rates), the layer, a CRC bit, the bit rate's index, the sampling rate's index,
-// the padding bit, a private bit, the channel mode and six bits of no concern here. The frame's
-// length follows from layer, bit rate, sampling rate and padding.
+// the padding bit, a private bit, the channel mode, two bits of the joint stereo's mode, the
+// copyright and original flags and two bits of emphasis. The frame's length follows from
+// layer, bit rate, sampling rate and padding.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ struct FrameHeader {
   bool padding = false;   // one slot more
   ChannelMode channel_mode = ChannelMode::kStereo;
   std::size_t length = 0;  // bytes, the header included
+  bool copyright = false;  // two flags a player shows and an encoder copies
+  bool original = false;
 };
 
 // The header of a frame at the start of `bytes`; none when no valid one stands there (no sync,

@@ -26,7 +26,7 @@ deb="$work/out/tarvik_${version}_$(dpkg --print-architecture).deb"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvik ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libqt6widgets6 libstdc++6 libc6; do
+for library in libqt6widgets6 libmpg123-0 libmp3lame0 libstdc++6 libc6; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 # The faces the window is laid out with and bash's completion come along where apt installs
