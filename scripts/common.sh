@@ -3,11 +3,11 @@
 
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build needs (every preset builds with Ninja; the Linux build converts
-# sounds with libmpg123 and libmp3lame), and the faces the window stands in for the ones it
-# names (TARVIK_FONT_PACKAGES in CMakeLists.txt).
-TARVIK_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev libmpg123-dev libmp3lame-dev
-  fonts-liberation fonts-dejavu-core)
+# Debian packages the build needs (every preset builds with Ninja; stb's headers read and write
+# the PNG pictures, the Linux build converts sounds with libmpg123 and libmp3lame), and the
+# faces the window stands in for the ones it names (TARVIK_FONT_PACKAGES in CMakeLists.txt).
+TARVIK_PACKAGES=(g++ cmake ninja-build libgtest-dev libstb-dev qt6-base-dev libmpg123-dev
+  libmp3lame-dev fonts-liberation fonts-dejavu-core)
 # What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev) and file,
 # which CPack's Debian generator asks about every file it packs; the check of the desktop
 # entry (desktop-file-utils) and of the package (lintian), groff for the manual page and
@@ -26,8 +26,10 @@ TARVIK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 openbox)
 
 # What the Windows packages need besides (scripts/package-windows): the cross compiler,
 # GoogleTest's sources (which the configuration of the Windows tests looks for, though the
-# packages build none), groff for the manual as text and NSIS for the setup.
-TARVIK_WINDOWS_PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix googletest groff-base nsis)
+# packages build none), stb's headers (the Windows build takes Debian's), groff for the manual
+# as text and NSIS for the setup.
+TARVIK_WINDOWS_PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix googletest libstb-dev groff-base
+  nsis)
 
 # Stops the script at the first command that fails and says which one failed, where, and
 # with which exit status, as "scripts/test: line 12: cmake --build build failed (exit 2)".

@@ -32,6 +32,7 @@
 #include "commands/rebuild_command.h"
 #include "commands/tree_status.h"
 #include "commands/verify.h"
+#include "content/tree_form.h"
 #include "core/printable_text.h"
 #include "core/workers.h"
 #include "format/messages.h"
@@ -52,6 +53,7 @@ constexpr std::string_view kExtractName = "extract";
 constexpr std::string_view kForceName = "force";
 constexpr std::string_view kToOutputName = "to-stdout";
 constexpr std::string_view kStrictName = "strict";
+constexpr std::string_view kPicturesName = "pictures";
 
 // Options that do something only beside another: given without it, each is a usage error, as
 // an option the command does not take at all.
@@ -62,8 +64,9 @@ struct OptionNeed {
 constexpr OptionNeed kOptionNeeds[] = {{"no-backup", "update"}, {kForceName, kPartialName}};
 // Options that have no effect beside another (or contradict it).
 constexpr std::pair<std::string_view, std::string_view> kOptionsExcluded[] = {
-    {"quiet", "verbose"},    {kToOutputName, "tree"},  {kToOutputName, "overwrite"},
-    {kToOutputName, "jobs"}, {kToOutputName, "quiet"}, {kToOutputName, "verbose"},
+    {"quiet", "verbose"},           {kToOutputName, "tree"},  {kToOutputName, "overwrite"},
+    {kToOutputName, "jobs"},        {kToOutputName, "quiet"}, {kToOutputName, "verbose"},
+    {kToOutputName, kPicturesName},
 };
 
 // Options that more than one command takes.
@@ -93,6 +96,31 @@ std::optional<int> JobsValue(std::string_view text) {
 int JobsOf(const Arguments& arguments) {
   auto given = arguments.Value(kJobsOption.long_name);
   return given ? JobsValue(*given).value_or(1) : DefaultJobs();
+}
+
+// The forms the extraction writes records in: each option of a form's kind (--pictures=png)
+// names one.
+std::vector<const TreeFormRow*> FormsOf(const Arguments& arguments) {
+  std::vector<const TreeFormRow*> forms;
+  for (const TreeFormRow& row : TreeForms()) {
+    if (arguments.Value(row.kind) == row.name) forms.push_back(&row);
+  }
+  return forms;
+}
+
+// What is wrong with the value of an option of a form's kind, if anything.
+std::optional<std::string> FormProblem(const Arguments& arguments) {
+  for (const TreeFormRow& row : TreeForms()) {
+    auto given = arguments.Value(row.kind);
+    if (!given || FindTreeForm(row.kind, *given) != nullptr) continue;
+    std::string names;
+    for (const TreeFormRow& other : TreeForms()) {
+      if (other.kind != row.kind) continue;
+      names += (names.empty() ? "" : ", ") + std::string(other.name);
+    }
+    return "--" + std::string(row.kind) + " takes " + names + ", got " + *given;
+  }
+  return std::nullopt;
 }
 
 int UsageError(const CommandLineContext& context, std::string_view command,
@@ -320,6 +348,7 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
   options.changed_files =
       arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
   options.jobs = JobsOf(arguments);
+  options.forms = FormsOf(arguments);
   TreeFilesInTheWay in_the_way;
   Status outcome = ExtractCommand(ui, options, std::nullopt, &in_the_way).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
@@ -560,7 +589,7 @@ std::optional<std::string> ProblemWith(const CommandRow& command, const Argument
     return "--jobs takes a whole number from 1 to " + std::to_string(kMostJobs) + ", got " +
            std::string(*jobs);
   }
-  return std::nullopt;
+  return FormProblem(arguments);
 }
 
 int RunCommand(const CommandRow& command, const std::vector<std::string>& args,
@@ -638,9 +667,12 @@ const std::vector<CommandRow>& Commands() {
        "is. When a tree file differs (you changed it), nothing is written and the files\n"
        "are named, unless --overwrite is given. Ends with the path of the tree on\n"
        "stderr. With -O the files' bytes go to stdout, in table order, and no tree is\n"
-       "used.\n",
+       "used. With --pictures=png every picture is written as an indexed PNG in its own\n"
+       "palette (B1.PNG for PCX/B1.PCX, noted in tarvik-forms.txt), which create turns\n"
+       "back into the game's PCX.\n",
        {kTreeOption,
         {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
+        {kPicturesName, 0, "png", "write the pictures as PNG files instead of PCX"},
         {kToOutputName, 'O', "", "write the files' bytes to stdout instead, nothing into a tree"},
         kJobsOption,
         kQuietOption,

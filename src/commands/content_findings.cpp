@@ -4,9 +4,11 @@
 #include <system_error>
 
 #include "content/content_check.h"
+#include "content/tree_form.h"
 #include "core/printable_text.h"
 #include "format/data_window.h"
 #include "format/table_reader.h"
+#include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {
@@ -63,6 +65,14 @@ Result<std::vector<std::string>> CheckChangedContents(File& master,
     TARVIK_TRY(master.ReadExactAt(winner.offset, original));
     if (!MayBeCheckedForm(original.front())) continue;
     TARVIK_ASSIGN(edited, ReadTreeFile(file));
+    if (file.form != nullptr) {
+      // A file in a form is checked as what it gives the record once turned back.
+      FormConversion conversion = file.form->from_tree(
+          PrintableText(TreePathInForm(winner, file.form_name)), edited, original);
+      if (!conversion.refusal.empty()) findings.push_back(std::move(conversion.refusal));
+      for (std::string& finding : conversion.findings) findings.push_back(std::move(finding));
+      continue;
+    }
     for (std::string& finding : CheckContent(PrintableText(TreePathOf(winner)), original, edited)) {
       findings.push_back(std::move(finding));
     }

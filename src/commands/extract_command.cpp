@@ -5,6 +5,7 @@
 
 #include "attributes/support_check.h"
 #include "commands/command_end.h"
+#include "content/content_check.h"
 #include "core/printable_text.h"
 #include "core/program_directory.h"
 #include "format/master_path.h"
@@ -14,6 +15,7 @@
 #include "io/file_io.h"
 #include "tree/extraction.h"
 #include "tree/tree_comparison.h"
+#include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {
@@ -71,12 +73,131 @@ struct RecordChoice {
 
 // A tree file that differs from its record's entry; one of 0 bytes is noted apart, since an
 // empty file differs only from an entry that holds bytes.
-void NoteChanged(const TableRecord& record, const EntryComparison& comparison,
+void NoteChanged(const TableRecord& record, const TreeFileOfRecords& file,
                  TreeFilesInTheWay& in_the_way) {
-  in_the_way.changed.push_back(TreeName(record));
+  const EntryComparison& comparison = file.comparison;
+  in_the_way.changed.push_back(file.form != nullptr
+                                   ? PrintableText(TreePathInForm(record, file.form_name))
+                                   : TreeName(record));
   if (comparison.tree_length != 0) return;
   in_the_way.empty.push_back(in_the_way.changed.back());
   in_the_way.empty_patterns.push_back(LiteralPattern(TreePathOf(record)));
+}
+
+// By record: the form each chosen record is written in, where one of `forms` holds it (its
+// bytes decide), and as `note` holds it for every other record.
+Result<std::vector<HeldForm>> FormsToWrite(File& master, std::uint64_t master_length,
+                                           const std::vector<TableRecord>& records,
+                                           const ExtractionPlan& plan,
+                                           const std::vector<const TreeFormRow*>& forms,
+                                           const TreeFormsNote& note) {
+  std::vector<HeldForm> to_write = HeldFormsOf(records, note);
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    if (plan.Selects(index)) to_write[index] = {};
+  }
+  for (const TreeFormRow* form : forms) {
+    std::vector<std::string> names = NamesInForm(records, *form);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+      const TableRecord& record = records[index];
+      if (!plan.Selects(index) || names[index].empty() || record.size == 0 ||
+          record.size > kLargestCheckedRecord || to_write[index].form != nullptr ||
+          !CheckExtractable(record, master_length)) {
+        continue;
+      }
+      bytes.resize(1);
+      TARVIK_TRY(master.ReadExactAt(record.offset, bytes));
+      if (!form->may_hold(bytes[0])) continue;
+      bytes.resize(record.size);
+      TARVIK_TRY(master.ReadExactAt(record.offset, bytes));
+      if (form->holds(bytes)) to_write[index] = {form, std::move(names[index])};
+    }
+  }
+  return to_write;
+}
+
+// The note of forms once the chosen records are written in `to_write`; none where it stays.
+std::optional<TreeFormsNote> NoteAfter(const std::vector<TableRecord>& records,
+                                       const ExtractionPlan& plan,
+                                       const std::vector<HeldForm>& to_write, TreeFormsNote note) {
+  std::string before = note.empty() ? std::string() : note.Text();
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    if (!plan.Selects(index)) continue;
+    std::string path = TreePathOf(records[index]);
+    if (to_write[index].form != nullptr) {
+      note.Set(path, to_write[index]);
+    } else {
+      note.Erase(path);
+    }
+  }
+  std::string after = note.empty() ? std::string() : note.Text();
+  if (after == before) return std::nullopt;
+  return note;
+}
+
+// By record: the chosen record's file in the form it is not written in now, where the tree may
+// hold one: under its own name when it is written in a form, as the note holds it when it is
+// written as its bytes. `in_place` where that is the very name written.
+struct OtherForms {
+  std::vector<HeldForm> forms;
+  std::vector<bool> chosen;
+  std::vector<bool> in_place;
+};
+
+OtherForms OtherFormsOf(const std::vector<TableRecord>& records, const ExtractionPlan& plan,
+                        const std::vector<HeldForm>& noted) {
+  OtherForms other{std::vector<HeldForm>(records.size()), std::vector<bool>(records.size()),
+                   std::vector<bool>(records.size())};
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    if (!plan.Selects(index)) continue;
+    const HeldForm* now = plan.FormOf(index);
+    const std::string& written_name = now != nullptr ? now->name : records[index].name;
+    if (now == nullptr && noted[index].form == nullptr) continue;
+    if (now == nullptr) other.forms[index] = noted[index];
+    const std::string& other_name = now != nullptr ? records[index].name : other.forms[index].name;
+    other.chosen[index] = true;
+    other.in_place[index] = EqualIgnoringCase(written_name, other_name);
+  }
+  return other;
+}
+
+// The chosen records' files in the forms they are not written in now: each that stands beside
+// the file written is removed once the extraction is done, and is in the way where it does not
+// show its record. By record: whether the very file written shows the record in its other form,
+// and so is no edit to keep.
+Result<std::vector<bool>> NoteOtherForms(File& master, std::uint64_t master_length,
+                                         const std::vector<TableRecord>& records,
+                                         const std::vector<HeldForm>& noted, TreeIndex& tree,
+                                         int jobs, Preparation& preparation) {
+  OtherForms other = OtherFormsOf(records, preparation.plan, noted);
+  std::vector<bool> shown_in_place(records.size(), false);
+  if (std::find(other.chosen.begin(), other.chosen.end(), true) == other.chosen.end()) {
+    return shown_in_place;
+  }
+  TARVIK_ASSIGN(comparison, CompareTree(master, master_length, records, other.chosen, tree, jobs,
+                                        &other.forms));
+  for (const TreeFileOfRecords& file : comparison.files) {
+    std::size_t index = file.winner();
+    const TableRecord& record = records[index];
+    if (other.in_place[index]) {
+      shown_in_place[index] = file.comparison.state == TreeFileState::kEqual;
+      continue;
+    }
+    switch (file.comparison.state) {
+      case TreeFileState::kChanged:
+        NoteChanged(record, file, preparation.in_the_way);
+        [[fallthrough]];
+      case TreeFileState::kEqual:
+        preparation.plan.left_over.emplace_back(
+            FiletypeOf(record.name).value_or(""),
+            file.form != nullptr ? file.form_name : record.name);
+        break;
+      case TreeFileState::kMissing:
+      case TreeFileState::kNotAFile:
+        break;
+    }
+  }
+  return shown_in_place;
 }
 
 // Reads the table and holds the tree against it. A file that is no master data file, or
@@ -84,7 +205,8 @@ void NoteChanged(const TableRecord& record, const EntryComparison& comparison,
 // says why. Only a failure to read a file is a failure here. `jobs` threads compare the tree's
 // files.
 Result<Preparation> Prepare(File& master, const std::string& master_path, const fs::path& tree_root,
-                            const RecordChoice& choice, int jobs) {
+                            const RecordChoice& choice, int jobs,
+                            const std::vector<const TreeFormRow*>& forms) {
   Preparation preparation;
   TARVIK_ASSIGN(available, ReadAvailableTable(master));
   // A file without a master's header fails here, before the tree folder is made for it.
@@ -100,14 +222,33 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
 
   // A tree that is not there yet holds nothing to compare.
   TARVIK_ASSIGN(root, StatEntry(tree_root));
-  if (root.kind == EntryKind::kMissing) return preparation;
-  TreeIndex& tree = *(preparation.tree = std::make_unique<TreeIndex>(tree_root));
-  // The tree is the extraction's alone from the comparison on, so that what it found stays so.
-  TARVIK_TRY(tree.LockForWriting());
-  TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected, tree));
-  if (!any_found) return preparation;
+  TreeFormsNote note;
+  std::unique_ptr<TreeIndex> held_tree;
+  if (root.kind != EntryKind::kMissing) {
+    held_tree = std::make_unique<TreeIndex>(tree_root);
+    // The tree is the extraction's alone from the comparison on, so that what it found stays so.
+    TARVIK_TRY(held_tree->LockForWriting());
+    TARVIK_ASSIGN(read_note, ReadTreeFormsNote(*held_tree));
+    note = std::move(read_note);
+  }
+  std::vector<HeldForm> noted = HeldFormsOf(records, note);
+  TARVIK_ASSIGN(to_write, FormsToWrite(master, available.file_length, records, preparation.plan,
+                                       forms, note));
+  preparation.plan.forms_note = NoteAfter(records, preparation.plan, to_write, std::move(note));
+  preparation.plan.forms = to_write;
+  if (!held_tree) return preparation;
+  TreeIndex& tree = *(preparation.tree = std::move(held_tree));
+  bool any_form = preparation.plan.forms_note ||
+                  std::any_of(to_write.begin(), to_write.end(),
+                              [](const HeldForm& held) { return held.form != nullptr; });
+  if (!any_form) {
+    TARVIK_ASSIGN(any_found, ListingsFindAnyRecordFile(records, preparation.plan.selected, tree));
+    if (!any_found) return preparation;
+  }
+  TARVIK_ASSIGN(shown_in_place, NoteOtherForms(master, available.file_length, records, noted, tree,
+                                               jobs, preparation));
   TARVIK_ASSIGN(comparison, CompareTree(master, available.file_length, records,
-                                        preparation.plan.selected, tree, jobs));
+                                        preparation.plan.selected, tree, jobs, &to_write));
   preparation.plan.unchanged_tree_files.resize(records.size());
   for (TreeFileOfRecords& file : comparison.files) {
     switch (file.comparison.state) {
@@ -117,7 +258,9 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
         }
         break;
       case TreeFileState::kChanged:
-        NoteChanged(records[file.winner()], file.comparison, preparation.in_the_way);
+        if (!shown_in_place[file.winner()]) {
+          NoteChanged(records[file.winner()], file, preparation.in_the_way);
+        }
         break;
       case TreeFileState::kMissing:
       case TreeFileState::kNotAFile:
@@ -160,7 +303,8 @@ namespace {
 Result<ExtractEnd> ExtractFromOpenMaster(Ui& ui, File& master, const ExtractOptions& options,
                                          const RecordChoice& choice,
                                          TreeFilesInTheWay* in_the_way) {
-  auto prepared = Prepare(master, options.master_path, options.tree, choice, options.jobs);
+  auto prepared =
+      Prepare(master, options.master_path, options.tree, choice, options.jobs, options.forms);
   if (!prepared) {
     // A failed outcome ends failed.
     return EndCommand(ui, prepared.status(), kMessageDataFilesExtracted).error();

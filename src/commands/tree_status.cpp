@@ -12,6 +12,7 @@
 #include "io/file_io.h"
 #include "io/path_separator.h"
 #include "tree/tree_comparison.h"
+#include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {
@@ -140,7 +141,10 @@ Result<TreeStatus> CompareTreeWithMaster(const fs::path& master_path, const fs::
       continue;
     }
     const TableRecord& winner = records[file.winner()];
-    TreeDifference difference{TreeDifference::Kind::kChanged, TreeNameOf(winner)};
+    TreeDifference difference{TreeDifference::Kind::kChanged,
+                              file.form != nullptr
+                                  ? PrintableText(TreePathInForm(winner, file.form_name))
+                                  : TreeNameOf(winner)};
     difference.sharing_records = SharingRecords(file);
     switch (file.comparison.state) {
       case TreeFileState::kEqual:

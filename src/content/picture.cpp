@@ -39,7 +39,88 @@ PictureFault DecodeRuns(std::span<const std::uint8_t> data, std::span<std::uint8
   return at == data.size() ? PictureFault::kNone : PictureFault::kPixelsOverrun;
 }
 
+void PutLittleEndian16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
+}
+
+constexpr std::uint16_t kDefaultDpi = 72;
+
+// The header of a picture of `width` × `height` pixels in lines of `bytes_per_line`: the fields
+// of `original` where it is a header, the window moved to its origin when it is of this size.
+std::vector<std::uint8_t> EncodeHeader(std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t bytes_per_line,
+                                       std::span<const std::uint8_t> original) {
+  std::vector<std::uint8_t> header(kPcxHeaderSize, 0);
+  std::uint32_t x_min = 0;
+  std::uint32_t y_min = 0;
+  std::optional<PcxHeader> old = ReadPcxHeader(original);
+  if (old) {
+    std::copy_n(original.begin(), kPcxHeaderSize, header.begin());
+    if (old->width == width && old->height == height) {
+      x_min = LittleEndian16(original, kPcxXMinOffset);
+      y_min = LittleEndian16(original, kPcxYMinOffset);
+    }
+  } else {
+    PutLittleEndian16(header, kPcxDpiOffset, kDefaultDpi);
+    PutLittleEndian16(header, kPcxDpiOffset + 2, kDefaultDpi);
+    header[kPcxPaletteInfoOffset] = 1;
+  }
+  header[0] = kPcxManufacturer;
+  header[kPcxVersionOffset] = kPcxVersion30;
+  header[kPcxEncodingOffset] = kPcxRunLength;
+  header[kPcxBitsPerPixelOffset] = 8;
+  PutLittleEndian16(header, kPcxXMinOffset, x_min);
+  PutLittleEndian16(header, kPcxYMinOffset, y_min);
+  PutLittleEndian16(header, kPcxXMaxOffset, x_min + width - 1);
+  PutLittleEndian16(header, kPcxYMaxOffset, y_min + height - 1);
+  header[kPcxPlanesOffset] = 1;
+  PutLittleEndian16(header, kPcxBytesPerLineOffset, bytes_per_line);
+  return header;
+}
+
+// The length of each line: the original's where it holds the width, else the width made even,
+// as PCX lines are.
+std::uint32_t LineLength(std::uint32_t width, std::span<const std::uint8_t> original) {
+  std::optional<PcxHeader> old = ReadPcxHeader(original);
+  if (old && old->width == width && old->bytes_per_line >= width) return old->bytes_per_line;
+  return width + (width & 1);
+}
+
+// One line as PCX encodes it: runs of equal bytes as a count byte and the byte, a single byte
+// that cannot be taken for a count as it is.
+void EncodeLine(std::span<const std::uint8_t> line, std::vector<std::uint8_t>& out) {
+  for (std::size_t at = 0; at < line.size();) {
+    std::size_t run = 1;
+    while (at + run < line.size() && run < kPcxLongestRun && line[at + run] == line[at]) ++run;
+    if (run > 1 || (line[at] & kPcxRunMarker) == kPcxRunMarker) {
+      out.push_back(static_cast<std::uint8_t>(kPcxRunMarker | run));
+    }
+    out.push_back(line[at]);
+    at += run;
+  }
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> EncodePcx(const DecodedPicture& picture,
+                                    std::span<const std::uint8_t> original_header) {
+  std::uint32_t width = picture.header.width;
+  std::uint32_t height = picture.header.height;
+  std::uint32_t bytes_per_line = LineLength(width, original_header);
+  std::vector<std::uint8_t> out = EncodeHeader(width, height, bytes_per_line, original_header);
+  out.reserve(kPcxHeaderSize + picture.pixels.size() + picture.pixels.size() / 2 +
+              kPaletteTrailerSize);
+  std::vector<std::uint8_t> line(bytes_per_line, 0);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * width), width,
+                line.begin());
+    EncodeLine(line, out);
+  }
+  out.push_back(kPaletteMarker);
+  out.insert(out.end(), picture.palette.begin(), picture.palette.end());
+  return out;
+}
 
 std::optional<PcxHeader> ReadPcxHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kPcxHeaderSize || bytes[0] != kPcxManufacturer) return std::nullopt;

@@ -22,13 +22,19 @@ inline constexpr std::size_t kPcxXMinOffset = 4;  // four little-endian 16-bit v
 inline constexpr std::size_t kPcxYMinOffset = 6;  // window of the picture, its last pixel
 inline constexpr std::size_t kPcxXMaxOffset = 8;  // included
 inline constexpr std::size_t kPcxYMaxOffset = 10;
+inline constexpr std::size_t kPcxDpiOffset = 12;  // horizontal and vertical, 16 bits each
 inline constexpr std::size_t kPcxPlanesOffset = 65;
 inline constexpr std::size_t kPcxBytesPerLineOffset = 66;  // little-endian 16 bits
+inline constexpr std::size_t kPcxPaletteInfoOffset = 68;   // 1: the palette holds colours
 
 inline constexpr std::uint8_t kPcxVersion30 = 5;     // "3.0": may carry a 256-colour palette
 inline constexpr std::uint8_t kPcxRunLength = 1;     // the only encoding PCX defines
 inline constexpr std::uint8_t kPcxRunMarker = 0xC0;  // the two high bits mark a run's count
 inline constexpr std::uint8_t kPcxRunCountMask = 0x3F;
+// The longest run one count byte gives.
+inline constexpr std::size_t kPcxLongestRun = kPcxRunCountMask;
+// The largest window a header holds: its last pixel's coordinates are 16 bits.
+inline constexpr std::uint32_t kPcxLargestSide = 0x10000;
 
 inline constexpr std::uint8_t kPaletteMarker = 0x0C;
 inline constexpr std::size_t kPaletteSize = 768;
@@ -75,5 +81,14 @@ std::optional<PcxHeader> ReadPcxHeader(std::span<const std::uint8_t> bytes);
 // Decodes a PCX file of the game's form: version 3.0, RLE, 8 bits in one plane, runs that give
 // exactly height lines of bytes_per_line bytes and end where the palette's marker stands.
 DecodedPicture DecodePcx(std::span<const std::uint8_t> bytes);
+
+// A PCX file of the game's form holding `picture`'s pixels (width × height palette indices, line
+// by line) and palette: version 3.0, RLE, 8 bits in one plane, each line encoded by itself and
+// padded with zeros to an even length, the palette behind the marker. The header's other fields
+// (resolution, the 16-colour palette, screen size, the window's origin and the line length when
+// they still fit the picture's size) come from `original_header`, the first 128 bytes of the
+// picture it replaces, where given. The picture's width and height are at most kPcxLargestSide.
+std::vector<std::uint8_t> EncodePcx(const DecodedPicture& picture,
+                                    std::span<const std::uint8_t> original_header = {});
 
 }  // namespace tarvik

@@ -182,6 +182,9 @@ class File {
   // Reads exactly buffer.size() bytes at `offset`; the end of the file is a failure.
   Status ReadExactAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
   Status WriteAll(std::span<const std::uint8_t> bytes);
+  // Writes every byte at `offset`, leaving the current position alone, so that several threads
+  // may write their own parts of one file at once.
+  Status WriteAllAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   Result<std::uint64_t> Length();
   // The length the file had when it was opened, known without asking the system again.
   std::uint64_t LengthWhenOpened() const { return length_when_opened_; }

@@ -177,6 +177,11 @@ Status File::WriteAll(std::span<const std::uint8_t> bytes) {
   return WriteEveryByte(bytes);
 }
 
+Status File::WriteAllAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  TARVIK_TRY(PassFaultPoint(FileOp::kWrite, path_));
+  return WriteEveryByteAt(offset, bytes);
+}
+
 Result<std::size_t> File::ReadSomeAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   TARVIK_TRY(PassFaultPoint(FileOp::kRead, path_));
   return ReadOnceAt(offset, buffer);

@@ -132,9 +132,14 @@ Status AppendKeptRun(InsertionNews& news, std::span<RecordToAppend> run, AppendC
   return {};
 }
 
-// Appends one record: its tree file, or its own bytes of the master data file.
+// Appends one record: its tree file, its bytes made from its tree file in another form, or its
+// own bytes of the master data file.
 Status AppendRecord(Ui& ui, RebuildState& state, RecordToAppend& record, AppendCopy& copy,
                     FileProgress file_progress) {
+  if (record.in_form) {
+    TARVIK_TRY(copy.tree_copier.Flush());
+    return copy.files.new_datafile.WriteAll(*record.in_form);
+  }
   if (record.kept_at) {
     TARVIK_TRY(copy.tree_copier.Flush());
     return AppendWithProgress(ui, state, {copy.files.master, *record.kept_at},
@@ -327,8 +332,9 @@ void CopyChunk(SharedAppend& shared, Chunk& chunk, WorkerCopiers& copiers) {
     if (run.empty()) run = records.subspan(index, 1);
     RecordToAppend& first = run.front();
     InsertionTarget target{first.tree_file, shared.files.new_datafile, copiers.tree};
-    Status copied = first.kept_at ? CopyKeptRunTo(run, at, shared.files, copiers.master)
-                                  : InsertFileAt(target, first.size, at);
+    Status copied = first.kept_at   ? CopyKeptRunTo(run, at, shared.files, copiers.master)
+                    : first.in_form ? shared.files.new_datafile.WriteAllAt(at, *first.in_form)
+                                    : InsertFileAt(target, first.size, at);
     if (!copied) {
       (void)copiers.tree.Flush();  // the records before it are whole in the new file
       return shared.Finish(chunk, ChunkState::kFailed, index, std::move(copied));

@@ -22,9 +22,10 @@ namespace {
 
 // The header copied as read, then the table pass: every record rewritten with the length of
 // its tree file (in a partial rebuild, of its own bytes in the master data file, which is
-// `master_length` bytes long, when its tree file is missing). `new_head` receives the bytes,
-// also those laid down before a failure.
-Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file,
+// `master_length` bytes long, when its tree file is missing); a record that the tree's note of
+// forms holds in another form takes the bytes made from its file in that form. `new_head`
+// receives the bytes, also those laid down before a failure.
+Status LayHeaderAndTable(Ui& ui, RebuildState& state, File& master, SequentialReader& old_file,
                          std::vector<std::uint8_t>& new_head, TreeIndex& tree,
                          std::vector<RecordToAppend>& to_append, KeptFiles& read_files,
                          std::vector<RecordOfEmptyFile>& empty_tree_files,
@@ -43,6 +44,8 @@ Status LayHeaderAndTable(Ui& ui, RebuildState& state, SequentialReader& old_file
   to_append.reserve(static_cast<std::size_t>(state.number_of_files));
   TableRewrite rewrite{old_file, new_head, tree, to_append, &read_files};
   if (options.partial) rewrite.partial_master_length = master_length;
+  rewrite.master = &master;
+  rewrite.master_length = master_length;
   if (!options.allow_empty) rewrite.empty_tree_files = &empty_tree_files;
   // Counted in an int: a 16-bit count would wrap after record 32767 and never end.
   for (int record = 1; record <= state.number_of_files; ++record) {
@@ -115,8 +118,9 @@ Status WriteNewDatafile(Ui& ui, RebuildState& state, RunningRebuild& run,
   TreeIndex tree(options.tree);
   std::vector<RecordToAppend> to_append;
   std::vector<RecordOfEmptyFile> empty_tree_files;
-  Status laid = LayHeaderAndTable(ui, state, old_reader, new_head, tree, to_append, run.kept,
-                                  empty_tree_files, options, run.master.LengthWhenOpened());
+  Status laid =
+      LayHeaderAndTable(ui, state, run.master, old_reader, new_head, tree, to_append, run.kept,
+                        empty_tree_files, options, run.master.LengthWhenOpened());
   // Empty tree files are refused only once the table pass found every file, and before the
   // new file is created: nothing is written or removed.
   if (laid) {

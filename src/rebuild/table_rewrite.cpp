@@ -66,6 +66,38 @@ Result<RecordSource> SourceOfRecord(TableRewrite& rewrite, const TreeIndex::Foun
   return RecordSource{length, std::nullopt};
 }
 
+// The record's bytes made from its tree file in the form the note holds it in; none where the
+// note holds it as its bytes or its file in the form is not there. A file the form cannot turn
+// back into the record fails the rebuild.
+Result<std::shared_ptr<const std::vector<std::uint8_t>>> BytesFromForm(TableRewrite& rewrite,
+                                                                       const TableRecord& old,
+                                                                       const RebuildState& state) {
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  if (rewrite.master == nullptr) return Bytes();
+  if (!rewrite.forms) {
+    TARVIK_ASSIGN(note, ReadTreeFormsNote(rewrite.tree));
+    rewrite.forms = std::move(note);
+  }
+  const HeldForm* held = rewrite.forms->Find(TreePathOf(old));
+  if (held == nullptr) return Bytes();
+  TARVIK_ASSIGN(found, rewrite.tree.FindExisting(state.file_type, held->name));
+  if (found.info.kind == EntryKind::kMissing) return Bytes();
+  TARVIK_ASSIGN(length, ExtractedFileLength(found));
+  TARVIK_TRY(CheckExtractable(old, rewrite.master_length));
+  TARVIK_ASSIGN(file, File::OpenForReadingText(found.path, found.folder));
+  if (rewrite.read_files) rewrite.read_files->Add(file.identity(), "the tree file of ", old.name);
+  std::vector<std::uint8_t> tree_bytes(static_cast<std::size_t>(length));
+  TARVIK_TRY(file.ReadExactAt(0, tree_bytes));
+  std::vector<std::uint8_t> record_bytes(old.size);
+  TARVIK_TRY(rewrite.master->ReadExactAt(old.offset, record_bytes));
+  FormConversion conversion = held->form->from_tree(PrintableText(TreePathInForm(old, held->name)),
+                                                    tree_bytes, record_bytes);
+  if (!conversion.refusal.empty()) {
+    return Error{"", conversion.refusal, ErrorKind::kFormat};
+  }
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(conversion.bytes));
+}
+
 Result<std::array<std::uint8_t, 4>> EncodeRecordValue(std::uint64_t value, const char* what,
                                                       const RebuildState& state) {
   auto bytes = EncodeTableValue(value);
@@ -143,6 +175,16 @@ Status RewriteTableRecord(TableRewrite& rewrite, RebuildState& state) {
   state.previous_offset = state.offset;
 
   TARVIK_TRY(CheckTreeName(state.file_name));
+  TARVIK_ASSIGN(in_form, BytesFromForm(rewrite, old, state));
+  if (in_form) {
+    state.size = in_form->size();
+    rewrite.to_append.push_back(
+        {state.file_name, state.file_type, {}, state.size, std::nullopt, std::move(in_form)});
+    TARVIK_ASSIGN(size, EncodeRecordValue(state.size, "size", state));
+    Append(rewrite.new_table, size);
+    state.previous_size = state.size;
+    return {};
+  }
   TARVIK_ASSIGN(found, FindTreeFile(rewrite, state));
   TARVIK_ASSIGN(source, SourceOfRecord(rewrite, found, old, state));
   if (rewrite.empty_tree_files && !source.kept_at && source.length == 0) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "io/error.h"
 #include "io/file_io.h"
 #include "rebuild/rebuild_state.h"
+#include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {
@@ -39,6 +41,8 @@ struct RecordToAppend {
   // Where the record's bytes lie in the master data file when it keeps them there (a partial
   // rebuild whose tree lacks its file); none when they come from its tree file.
   std::optional<std::uint64_t> kept_at = std::nullopt;
+  // The record's bytes made from its tree file held in another form, appended instead of it.
+  std::shared_ptr<const std::vector<std::uint8_t>> in_form = nullptr;
 };
 
 // A record whose tree file is empty: the file's place as text, the record's TYPE/NAME (control
@@ -67,6 +71,14 @@ struct TableRewrite {
   std::optional<std::uint64_t> partial_master_length = std::nullopt;
   // When given, receives every record whose tree file is empty, in table order.
   std::vector<RecordOfEmptyFile>* empty_tree_files = nullptr;
+  // The master data file that holds the records' own bytes, of `master_length` bytes: a record
+  // that the tree's note of forms holds in a form, whose file in the form is there, takes the
+  // bytes the form makes from it. Where that file is not there, the record's file is looked
+  // for as its bytes. None: every record's file is its bytes.
+  File* master = nullptr;
+  std::uint64_t master_length = 0;
+  // The note, read at the first record.
+  std::optional<TreeFormsNote> forms = std::nullopt;
 };
 
 // Copies the next 21-byte record from the old table to the new one, the name and bundle byte

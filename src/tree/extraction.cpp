@@ -63,13 +63,18 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
   // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
   bool unchanged = !source.unchanged_tree_file.empty();
   std::optional<TreeIndex::Place> output;
+  const std::string& tree_name = source.form ? source.form->name : state.file_name;
   if (!unchanged || !source.tree_of_plan) {
-    TARVIK_ASSIGN(place, source.tree.PlaceFile(state.file_type, state.file_name));
+    TARVIK_ASSIGN(place, source.tree.PlaceFile(state.file_type, tree_name));
     unchanged = StillUnchanged(source.unchanged_tree_file, place);
     output.emplace(std::move(place));
   }
   if (unchanged) {
     TARVIK_TRY(WriteEntry(ui, state, source, nullptr, show_progress));
+  } else if (source.form) {
+    TARVIK_ASSIGN(bytes, EntryInForm(source.data, state.offset, state.size, *source.form));
+    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept, bytes.size()));
+    TARVIK_TRY(source.writer.End(file->WriteAll(bytes)));
   } else {
     // The writer gives the tree file its name only once it is whole.
     TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept, state.size));
@@ -79,7 +84,7 @@ Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, b
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
   // Only a file written is told: one left as it was is no news.
-  if (!unchanged) ui.EntryDone(state.file_type, state.file_name);
+  if (!unchanged) ui.EntryDone(state.file_type, tree_name);
   return {};
 }
 
@@ -123,8 +128,11 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
   bool show_progress = options.file_progress == FileProgress::kAdvancing;
   // Threads write the files where no bar follows the bytes of each.
   if (options.jobs > 1 && !show_progress) {
-    TARVIK_TRY(ExtractInParallel(ui, state, table, master_path, plan, source, options.jobs));
-    return writer.Finish();
+    Status extracted = ExtractInParallel(ui, state, table, master_path, plan, source, options.jobs);
+    if (extracted) extracted = FinishForms(tree, writer, plan);
+    Status finished = writer.Finish();
+    TARVIK_TRY(extracted);
+    return finished;
   }
   std::string status;  // one text for every file's status line
   for (int record = 1; record <= state.number_of_files; ++record) {
@@ -137,12 +145,32 @@ Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_p
     auto read = ReadTableRecord(table, state);
     if (!read) return WithPath(read.error(), master_path);
     source.unchanged_tree_file = plan.UnchangedTreeFile(index);
+    source.form = plan.FormOf(index);
     ui.ShowStatus(status.assign("Extracting ").append(state.file_name).append("..."));
     TARVIK_TRY(show_progress ? ExtractFileWithProgress(ui, state, source)
                              : ExtractFile(ui, state, source));
   }
   // On a failure the writer finishes as it goes.
-  return writer.Finish();
+  Status forms = FinishForms(tree, writer, plan);
+  Status finished = writer.Finish();
+  TARVIK_TRY(forms);
+  return finished;
+}
+
+Result<std::vector<std::uint8_t>> EntryInForm(File& data, std::uint64_t offset, std::uint64_t size,
+                                              const HeldForm& form) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  TARVIK_TRY(data.ReadExactAt(offset, bytes));
+  return form.form->to_tree(bytes);
+}
+
+Status FinishForms(TreeIndex& tree, TreeWriter& writer, const ExtractionPlan& plan) {
+  if (plan.forms_note) TARVIK_TRY(WriteTreeFormsNote(tree, writer, *plan.forms_note));
+  for (const auto& [filetype, name] : plan.left_over) {
+    TARVIK_ASSIGN(listed, tree.FindListed(filetype, name));
+    if (listed.stored_name != nullptr) TARVIK_TRY(RemoveWithin(listed.folder, *listed.stored_name));
+  }
+  return {};
 }
 
 Status ReadTableRecord(SequentialReader& table, TableState& state) {
@@ -175,6 +203,10 @@ bool ExtractionPlan::Selects(std::size_t record) const {
 std::string_view ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
   return record < unchanged_tree_files.size() ? std::string_view(unchanged_tree_files[record])
                                               : std::string_view();
+}
+
+const HeldForm* ExtractionPlan::FormOf(std::size_t record) const {
+  return record < forms.size() && forms[record].form != nullptr ? &forms[record] : nullptr;
 }
 
 bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place) {

@@ -12,6 +12,7 @@
 #include "format/table_state.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 #include "tree/tree_writer.h"
 
@@ -43,6 +44,8 @@ struct ExtractOptions {
   // How many threads write the tree files at once; the status line still names each record in
   // turn, in table order.
   int jobs = 1;
+  // The forms the records they hold are written in (pictures as PNG), instead of their bytes.
+  std::vector<const TreeFormRow*> forms;
 };
 
 // What an extraction is to do beyond writing every record: which records it writes, and
@@ -60,10 +63,20 @@ struct ExtractionPlan {
   // The tree as the plan's comparison held and listed it, or none: the extraction goes on with
   // its folders and listings instead of listing the tree again.
   TreeIndex* tree = nullptr;
+  // By record: the form its tree file is written in, and its name there; none (or no entry) for
+  // its bytes under its own name.
+  std::vector<HeldForm> forms;
+  // What the tree's note of forms becomes once every record is written; none leaves it.
+  std::optional<TreeFormsNote> forms_note;
+  // The files of the records in their other forms, TYPE and NAME: removed once the note is
+  // written.
+  std::vector<std::pair<std::string, std::string>> left_over;
 
   std::size_t SelectedCount(std::size_t record_count) const;
   bool Selects(std::size_t record) const;
   std::string_view UnchangedTreeFile(std::size_t record) const;
+  // The form the record is written in, or none.
+  const HeldForm* FormOf(std::size_t record) const;
 };
 
 // Whether `unchanged_tree_file`, a tree file that the plan found to hold its record's bytes, is
@@ -98,9 +111,19 @@ struct ExtractionSource {
   // Whether `tree` is the index whose listings the plan's comparison found that file with: the
   // record's place then names that very file, and is not looked for again.
   bool tree_of_plan = false;
+  // The form the current entry's tree file is written in, or none for its bytes.
+  const HeldForm* form = nullptr;
   // Shared by every entry of the command. The entries are many small pieces of one file.
   Copier copier = Copier(Copier::SmallBlocks::kFromOneRead);
 };
+
+// The tree file of the `size` bytes at `offset` of `data` in `form`.
+Result<std::vector<std::uint8_t>> EntryInForm(File& data, std::uint64_t offset, std::uint64_t size,
+                                              const HeldForm& form);
+
+// Writes the plan's note of forms and removes the files it left over, once every record is
+// written.
+Status FinishForms(TreeIndex& tree, TreeWriter& writer, const ExtractionPlan& plan);
 
 // Writes the current record's data into the tree and advances ProgressAll by one.
 Status ExtractFile(Ui& ui, const TableState& state, ExtractionSource& source);

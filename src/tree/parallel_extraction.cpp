@@ -41,6 +41,8 @@ struct ExtractionJob {
   bool superseded = false;  // a later record writes the same tree file, which gets its bytes
   // The turns at its folder, for a file new there.
   Turns* turns = nullptr;
+  // The form its tree file is written in, or none for its bytes.
+  const HeldForm* form = nullptr;
   // The record before it that writes the same tree file and went to the threads before this one
   // was read, or kNoRecord: this one is written after it, so that the file ends with its bytes.
   std::size_t after = kNoRecord;
@@ -59,6 +61,7 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
   auto range = CheckDataRange(state.file_name, state.offset, state.size, source.data_length);
   if (!range) return WithPath(range.error(), source.data.path().string());
   ExtractionJob job{state.file_name, state.file_type, state.offset, state.size, {}};
+  job.form = plan.FormOf(index);
   std::string_view unchanged = plan.UnchangedTreeFile(index);
   // Where the tree is the one the comparison listed, the file it found to hold the record's
   // bytes is the one the record's place would name: no place is needed for a file left alone.
@@ -66,7 +69,9 @@ Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& s
     job.unchanged = true;
     return job;
   }
-  TARVIK_ASSIGN(place, source.tree.PlaceFile(state.file_type, state.file_name));
+  TARVIK_ASSIGN(place,
+                source.tree.PlaceFile(state.file_type,
+                                      job.form != nullptr ? job.form->name : state.file_name));
   job.unchanged = StillUnchanged(unchanged, place);
   job.place = std::move(place);
   return job;
@@ -104,13 +109,21 @@ struct TurnsWaited {
 // Writes the tree file of a job that writes one, whole. A file new in its folder is made there
 // when one of the folder's turns is free.
 Status WriteJob(const ExtractionJob& job, ExtractionSource& source, TurnsWaited& waited) {
+  // A file in a form is made from the record's bytes before the folder's turn is taken.
+  std::vector<std::uint8_t> in_form;
+  if (job.form != nullptr) {
+    TARVIK_ASSIGN(bytes, EntryInForm(source.data, job.offset, job.size, *job.form));
+    in_form = std::move(bytes);
+  }
   // A file made without a name takes the folder's lock only to be named, briefly: no turn.
   Turn turn(source.writer.MakesNewFilesUnnamed() ? nullptr : job.turns);
   if (job.turns != nullptr) ++waited.made;
   if (turn.waited()) ++waited.waited;
-  Result<File*> begun = source.writer.Begin(job.place, source.kept, job.size);
+  Result<File*> begun =
+      source.writer.Begin(job.place, source.kept, job.form != nullptr ? in_form.size() : job.size);
   turn.GiveBack();
   TARVIK_ASSIGN(file, begun);
+  if (job.form != nullptr) return source.writer.End(file->WriteAll(in_form));
   return source.writer.End(source.copier.Copy(source.data, job.offset, *file, job.size));
 }
 
@@ -242,7 +255,9 @@ class SharedJobs {
       if (failed) return false;
       ui.Progress(Bar::kAll).Advance(1);
       // Only a file written is told: one left as it was is no news.
-      if (!job.unchanged) ui.EntryDone(job.filetype, job.filename);
+      if (!job.unchanged) {
+        ui.EntryDone(job.filetype, job.form != nullptr ? job.form->name : job.filename);
+      }
       ++told;
       lock.lock();
     }

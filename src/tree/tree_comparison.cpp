@@ -26,13 +26,39 @@ struct RecordToCompare {
 // holds under its exact name, opened straight away without a look first.
 enum class FoundBy { kLook, kListing };
 
+// A file in a form larger than this is no picture or sound of the game's: changed, unread.
+constexpr std::uint64_t kLargestFormFile = 64 << 20;
+
 // How many files a thread takes at once.
 constexpr std::size_t kFilesPerRun = 64;
 
+// Compares a tree file that holds its record in a form with what the record's bytes show.
+Status CompareInForm(TreeFileOfRecords& file, const TableRecord& record, File& master) {
+  if (file.info.kind == EntryKind::kMissing) {
+    file.comparison = {TreeFileState::kMissing, 0};
+    return {};
+  }
+  if (file.info.kind != EntryKind::kRegularFile) {
+    file.comparison = {TreeFileState::kNotAFile, 0};
+    return {};
+  }
+  TARVIK_ASSIGN(opened, File::OpenForReadingText(file.path, file.folder));
+  std::uint64_t length = opened.LengthWhenOpened();
+  file.comparison = {TreeFileState::kChanged, length};
+  if (length > kLargestFormFile) return {};
+  std::vector<std::uint8_t> tree_bytes(static_cast<std::size_t>(length));
+  TARVIK_TRY(opened.ReadExactAt(0, tree_bytes));
+  std::vector<std::uint8_t> record_bytes(record.size);
+  TARVIK_TRY(master.ReadExactAt(record.offset, record_bytes));
+  if (file.form->shows(tree_bytes, record_bytes)) file.comparison.state = TreeFileState::kEqual;
+  return {};
+}
+
 // Compares one tree file with its winning record's entry.
 Status CompareFile(TreeFileOfRecords& file, FoundBy found_by,
-                   const std::vector<TableRecord>& records, EntryComparer& comparer) {
+                   const std::vector<TableRecord>& records, EntryComparer& comparer, File& master) {
   const TableRecord& winner = records[file.winner()];
+  if (file.form != nullptr) return CompareInForm(file, winner, master);
   if (found_by == FoundBy::kLook) {
     TARVIK_ASSIGN(compared, comparer.Compare({file.path, file.info, file.folder}, winner.offset,
                                              winner.size));
@@ -68,7 +94,7 @@ Status CompareFiles(std::vector<TreeFileOfRecords>& files,
       for (std::size_t f = run->first; f < run->second; ++f) {
         if (first_failure.Before(f)) return;
         if (!found_by[f]) continue;
-        outcomes[f] = CompareFile(files[f], *found_by[f], records, comparer);
+        outcomes[f] = CompareFile(files[f], *found_by[f], records, comparer, master);
         if (outcomes[f]) continue;
         first_failure.Note(f);
         return;
@@ -122,7 +148,14 @@ Result<EntryComparison> EntryComparer::CompareOpened(File& file, std::uint64_t o
 
 Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
                                    const std::vector<TableRecord>& records,
-                                   const std::vector<bool>& chosen, TreeIndex& tree, int jobs) {
+                                   const std::vector<bool>& chosen, TreeIndex& tree, int jobs,
+                                   const std::vector<HeldForm>* forms) {
+  std::vector<HeldForm> noted;
+  if (forms == nullptr) {
+    TARVIK_ASSIGN(note, ReadTreeFormsNote(tree));
+    noted = HeldFormsOf(records, note);
+    forms = &noted;
+  }
   TreeComparison comparison;
   comparison.file_of_record.resize(records.size());
   // The records to compare, up to the first that cannot be extracted, and how many of them
@@ -152,6 +185,15 @@ Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
   for (auto [i, alike_count] : compared) {
     const TableRecord& record = records[i];
     std::string_view filetype = *FiletypePart(record.name);
+    if (i < forms->size() && (*forms)[i].form != nullptr) {
+      const HeldForm& held = (*forms)[i];
+      TARVIK_ASSIGN(found, tree.FindExisting(filetype, held.name));
+      comparison.file_of_record[i] = comparison.files.size();
+      comparison.files.push_back(
+          {found.path, found.info, {i}, {}, found.folder, held.form, held.name});
+      to_compare.emplace_back(FoundBy::kLook);
+      continue;
+    }
     // A file of its own that the listing of its type's folder holds under its exact name is
     // opened and compared at once; one the listing does not hold is missing without a look.
     // Where the file system finds a name in other forms than the stored one, the listing's

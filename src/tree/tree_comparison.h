@@ -14,6 +14,7 @@
 #include "format/master_file.h"
 #include "io/error.h"
 #include "io/file_io.h"
+#include "tree/tree_forms.h"
 #include "tree/tree_index.h"
 
 namespace tarvik {
@@ -58,6 +59,10 @@ struct TreeFileOfRecords {
   std::vector<std::size_t> records;  // indices into the table, from 0
   EntryComparison comparison;        // against the winning record's entry
   const Folder* folder = nullptr;    // the held folder the path lies right in
+  // The form the file holds its record in (compared by what it shows), none for the bytes, and
+  // its name in the record's type folder.
+  const TreeFormRow* form = nullptr;
+  std::string form_name = {};
 
   std::size_t winner() const { return records.back(); }
 };
@@ -79,9 +84,12 @@ struct TreeComparison {
 // winning record's entry. Stops at the first chosen record that cannot be extracted
 // (CheckExtractable). `master` is the master data file, `master_length` its length. The files
 // are found on the calling thread and then compared by `jobs` threads at once; a failure to
-// read one is the failure of the first such file in table order.
+// read one is the failure of the first such file in table order. A record that `forms` (by
+// record) holds in a form is found under its name there and is equal where it shows the
+// record's bytes; without `forms`, the records are held as the tree's note says.
 Result<TreeComparison> CompareTree(File& master, std::uint64_t master_length,
                                    const std::vector<TableRecord>& records,
-                                   const std::vector<bool>& chosen, TreeIndex& tree, int jobs = 1);
+                                   const std::vector<bool>& chosen, TreeIndex& tree, int jobs = 1,
+                                   const std::vector<HeldForm>* forms = nullptr);
 
 }  // namespace tarvik
