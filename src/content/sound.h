@@ -14,6 +14,7 @@
 namespace tarvik {
 
 inline constexpr std::size_t kFrameHeaderSize = 4;
+inline constexpr std::uint8_t kFrameFirstByte = 0xFF;  // the first eight bits of the sync
 
 enum class MpegVersion { kMpeg1, kMpeg2, kMpeg25 };
 enum class ChannelMode { kStereo, kJointStereo, kDualChannel, kMono };

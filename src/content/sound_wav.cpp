@@ -1,5 +1,7 @@
 #include "content/sound_wav.h"
 
+#include <string>
+
 #include "content/sound.h"
 #include "content/sound_codec.h"
 #include "content/wav.h"
@@ -22,38 +24,36 @@ std::string PcmFormText(int sampling_rate, int channels) {
   return std::to_string(sampling_rate) + " Hz " + ChannelsText(channels);
 }
 
-SoundFromWav Refused(std::string_view name, const std::string& why) {
-  return {false, {}, {std::string(name) + ": " + why}};
+FormConversion Refused(std::string_view name, const std::string& why) {
+  return {{}, {}, std::string(name) + ": " + why};
 }
 
 }  // namespace
 
-WavFromSound SoundAsWav(std::span<const std::uint8_t> record) {
+std::vector<std::uint8_t> SoundAsWav(std::span<const std::uint8_t> record) {
   DecodedSound sound = DecodeMpeg(record);
-  if (!sound.ok) return {false, sound.problem, {}};
-  return {true, {}, WriteWav(sound.pcm)};
+  if (!sound.ok) return {};
+  return WriteWav(sound.pcm);
 }
 
-bool WavHoldsSound(std::span<const std::uint8_t> original, std::span<const std::uint8_t> wav) {
+bool WavShowsSound(std::span<const std::uint8_t> wav, std::span<const std::uint8_t> record) {
   ReadWavResult read = ReadWav(wav);
   if (read.fault != WavFault::kNone) return false;
-  DecodedSound sound = DecodeMpeg(original);
+  DecodedSound sound = DecodeMpeg(record);
   return sound.ok && sound.pcm == read.pcm;
 }
 
-SoundFromWav WavAsSound(std::string_view name, std::span<const std::uint8_t> original,
-                        std::span<const std::uint8_t> wav) {
+FormConversion SoundFromWav(std::string_view name, std::span<const std::uint8_t> wav,
+                            std::span<const std::uint8_t> record) {
   if (!HasSoundCodec()) return Refused(name, std::string(kNoSoundCodec));
   ReadWavResult read = ReadWav(wav);
   if (read.fault != WavFault::kNone) return Refused(name, WavFaultText(read));
-  ScannedSound scanned = ScanSound(original);
+  ScannedSound scanned = ScanSound(record);
   if (scanned.fault != SoundFault::kNone) {
     return Refused(name, "its record in the master data file is no sound of MPEG audio frames");
   }
-  DecodedSound decoded = DecodeMpeg(original);
-  if (decoded.ok && decoded.pcm == read.pcm) {
-    return {true, {original.begin(), original.end()}, {}};
-  }
+  DecodedSound decoded = DecodeMpeg(record);
+  if (decoded.ok && decoded.pcm == read.pcm) return {{record.begin(), record.end()}, {}, {}};
   const FrameHeader& form = *scanned.first;
   const Pcm& pcm = read.pcm;
   if (pcm.samples.empty()) {
@@ -64,20 +64,19 @@ SoundFromWav WavAsSound(std::string_view name, std::span<const std::uint8_t> ori
     return Refused(name, PcmFormText(pcm.sampling_rate, pcm.channels) +
                              "; mix it down to the original's " + wanted);
   }
-  SoundFromWav sound{true, {}, {}};
-  if (pcm.sampling_rate != form.sampling_rate || pcm.channels != ChannelsOf(form)) {
-    sound.findings.push_back(std::string(name) + ": " +
-                             PcmFormText(pcm.sampling_rate, pcm.channels) +
-                             ", made the original's " + wanted);
-  }
   EncodedSound encoded = EncodeMpeg(pcm, form);
   if (!encoded.ok) return Refused(name, encoded.problem);
   ScannedSound written = ScanSound(encoded.frames);
   if (written.fault != SoundFault::kNone || !SameForm(*written.first, form)) {
     return Refused(name, "the MPEG audio encoder wrote frames of another form than the original's");
   }
-  sound.record = std::move(encoded.frames);
-  return sound;
+  FormConversion conversion{std::move(encoded.frames), {}, {}};
+  if (pcm.sampling_rate != form.sampling_rate || pcm.channels != ChannelsOf(form)) {
+    conversion.findings.push_back(std::string(name) + ": " +
+                                  PcmFormText(pcm.sampling_rate, pcm.channels) +
+                                  ", made the original's " + wanted);
+  }
+  return conversion;
 }
 
 }  // namespace tarvik

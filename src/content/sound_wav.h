@@ -6,38 +6,27 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "content/tree_form.h"
+
 namespace tarvik {
 
-struct WavFromSound {
-  bool ok = false;
-  std::string problem;  // why no WAV could be made
-  std::vector<std::uint8_t> wav;
-};
+// The WAV of a record of bare MPEG audio frames (ScanSound finds no fault in it); empty where
+// the frames do not decode (or the build has no codec).
+std::vector<std::uint8_t> SoundAsWav(std::span<const std::uint8_t> record);
 
-// The WAV of a record of bare MPEG audio frames (ScanSound finds no fault in it).
-WavFromSound SoundAsWav(std::span<const std::uint8_t> record);
+// Whether `wav` holds the samples `record` decodes to, as the WAV of an extraction does.
+bool WavShowsSound(std::span<const std::uint8_t> wav, std::span<const std::uint8_t> record);
 
-struct SoundFromWav {
-  bool ok = false;
-  std::vector<std::uint8_t> record;  // the record's bytes, where ok
-  // Where ok, what was changed to fit the record's form (a warning each; a strict rebuild takes
-  // none); else the one reason no record could be made. Each line begins with the tree file's
-  // name: "SB/020001P2.WAV: 8-bit samples; a sound's WAV must hold 16-bit PCM".
-  std::vector<std::string> findings;
-};
-
-// The record made from `wav`, the tree file `name`, for the record whose bytes in the master data
-// file are `original` (bare MPEG audio frames): `original` itself when the WAV holds its decode
-// unchanged, else the WAV's samples encoded in the form of the original's first frame (version,
-// sampling rate, channel mode, bit rate), resampled and mixed to it where they differ.
-SoundFromWav WavAsSound(std::string_view name, std::span<const std::uint8_t> original,
-                        std::span<const std::uint8_t> wav);
-
-// Whether `wav` holds the samples `original` decodes to, as the WAV of an extraction does.
-bool WavHoldsSound(std::span<const std::uint8_t> original, std::span<const std::uint8_t> wav);
+// The record's bytes made from `wav`, the tree file `name`, for the record whose bytes in the
+// master data file are `record` (bare MPEG audio frames): `record` itself when the WAV shows it,
+// else the WAV's samples encoded in the form of the record's first frame (version, sampling rate,
+// channel mode, bit rate), resampled and mixed to it where they differ, which is a finding
+// ("SB/020001P2.WAV: 44100 Hz stereo, made the original's 11025 Hz mono"). A WAV of other than
+// 16-bit PCM, of more than two channels or of no samples is refused.
+FormConversion SoundFromWav(std::string_view name, std::span<const std::uint8_t> wav,
+                            std::span<const std::uint8_t> record);
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 
 #include "content/sound_codec.h"
 #include "content/sound_wav.h"
+#include "content/tree_form.h"
 #include "support/content_fixtures.h"
 
 namespace tarvik {
@@ -12,12 +13,13 @@ namespace {
 TEST(NoSoundCodecTest, EveryConversionSaysThatTheBuildCannotConvertSounds) {
   EXPECT_FALSE(HasSoundCodec());
   testing::Bytes game_sound = testing::MpegFixture{}.Build();
-  WavFromSound wav = SoundAsWav(game_sound);
-  EXPECT_FALSE(wav.ok);
-  EXPECT_EQ(wav.problem, kNoSoundCodec);
-  SoundFromWav sound = WavAsSound("SB/X.WAV", game_sound, testing::WavFixture{}.Build());
-  EXPECT_FALSE(sound.ok);
-  EXPECT_EQ(sound.findings, std::vector<std::string>{"SB/X.WAV: " + std::string(kNoSoundCodec)});
+  EXPECT_TRUE(SoundAsWav(game_sound).empty());
+  FormConversion sound = SoundFromWav("SB/X.WAV", testing::WavFixture{}.Build(), game_sound);
+  EXPECT_TRUE(sound.bytes.empty());
+  EXPECT_EQ(sound.refusal, "SB/X.WAV: " + std::string(kNoSoundCodec));
+  const TreeFormRow* wav = FindTreeForm("sounds", "wav");
+  ASSERT_NE(wav, nullptr);
+  EXPECT_EQ(FormUnavailable(*wav), "--sounds=wav: " + std::string(kNoSoundCodec));
 }
 
 }  // namespace

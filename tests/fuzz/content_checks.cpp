@@ -88,11 +88,15 @@ std::string CheckWavReading(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kEncodedSamples = 4096;
   if (!HasSoundCodec() || pcm.samples.size() > kEncodedSamples) return {};
   Bytes game_sound = MpegFixture{}.Build();
-  SoundFromWav sound = WavAsSound(kName, game_sound, bytes);
+  FormConversion sound = SoundFromWav(kName, bytes, game_sound);
+  std::string prefix = std::string(kName) + ": ";
   for (const std::string& finding : sound.findings) {
-    if (!finding.starts_with(std::string(kName) + ": ")) return "a finding without the name";
+    if (!finding.starts_with(prefix)) return "a finding without the name";
   }
-  if (sound.ok && !CheckContent(kName, game_sound, sound.record).empty()) {
+  if (sound.refusal.empty() == sound.bytes.empty()) return "neither bytes nor a refusal";
+  if (!sound.refusal.empty() && !sound.refusal.starts_with(prefix))
+    return "a refusal without the name";
+  if (!sound.bytes.empty() && !CheckContent(kName, game_sound, sound.bytes).empty()) {
     return "a sound encoded out of the game's form";
   }
   return {};
