@@ -8,6 +8,7 @@
 #include "content/content_check.h"
 #include "core/printable_text.h"
 #include "core/program_directory.h"
+#include "core/workers.h"
 #include "format/master_path.h"
 #include "format/messages.h"
 #include "format/selection.h"
@@ -84,33 +85,61 @@ void NoteChanged(const TableRecord& record, const TreeFileOfRecords& file,
   in_the_way.empty_patterns.push_back(LiteralPattern(TreePathOf(record)));
 }
 
+// The form of `forms` that holds the record at `index` (its bytes decide), or none.
+Result<const TreeFormRow*> FormHolding(File& master, const TableRecord& record,
+                                       const std::vector<const TreeFormRow*>& forms,
+                                       std::vector<std::uint8_t>& bytes) {
+  bytes.resize(1);
+  TARVIK_TRY(master.ReadExactAt(record.offset, bytes));
+  for (const TreeFormRow* form : forms) {
+    if (!form->may_hold(bytes[0])) continue;
+    if (bytes.size() != record.size) {
+      bytes.resize(record.size);
+      TARVIK_TRY(master.ReadExactAt(record.offset, bytes));
+    }
+    if (form->holds(bytes)) return form;
+  }
+  return nullptr;
+}
+
 // By record: the form each chosen record is written in, where one of `forms` holds it (its
-// bytes decide), and as `note` holds it for every other record.
+// bytes decide, looked at by `jobs` threads), and as `note` holds it for every other record.
 Result<std::vector<HeldForm>> FormsToWrite(File& master, std::uint64_t master_length,
                                            const std::vector<TableRecord>& records,
                                            const ExtractionPlan& plan,
                                            const std::vector<const TreeFormRow*>& forms,
-                                           const TreeFormsNote& note) {
+                                           const TreeFormsNote& note, int jobs) {
   std::vector<HeldForm> to_write = HeldFormsOf(records, note);
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> candidates;
   for (std::size_t index = 0; index < records.size(); ++index) {
-    if (plan.Selects(index)) to_write[index] = {};
+    if (!plan.Selects(index)) continue;
+    to_write[index] = {};
+    const TableRecord& record = records[index];
+    if (!forms.empty() && record.size > 0 && record.size <= kLargestCheckedRecord &&
+        CheckExtractable(record, master_length)) {
+      candidates.push_back(index);
+    }
   }
+  if (candidates.empty()) return to_write;
+  std::vector<const TreeFormRow*> holding(candidates.size(), nullptr);
+  std::vector<Status> outcomes(candidates.size());
+  RunOnWorkers(jobs, [&](int worker, int workers) {
+    std::vector<std::uint8_t> bytes;
+    for (auto at = static_cast<std::size_t>(worker); at < candidates.size();
+         at += static_cast<std::size_t>(workers)) {
+      auto form = FormHolding(master, records[candidates[at]], forms, bytes);
+      if (form) holding[at] = *form;
+      outcomes[at] = form.status();
+    }
+  });
+  for (const Status& outcome : outcomes) TARVIK_TRY(outcome);
   for (const TreeFormRow* form : forms) {
     std::vector<std::string> names = NamesInForm(records, *form);
-    for (std::size_t index = 0; index < records.size(); ++index) {
-      const TableRecord& record = records[index];
-      if (!plan.Selects(index) || names[index].empty() || record.size == 0 ||
-          record.size > kLargestCheckedRecord || to_write[index].form != nullptr ||
-          !CheckExtractable(record, master_length)) {
-        continue;
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+      std::size_t index = candidates[at];
+      if (holding[at] == form && !names[index].empty()) {
+        to_write[index] = {form, std::move(names[index])};
       }
-      bytes.resize(1);
-      TARVIK_TRY(master.ReadExactAt(record.offset, bytes));
-      if (!form->may_hold(bytes[0])) continue;
-      bytes.resize(record.size);
-      TARVIK_TRY(master.ReadExactAt(record.offset, bytes));
-      if (form->holds(bytes)) to_write[index] = {form, std::move(names[index])};
     }
   }
   return to_write;
@@ -233,7 +262,7 @@ Result<Preparation> Prepare(File& master, const std::string& master_path, const 
   }
   std::vector<HeldForm> noted = HeldFormsOf(records, note);
   TARVIK_ASSIGN(to_write, FormsToWrite(master, available.file_length, records, preparation.plan,
-                                       forms, note));
+                                       forms, note, jobs));
   preparation.plan.forms_note = NoteAfter(records, preparation.plan, to_write, std::move(note));
   preparation.plan.forms = to_write;
   if (!held_tree) return preparation;

@@ -18,12 +18,14 @@ PictureFault HeaderFault(const PcxHeader& header) {
   return PictureFault::kNone;
 }
 
-// Decodes the runs of `data` into `lines`, which holds as many bytes as every line with its
-// padding; the fault when they give fewer bytes or do not end at the end of `data`.
-PictureFault DecodeRuns(std::span<const std::uint8_t> data, std::span<std::uint8_t> lines) {
+// Decodes the runs of `data` into `lines`, `length` bytes of every line with its padding, or
+// with no `lines` only follows them; the fault when they give fewer bytes or do not end at the
+// end of `data`.
+PictureFault DecodeRuns(std::span<const std::uint8_t> data, std::size_t length,
+                        std::uint8_t* lines) {
   std::size_t at = 0;
   std::size_t written = 0;
-  while (written < lines.size()) {
+  while (written < length) {
     if (at == data.size()) return PictureFault::kPixelsCutShort;
     std::uint8_t byte = data[at++];
     std::size_t count = 1;
@@ -32,8 +34,8 @@ PictureFault DecodeRuns(std::span<const std::uint8_t> data, std::span<std::uint8
       count = byte & kPcxRunCountMask;
       byte = data[at++];
     }
-    if (count > lines.size() - written) return PictureFault::kPixelsOverrun;
-    std::fill_n(lines.begin() + static_cast<std::ptrdiff_t>(written), count, byte);
+    if (count > length - written) return PictureFault::kPixelsOverrun;
+    if (lines != nullptr) std::fill_n(lines + written, count, byte);
     written += count;
   }
   return at == data.size() ? PictureFault::kNone : PictureFault::kPixelsOverrun;
@@ -140,7 +142,10 @@ std::optional<PcxHeader> ReadPcxHeader(std::span<const std::uint8_t> bytes) {
   return header;
 }
 
-DecodedPicture DecodePcx(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// DecodePcx; with `pixels` false the runs are only followed, and no pixel or palette is kept.
+DecodedPicture Decode(std::span<const std::uint8_t> bytes, bool pixels) {
   DecodedPicture picture;
   std::optional<PcxHeader> header = ReadPcxHeader(bytes);
   if (!header) {
@@ -164,8 +169,12 @@ DecodedPicture DecodePcx(std::span<const std::uint8_t> bytes) {
     picture.fault = PictureFault::kPixelsCutShort;
     return picture;
   }
+  if (!pixels) {
+    picture.fault = DecodeRuns(data, static_cast<std::size_t>(line_bytes), nullptr);
+    return picture;
+  }
   std::vector<std::uint8_t> lines(static_cast<std::size_t>(line_bytes));
-  picture.fault = DecodeRuns(data, lines);
+  picture.fault = DecodeRuns(data, lines.size(), lines.data());
   if (picture.fault != PictureFault::kNone) return picture;
 
   picture.pixels.resize(std::size_t{header->width} * header->height);
@@ -177,5 +186,11 @@ DecodedPicture DecodePcx(std::span<const std::uint8_t> bytes) {
   std::copy(bytes.end() - kPaletteSize, bytes.end(), picture.palette.begin());
   return picture;
 }
+
+}  // namespace
+
+DecodedPicture DecodePcx(std::span<const std::uint8_t> bytes) { return Decode(bytes, true); }
+
+PictureFault PcxFault(std::span<const std::uint8_t> bytes) { return Decode(bytes, false).fault; }
 
 }  // namespace tarvik

@@ -33,8 +33,8 @@ inline constexpr std::uint8_t kPcxRunMarker = 0xC0;  // the two high bits mark a
 inline constexpr std::uint8_t kPcxRunCountMask = 0x3F;
 // The longest run one count byte gives.
 inline constexpr std::size_t kPcxLongestRun = kPcxRunCountMask;
-// The largest window a header holds: its last pixel's coordinates are 16 bits.
-inline constexpr std::uint32_t kPcxLargestSide = 0x10000;
+// The widest and highest picture a header holds: its lines' length, even, is 16 bits.
+inline constexpr std::uint32_t kPcxLargestSide = 0xFFFE;
 
 inline constexpr std::uint8_t kPaletteMarker = 0x0C;
 inline constexpr std::size_t kPaletteSize = 768;
@@ -81,6 +81,8 @@ std::optional<PcxHeader> ReadPcxHeader(std::span<const std::uint8_t> bytes);
 // Decodes a PCX file of the game's form: version 3.0, RLE, 8 bits in one plane, runs that give
 // exactly height lines of bytes_per_line bytes and end where the palette's marker stands.
 DecodedPicture DecodePcx(std::span<const std::uint8_t> bytes);
+// The fault DecodePcx finds, without the room for the pixels.
+PictureFault PcxFault(std::span<const std::uint8_t> bytes);
 
 // A PCX file of the game's form holding `picture`'s pixels (width × height palette indices, line
 // by line) and palette: version 3.0, RLE, 8 bits in one plane, each line encoded by itself and

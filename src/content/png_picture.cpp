@@ -1,14 +1,14 @@
 #include "content/png_picture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
 
-// Debian's stb (libstb-dev), built here: PNG reading of stb_image and the zlib stream of
-// stb_image_write, each private to this file.
+#include "content/deflate.h"
+
+// Debian's stb (libstb-dev), built here and private to this file: stb_image reads every PNG.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -16,10 +16,6 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #include <stb_image.h>
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb_image_write.h>
 
 namespace tarvik {
 namespace {
@@ -34,21 +30,32 @@ constexpr std::uint8_t kAdaptiveFilters = 0;
 constexpr std::uint8_t kNoInterlace = 0;
 // The filter byte in front of each line: none.
 constexpr std::uint8_t kNoFilter = 0;
-// stb's deflate searches this many earlier places of each three bytes, its least: the game's
-// pictures are mostly runs, which the least search finds as well as a longer one.
-constexpr int kDeflateEffort = 5;
 
+// The CRC-32 of PNG's chunks (and zlib's, gzip's), four bytes a step: table k holds what a
+// byte does to the CRC k bytes further on.
 std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
-  static const std::array<std::uint32_t, 256> kTable = [] {
-    std::array<std::uint32_t, 256> table{};
+  static const std::array<std::array<std::uint32_t, 256>, 4> kTables = [] {
+    std::array<std::array<std::uint32_t, 256>, 4> tables{};
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
+      tables[0][n] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < tables.size(); ++k) {
+      for (std::uint32_t n = 0; n < 256; ++n) {
+        tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+      }
+    }
+    return tables;
   }();
-  for (std::uint8_t byte : bytes) crc = kTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  std::size_t at = 0;
+  for (; at + 4 <= bytes.size(); at += 4) {
+    crc ^= std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    crc = kTables[3][crc & 0xFF] ^ kTables[2][crc >> 8 & 0xFF] ^ kTables[1][crc >> 16 & 0xFF] ^
+          kTables[0][crc >> 24];
+  }
+  for (; at < bytes.size(); ++at) crc = kTables[0][(crc ^ bytes[at]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
@@ -86,7 +93,8 @@ std::vector<std::uint8_t> HeaderChunkData(const PcxHeader& header) {
   return data;
 }
 
-// The lines of pixels, each behind its filter byte, deflated as a zlib stream.
+// The lines of pixels, each behind its filter byte, deflated as a zlib stream: a picture is
+// mostly runs of one index and lines like the one above.
 std::vector<std::uint8_t> DeflatedLines(const DecodedPicture& picture) {
   std::size_t width = picture.header.width;
   std::vector<std::uint8_t> lines;
@@ -96,12 +104,7 @@ std::vector<std::uint8_t> DeflatedLines(const DecodedPicture& picture) {
     auto line = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * width);
     lines.insert(lines.end(), line, line + static_cast<std::ptrdiff_t>(width));
   }
-  int length = 0;
-  std::unique_ptr<unsigned char, decltype(&std::free)> deflated(
-      stbi_zlib_compress(lines.data(), static_cast<int>(lines.size()), &length, kDeflateEffort),
-      &std::free);
-  if (!deflated) throw std::bad_alloc();
-  return {deflated.get(), deflated.get() + length};
+  return DeflateRuns(lines, width + 1);
 }
 
 std::uint32_t ColourAt(std::span<const std::uint8_t> rgb, std::size_t pixel) {

@@ -16,7 +16,7 @@ bool MayBePicture(std::uint8_t first_byte) { return first_byte == kPcxManufactur
 
 bool IsPicture(std::span<const std::uint8_t> record) {
   return !record.empty() && record.front() == kPcxManufacturer &&
-         DecodePcx(record).fault == PictureFault::kNone;
+         PcxFault(record) == PictureFault::kNone;
 }
 
 std::vector<std::uint8_t> PictureAsPng(std::span<const std::uint8_t> record) {

@@ -194,10 +194,12 @@ Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t
   return {};
 }
 
+Error NoFiletype(std::string_view name) {
+  return Error{"", "the name \"" + std::string(name) + "\" has no file type", ErrorKind::kFormat};
+}
+
 Status CheckFiletypeAndBundleByte(const TableRecord& record) {
-  if (!FiletypePart(record.name)) {
-    return Error{"", "the name \"" + record.name + "\" has no file type", ErrorKind::kFormat};
-  }
+  if (!FiletypePart(record.name)) return NoFiletype(record.name);
   if (record.bundle_byte != kBundleByte) {
     return Error{"",
                  "the record " + record.name + " has the bundle byte " +
@@ -207,10 +209,15 @@ Status CheckFiletypeAndBundleByte(const TableRecord& record) {
   return {};
 }
 
+Status CheckNameAndDataRange(std::string_view name, std::uint64_t offset, std::uint64_t size,
+                             std::uint64_t file_length) {
+  TARVIK_TRY(CheckTreeName(name));
+  return CheckDataRange(name, offset, size, file_length);
+}
+
 Status CheckExtractable(const TableRecord& record, std::uint64_t file_length) {
   TARVIK_TRY(CheckFiletypeAndBundleByte(record));
-  TARVIK_TRY(CheckTreeName(record.name));
-  return CheckDataRange(record.name, record.offset, record.size, file_length);
+  return CheckNameAndDataRange(record.name, record.offset, record.size, file_length);
 }
 
 }  // namespace tarvik

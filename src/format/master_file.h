@@ -96,9 +96,17 @@ Status CheckDataRange(std::string_view name, std::uint64_t offset, std::uint64_t
 // Why the record cannot be extracted from a master data file of `file_length` bytes: a name
 // without a file type, a bundle byte other than 1, a name that would leave its folder, or
 // data outside the file (CheckDataRange); checked in this order. No error when it can.
+// The extraction checks the two halves apart, as it reads the record and as it places its file:
+// CheckFiletypeAndBundleByte, then CheckNameAndDataRange.
 Status CheckExtractable(const TableRecord& record, std::uint64_t file_length);
 // The first two failures of CheckExtractable: a name without a file type, a bundle byte
 // other than 1.
 Status CheckFiletypeAndBundleByte(const TableRecord& record);
+// The last two: a name that the tree cannot hold (CheckTreeName, the name as the error's path),
+// data outside the file (CheckDataRange, no path).
+Status CheckNameAndDataRange(std::string_view name, std::uint64_t offset, std::uint64_t size,
+                             std::uint64_t file_length);
+// Why a name has no file type (FiletypePart).
+Error NoFiletype(std::string_view name);
 
 }  // namespace tarvik

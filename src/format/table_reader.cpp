@@ -46,9 +46,18 @@ Result<TableRecord> TakeUpRecord(SequentialReader& reader, TableState& state,
 
 Status TakeUpFiletype(TableState& state) {
   auto filetype = FiletypePart(state.file_name);
-  if (!filetype)
-    return Error{"", "the name \"" + state.file_name + "\" has no file type", ErrorKind::kFormat};
+  if (!filetype) return NoFiletype(state.file_name);
   state.file_type.assign(*filetype);
+  return {};
+}
+
+Status ReadTableRecord(SequentialReader& table, TableState& state) {
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  TARVIK_ASSIGN(record, TakeUpRecord(table, state, bytes));
+  TARVIK_TRY(TakeUpFiletype(state));
+  TARVIK_TRY(CheckFiletypeAndBundleByte(record));
+  state.offset = record.offset;
+  state.size = record.size;
   return {};
 }
 

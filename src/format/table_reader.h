@@ -25,6 +25,9 @@ Result<TableRecord> ReadRecord(SequentialReader& reader);
 Result<TableRecord> TakeUpRecord(SequentialReader& reader, TableState& state,
                                  std::span<std::uint8_t, kRecordSize> bytes);
 Status TakeUpFiletype(TableState& state);
+// The next record as the extraction reads it: both steps above, then offset and size. A record
+// without a file type, or whose bundle byte is not 1, is a failure (CheckFiletypeAndBundleByte).
+Status ReadTableRecord(SequentialReader& table, TableState& state);
 
 struct MasterTable {
   MasterHeader header;

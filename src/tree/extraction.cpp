@@ -57,35 +57,34 @@ Status WriteEntry(Ui& ui, const TableState& state, ExtractionSource& source, Fil
 }
 
 Status ExtractEntry(Ui& ui, const TableState& state, ExtractionSource& source, bool show_progress) {
-  TARVIK_TRY(CheckTreeName(state.file_name));
-  auto range = CheckDataRange(state.file_name, state.offset, state.size, source.data_length);
-  if (!range) return WithPath(range.error(), source.data.path().string());
-  // A tree file already found to hold the entry's bytes is left as it is, time stamp and all.
-  bool unchanged = !source.unchanged_tree_file.empty();
-  std::optional<TreeIndex::Place> output;
-  const std::string& tree_name = source.form ? source.form->name : state.file_name;
-  if (!unchanged || !source.tree_of_plan) {
-    TARVIK_ASSIGN(place, source.tree.PlaceFile(state.file_type, tree_name));
-    unchanged = StillUnchanged(source.unchanged_tree_file, place);
-    output.emplace(std::move(place));
-  }
-  if (unchanged) {
+  TARVIK_ASSIGN(placed, CheckAndPlace(state, source));
+  if (placed.unchanged) {
     TARVIK_TRY(WriteEntry(ui, state, source, nullptr, show_progress));
-  } else if (source.form) {
+  } else if (source.form != nullptr) {
     TARVIK_ASSIGN(bytes, EntryInForm(source.data, state.offset, state.size, *source.form));
-    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept, bytes.size()));
+    TARVIK_ASSIGN(file, source.writer.Begin(placed.place, source.kept, bytes.size()));
     TARVIK_TRY(source.writer.End(file->WriteAll(bytes)));
   } else {
     // The writer gives the tree file its name only once it is whole.
-    TARVIK_ASSIGN(file, source.writer.Begin(*output, source.kept, state.size));
+    TARVIK_ASSIGN(file, source.writer.Begin(placed.place, source.kept, state.size));
     TARVIK_TRY(source.writer.End(WriteEntry(ui, state, source, file, show_progress)));
   }
 
   ProgressBar& all = ui.Progress(Bar::kAll);
   all.Advance(1);
   // Only a file written is told: one left as it was is no news.
-  if (!unchanged) ui.EntryDone(state.file_type, tree_name);
+  if (!placed.unchanged) {
+    ui.EntryDone(state.file_type, source.form != nullptr ? source.form->name : state.file_name);
+  }
   return {};
+}
+
+// Whether `unchanged_tree_file`, a tree file that the plan found to hold its record's bytes, is
+// still the one at `place` in a tree listed anew since (the user answered a question meanwhile):
+// the same path, where an entry stood when its folder was listed. One moved away or removed is
+// written again.
+bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place) {
+  return !unchanged_tree_file.empty() && !place.new_name && unchanged_tree_file == place.path;
 }
 
 }  // namespace
@@ -173,14 +172,19 @@ Status FinishForms(TreeIndex& tree, TreeWriter& writer, const ExtractionPlan& pl
   return {};
 }
 
-Status ReadTableRecord(SequentialReader& table, TableState& state) {
-  std::array<std::uint8_t, kRecordSize> bytes{};
-  TARVIK_ASSIGN(record, TakeUpRecord(table, state, bytes));
-  TARVIK_TRY(TakeUpFiletype(state));
-  TARVIK_TRY(CheckFiletypeAndBundleByte(record));
-  state.offset = record.offset;
-  state.size = record.size;
-  return {};
+Result<PlacedFile> CheckAndPlace(const TableState& state, ExtractionSource& source) {
+  auto fits = CheckNameAndDataRange(state.file_name, state.offset, state.size, source.data_length);
+  if (!fits) return WithPath(fits.error(), source.data.path().string());
+  // Where the tree is the one the comparison listed, the file it found to hold the record's
+  // bytes is the one the record's place would name: no place is needed for a file left alone.
+  if (!source.unchanged_tree_file.empty() && source.tree_of_plan) {
+    return PlacedFile{{}, true};
+  }
+  TARVIK_ASSIGN(
+      place, source.tree.PlaceFile(state.file_type,
+                                   source.form != nullptr ? source.form->name : state.file_name));
+  bool unchanged = StillUnchanged(source.unchanged_tree_file, place);
+  return PlacedFile{std::move(place), unchanged};
 }
 
 Status ExtractFile(Ui& ui, const TableState& state, ExtractionSource& source) {
@@ -207,10 +211,6 @@ std::string_view ExtractionPlan::UnchangedTreeFile(std::size_t record) const {
 
 const HeldForm* ExtractionPlan::FormOf(std::size_t record) const {
   return record < forms.size() && forms[record].form != nullptr ? &forms[record] : nullptr;
-}
-
-bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place) {
-  return !unchanged_tree_file.empty() && !place.new_name && unchanged_tree_file == place.path;
 }
 
 }  // namespace tarvik

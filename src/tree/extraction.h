@@ -79,12 +79,6 @@ struct ExtractionPlan {
   const HeldForm* FormOf(std::size_t record) const;
 };
 
-// Whether `unchanged_tree_file`, a tree file that the plan found to hold its record's bytes, is
-// still the one at `place` in a tree listed anew since (the user answered a question meanwhile):
-// the same path, where an entry stood when its folder was listed. One moved away or removed is
-// written again.
-bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place& place);
-
 // Opens the master data file that `master_path` names, decodes its header and extracts the
 // records the plan chooses into the tree of `options`, with the per-file progress of `options`.
 // Records that the plan does not select are read past: no message, no progress, nothing
@@ -92,10 +86,6 @@ bool StillUnchanged(std::string_view unchanged_tree_file, const TreeIndex::Place
 // status line's end and the busy state are left to the caller.
 Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_path,
                           const ExtractOptions& options, const ExtractionPlan& plan);
-
-// Decodes the next table record into file_name, file_type, offset and size. A record without
-// a file type, or whose bundle byte is not 1, is a failure.
-Status ReadTableRecord(SequentialReader& table, TableState& state);
 
 // What the copy of one entry works with: the master data file read at explicit positions,
 // its length, and the extracted tree. No tree file may be the master data file itself.
@@ -116,6 +106,21 @@ struct ExtractionSource {
   // Shared by every entry of the command. The entries are many small pieces of one file.
   Copier copier = Copier(Copier::SmallBlocks::kFromOneRead);
 };
+
+// Where the current record's file goes in the tree.
+struct PlacedFile {
+  // Its place; none (empty text) for a file left as it is in the tree that the plan's comparison
+  // listed, which needs no look.
+  TreeIndex::Place place;
+  // The tree file holds the entry's bytes already and is left as it is, time stamp and all.
+  bool unchanged = false;
+};
+
+// Checks the current record, read by ReadTableRecord, against the master data file of `source`
+// (CheckNameAndDataRange; a failure of its data names that file) and places its file in the tree
+// (under its name in `source`'s form, where it has one), left as it is where it is `source`'s
+// unchanged tree file still.
+Result<PlacedFile> CheckAndPlace(const TableState& state, ExtractionSource& source);
 
 // The tree file of the `size` bytes at `offset` of `data` in `form`.
 Result<std::vector<std::uint8_t>> EntryInForm(File& data, std::uint64_t offset, std::uint64_t size,

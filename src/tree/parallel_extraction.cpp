@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/workers.h"
-#include "format/master_file.h"
 #include "io/turns.h"
 
 namespace tarvik {
@@ -22,6 +21,10 @@ namespace {
 // How many records a thread takes at once: neighbours in the table, whose bytes mostly lie
 // in one read of the master data file.
 constexpr std::size_t kRecordsPerRun = 64;
+// How many records written in another form a run holds at most: each is decoded and encoded
+// anew, which takes far longer than its copy, so that they are shared among the threads in
+// short runs.
+constexpr std::size_t kFormRecordsPerRun = 2;
 
 // No earlier record: see ExtractionJob::after.
 constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
@@ -54,28 +57,6 @@ struct ReadingStopped {
   Status status;
   std::string name;
 };
-
-Result<ExtractionJob> CheckAndPlace(const TableState& state, ExtractionSource& source,
-                                    const ExtractionPlan& plan, std::size_t index) {
-  TARVIK_TRY(CheckTreeName(state.file_name));
-  auto range = CheckDataRange(state.file_name, state.offset, state.size, source.data_length);
-  if (!range) return WithPath(range.error(), source.data.path().string());
-  ExtractionJob job{state.file_name, state.file_type, state.offset, state.size, {}};
-  job.form = plan.FormOf(index);
-  std::string_view unchanged = plan.UnchangedTreeFile(index);
-  // Where the tree is the one the comparison listed, the file it found to hold the record's
-  // bytes is the one the record's place would name: no place is needed for a file left alone.
-  if (!unchanged.empty() && source.tree_of_plan) {
-    job.unchanged = true;
-    return job;
-  }
-  TARVIK_ASSIGN(place,
-                source.tree.PlaceFile(state.file_type,
-                                      job.form != nullptr ? job.form->name : state.file_name));
-  job.unchanged = StillUnchanged(unchanged, place);
-  job.place = std::move(place);
-  return job;
-}
 
 // Whether the job writes a file: its tree file is neither unchanged nor written by a later record.
 bool Writes(const ExtractionJob& job) { return !job.unchanged && !job.superseded; }
@@ -177,8 +158,12 @@ class SharedJobs {
       }
       if (job.place.new_name) job.turns = TurnsAt(*job.place.folder);
     }
+    if (job.form != nullptr) ++forms_not_handed_out_;
     jobs_.push_back(std::move(job));
-    if (jobs_.size() - handed_out_ == kRecordsPerRun) HandOut();
+    if (jobs_.size() - handed_out_ == kRecordsPerRun ||
+        forms_not_handed_out_ == kFormRecordsPerRun) {
+      HandOut();
+    }
   }
 
   // No record comes after those added: the last run goes to the threads, and a thread that waits
@@ -299,6 +284,7 @@ class SharedJobs {
 
   // Gives the records added since the last time to the threads.
   void HandOut() {
+    forms_not_handed_out_ = 0;
     if (jobs_.size() == handed_out_) return;
     {
       std::lock_guard lock(mutex_);
@@ -314,6 +300,13 @@ class SharedJobs {
     changed_.wait(lock, [&] { return next_run_ < handed_out_ || reading_ended_; });
     if (next_run_ >= handed_out_) return std::nullopt;
     std::pair run{next_run_, std::min(next_run_ + kRecordsPerRun, handed_out_)};
+    std::size_t forms = 0;
+    for (std::size_t job = run.first; job < run.second; ++job) {
+      if (handed_jobs_[job].form != nullptr && ++forms == kFormRecordsPerRun) {
+        run.second = job + 1;
+        break;
+      }
+    }
     next_run_ = run.second;
     return run;
   }
@@ -377,6 +370,8 @@ class SharedJobs {
   // never through the vector the calling thread adds to.
   std::vector<ExtractionJob> jobs_;
   const ExtractionJob* handed_jobs_ = nullptr;
+  // The records in another form added since the last run was handed out.
+  std::size_t forms_not_handed_out_ = 0;
   // The record that writes each tree file, by the stored name, in one arena dropped whole; the
   // calling thread's.
   std::pmr::monotonic_buffer_resource writers_memory_;
@@ -411,9 +406,14 @@ ReadingStopped ReadJobs(TableState& state, SequentialReader& table, const std::s
     }
     auto read = ReadTableRecord(table, state);
     if (!read) return {WithPath(read.error(), master_path), {}};
-    auto job = CheckAndPlace(state, source, plan, index);
-    if (!job) return {job.error(), state.file_name};
-    shared.Add(std::move(job.value()));
+    source.unchanged_tree_file = plan.UnchangedTreeFile(index);
+    source.form = plan.FormOf(index);
+    auto placed = CheckAndPlace(state, source);
+    if (!placed) return {placed.error(), state.file_name};
+    ExtractionJob job{state.file_name, state.file_type,          state.offset,
+                      state.size,      std::move(placed->place), placed->unchanged};
+    job.form = source.form;
+    shared.Add(std::move(job));
   }
   return {};
 }

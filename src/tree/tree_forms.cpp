@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/name_listing.h"
+#include "core/text_fields.h"
 #include "tree/tree_writer.h"
 
 namespace tarvik {
@@ -12,16 +13,6 @@ namespace {
 constexpr std::uint64_t kLargestNote = 8 << 20;
 
 constexpr std::string_view kFormatKey = "format";
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
 
 Error BadLine(const std::string& path, std::size_t line, const std::string& why) {
   return Error{path, "line " + std::to_string(line) + ": " + why, ErrorKind::kFormat};
@@ -57,12 +48,12 @@ CaseBlindCount CountNames(const std::vector<TableRecord>& records) {
 
 Result<TreeFormsNote> TreeFormsNote::Parse(std::string_view text, const std::string& path) {
   TreeFormsNote note;
-  std::vector<std::string_view> lines = Split(text, '\n');
+  std::vector<std::string_view> lines = FieldsOf(text, '\n');
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   for (std::size_t number = 1; number <= lines.size(); ++number) {
     std::string_view line = lines[number - 1];
     if (line.ends_with('\r')) line.remove_suffix(1);
-    std::vector<std::string_view> fields = Split(line, '\t');
+    std::vector<std::string_view> fields = FieldsOf(line, '\t');
     if (number == 1) {
       if (fields.size() != 2 || fields[0] != kFormatKey || fields[1] != kTreeFormsNoteFormat) {
         return BadLine(path, number,

@@ -130,6 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
             "extract_to_stdout_with_jobs",
             {"extract", "--to-stdout", "a", "-j", "2"},
             Problem("--to-stdout and --jobs exclude each other", "tarvik extract --help")},
+        UsageErrorCase{"extract_pictures_in_an_unknown_form",
+                       {"extract", "a", "--pictures=gif"},
+                       Problem("--pictures takes png, got gif", "tarvik extract --help")},
+        UsageErrorCase{
+            "extract_to_stdout_pictures",
+            {"extract", "-O", "a", "--pictures", "png"},
+            Problem("--to-stdout and --pictures exclude each other", "tarvik extract --help")},
         UsageErrorCase{
             "extract_to_stdout_quiet",
             {"extract", "-qO", "a"},

@@ -48,6 +48,11 @@ const std::vector<PictureCase> kPictures = {
     // Runs longer than one count byte holds, of a byte that needs a count even alone.
     {"LongRunsOfHighBytes",
      Picture(130, 2, [](std::uint32_t, std::uint32_t) -> std::uint8_t { return 0xC5; })},
+    // Runs longer than a deflate match, lines far apart that repeat the one above.
+    {"WideLinesLikeTheOneAbove", Picture(700, 4,
+                                         [](std::uint32_t x, std::uint32_t y) {
+                                           return static_cast<std::uint8_t>(x < 300 ? y : x % 7);
+                                         })},
     {"NoTwoNeighboursAlike", Picture(7, 4,
                                      [](std::uint32_t x, std::uint32_t y) {
                                        return static_cast<std::uint8_t>(x * 37 + y * 101 + 0xBE);

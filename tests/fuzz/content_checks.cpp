@@ -4,9 +4,11 @@
 
 #include "content/content_check.h"
 #include "content/picture.h"
+#include "content/png_picture.h"
 #include "content/sound.h"
 #include "content/sound_codec.h"
 #include "content/sound_wav.h"
+#include "content/tree_form.h"
 #include "content/wav.h"
 #include "support/content_fixtures.h"
 
@@ -47,7 +49,42 @@ std::string CheckPictureDecoding(std::span<const std::uint8_t> bytes) {
     return "a palette other than the file's last 768 bytes behind the marker";
   }
   if (!CheckContent(kName, bytes, bytes).empty()) return "findings of a picture against itself";
+  if (DecodePcx(EncodePcx(picture, bytes)).pixels != picture.pixels) {
+    return "a PCX written back that decodes to other pixels";
+  }
+  const TreeFormRow& png = *FindTreeForm("pictures", "png");
+  std::vector<std::uint8_t> as_png = png.to_tree(bytes);
+  FormConversion back = png.from_tree(kName, as_png, bytes);
+  if (!png.shows(as_png, bytes) ||
+      !std::equal(back.bytes.begin(), back.bytes.end(), bytes.begin(), bytes.end())) {
+    return "a picture whose PNG does not give back its bytes";
+  }
   return CheckHalvesAgainstEachOther(bytes);
+}
+
+std::string CheckPngReading(std::span<const std::uint8_t> bytes) {
+  PngColours colours = DecodePng(bytes);
+  if (!colours.fault.empty()) return colours.rgb.empty() ? "" : "colours of a PNG that is not read";
+  if (colours.rgb.size() != std::size_t{colours.width} * colours.height * 3) {
+    return "colours other than width × height";
+  }
+  // As the edit of a small picture of the game's form: a picture of the PNG's size, or none.
+  std::vector<std::uint8_t> original(kPcxHeaderSize, 0);
+  original[0] = kPcxManufacturer;
+  original[kPcxVersionOffset] = kPcxVersion30;
+  original[kPcxEncodingOffset] = kPcxRunLength;
+  original[kPcxBitsPerPixelOffset] = 8;
+  original[kPcxPlanesOffset] = 1;
+  original[kPcxBytesPerLineOffset] = 2;
+  original.insert(original.end(), {0xC2, 0x05, kPaletteMarker});
+  original.resize(original.size() + kPaletteSize, 0x33);
+  FormConversion back = FindTreeForm("pictures", "png")->from_tree(kName, bytes, original);
+  DecodedPicture picture = DecodePcx(back.bytes);
+  if (picture.fault != PictureFault::kNone || picture.header.width != colours.width ||
+      picture.header.height != colours.height) {
+    return "a PNG that gives no picture of its size";
+  }
+  return {};
 }
 
 std::string CheckSoundScan(std::span<const std::uint8_t> bytes) {

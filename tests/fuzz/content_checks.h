@@ -10,9 +10,14 @@ namespace tarvik::testing {
 
 // Decodes `bytes` as a PCX picture: one that has the game's form must give width × height
 // pixels and the palette of its last 768 bytes behind the marker, and finds nothing against
-// itself; any other must give no pixels. Then checks the input's second half as an edit of its
+// itself, is written back as PCX to the same pixels and as PNG to its own bytes; any other must
+// give no pixels. Then checks the input's second half as an edit of its
 // first, and the other way round: every finding must name the file.
 std::string CheckPictureDecoding(std::span<const std::uint8_t> bytes);
+
+// Reads `bytes` as a PNG file: one that is read gives width × height colours, and turned back
+// onto a picture's palette a PCX of the game's form and of its size; any other gives none.
+std::string CheckPngReading(std::span<const std::uint8_t> bytes);
 
 // Scans `bytes` as a sound: bare frames must fill it exactly, frame by frame as the header
 // parser reads them, and find nothing against themselves; a fault must lie within the bytes.

@@ -333,6 +333,25 @@ TEST_P(ExtractionFailure, EndsWithTheOneMessageAndWritesNothingOutsideTheTree) {
   EXPECT_EQ(ui.events.back(), "busy end");
 }
 
+// Threads check and place every record by the rule one thread does: the same failure, told in
+// the same events, with the same files in the tree.
+TEST_P(ExtractionFailure, FailsOnThreadsAsOnOne) {
+  Bytes master = GetParam().master();
+  Status serial = Extract(master);
+  ASSERT_FALSE(serial);
+  Strings serial_events = ui.events;
+
+  options.tree = work / "threads";
+  options.jobs = 4;
+  fs::create_directory(options.tree);
+  ui.events.clear();
+  Status threaded = Extract(master);
+  ASSERT_FALSE(threaded);
+  EXPECT_EQ(threaded.error().Describe(), serial.error().Describe());
+  EXPECT_EQ(ui.events, serial_events);
+  EXPECT_EQ(FilesBelow(options.tree), GetParam().tree_after);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ExtractionFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return info.param.name; });
 
