@@ -47,7 +47,7 @@ enum class SoundFault {
   kId3v2Tag,     // an ID3v2 tag ("ID3" and its header) at the start
   kId3v1Tag,     // an ID3v1 tag ("TAG", 128 bytes) at the end
   kApeTag,       // an APE tag ("APETAGEX") at the start or the end
-  kInfoFrame,    // a first frame that holds a Xing, Info, VBRI or LAME header, not audio
+  kInfoFrame,    // a first frame that holds a Xing, Info (LAME's within) or VBRI header, not audio
   kNoFrame,      // bytes where a frame header must stand
   kCutFrame,     // a last frame longer than the bytes left
   kMixedFrames,  // frames of another version, layer, sampling rate or channel mode than the first

@@ -135,6 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {},
                 2.0},
+        // LAME's frames of silence carry its name where a header frame's tag would stand.
+        WavCase{"BeginningInSilence",
+                kGameSound,
+                WriteWav([] {
+                  Pcm pcm = Tone(11025, 1, 1.0);
+                  pcm.samples.insert(pcm.samples.begin(), 11025, 0);
+                  return pcm;
+                }()),
+                "",
+                {},
+                2.0},
         WavCase{"StereoAt44100ResampledAndMixed",
                 kGameSound,
                 WriteWav(Tone(44100, 2, 1.0)),
