@@ -28,7 +28,7 @@ _tarvik() {
     return
   fi
   case "${COMP_WORDS[1]}" in
-    extract) options="--tree -C --overwrite --pictures --to-stdout -O --jobs -j --quiet -q --verbose -v --help -h" ;;
+    extract) options="--tree -C --overwrite --pictures --sounds --to-stdout -O --jobs -j --quiet -q --verbose -v --help -h" ;;
     create) options="--tree -C --update -u --partial --allow-empty --force --strict --no-backup --attributes --jobs -j --quiet -q --verbose -v --help -h" ;;
     status) options="--tree -C --partial --quiet -q --help -h" ;;
     diff) options="--extract --quiet -q --help -h" ;;

@@ -4,10 +4,10 @@
 TARVIK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs (every preset builds with Ninja; stb's headers read and write
-# the PNG pictures), and the faces the window stands in for the ones it names
-# (TARVIK_FONT_PACKAGES in CMakeLists.txt).
-TARVIK_PACKAGES=(g++ cmake ninja-build libgtest-dev libstb-dev qt6-base-dev fonts-liberation
-  fonts-dejavu-core)
+# the PNG pictures, the Linux build converts sounds with libmpg123 and libmp3lame), and the
+# faces the window stands in for the ones it names (TARVIK_FONT_PACKAGES in CMakeLists.txt).
+TARVIK_PACKAGES=(g++ cmake ninja-build libgtest-dev libstb-dev qt6-base-dev libmpg123-dev
+  libmp3lame-dev fonts-liberation fonts-dejavu-core)
 # What the tests need besides: dpkg-shlibdeps for the package's Depends (dpkg-dev) and file,
 # which CPack's Debian generator asks about every file it packs; the check of the desktop
 # entry (desktop-file-utils) and of the package (lintian), groff for the manual page and

@@ -56,6 +56,7 @@ constexpr std::string_view kForceName = "force";
 constexpr std::string_view kToOutputName = "to-stdout";
 constexpr std::string_view kStrictName = "strict";
 constexpr std::string_view kPicturesName = "pictures";
+constexpr std::string_view kSoundsName = "sounds";
 
 // Options that do something only beside another: given without it, each is a usage error, as
 // an option the command does not take at all.
@@ -66,9 +67,9 @@ struct OptionNeed {
 constexpr OptionNeed kOptionNeeds[] = {{"no-backup", "update"}, {kForceName, kPartialName}};
 // Options that have no effect beside another (or contradict it).
 constexpr std::pair<std::string_view, std::string_view> kOptionsExcluded[] = {
-    {"quiet", "verbose"},           {kToOutputName, "tree"},  {kToOutputName, "overwrite"},
-    {kToOutputName, "jobs"},        {kToOutputName, "quiet"}, {kToOutputName, "verbose"},
-    {kToOutputName, kPicturesName},
+    {"quiet", "verbose"},           {kToOutputName, "tree"},      {kToOutputName, "overwrite"},
+    {kToOutputName, "jobs"},        {kToOutputName, "quiet"},     {kToOutputName, "verbose"},
+    {kToOutputName, kPicturesName}, {kToOutputName, kSoundsName},
 };
 
 // Options that more than one command takes.
@@ -351,6 +352,12 @@ int RunExtract(const Arguments& arguments, const CommandLineContext& context) {
       arguments.Has("overwrite") ? ChangedTreeFiles::kOverwrite : ChangedTreeFiles::kKeep;
   options.jobs = JobsOf(arguments);
   options.forms = FormsOf(arguments);
+  for (const TreeFormRow* form : options.forms) {
+    if (std::string why = FormUnavailable(*form); !why.empty()) {
+      context.err << "tarvik: " << why << "\n";
+      return kExitFailure;
+    }
+  }
   TreeFilesInTheWay in_the_way;
   Status outcome = ExtractCommand(ui, options, std::nullopt, &in_the_way).status();
   if (!outcome && outcome.error().kind == ErrorKind::kTreeFilesChanged) {
@@ -671,10 +678,13 @@ const std::vector<CommandRow>& Commands() {
        "stderr. With -O the files' bytes go to stdout, in table order, and no tree is\n"
        "used. With --pictures=png every picture is written as an indexed PNG in its own\n"
        "palette (B1.PNG for PCX/B1.PCX, noted in tarvik-forms.txt), which create turns\n"
-       "back into the game's PCX.\n",
+       "back into the game's PCX. With --sounds=wav every sound is written as a 16-bit\n"
+       "PCM WAV (020001P2.WAV for SB/020001P2.SB, noted so too), which create encodes back\n"
+       "into the game's MPEG audio frames (not in the Windows build).\n",
        {kTreeOption,
         {"overwrite", 0, "", "replace tree files that differ from the packed ones"},
-        {kPicturesName, 0, "FORM", "write the pictures in FORM (png) instead of PCX"},
+         {kPicturesName, 0, "FORM", "write the pictures in FORM (png) instead of PCX"},
+         {kSoundsName, 0, "FORM", "write the sounds in FORM (wav) instead of MPEG audio frames"},
         {kToOutputName, 'O', "", "write the files' bytes to stdout instead, nothing into a tree"},
         kJobsOption,
         kQuietOption,

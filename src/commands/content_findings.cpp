@@ -17,11 +17,12 @@ namespace tarvik {
 namespace {
 
 // Whether the tree file's record is worth a look: changed, not emptied (which status and
-// create tell apart), and small enough to be a picture or a sound.
+// create tell apart), and small enough to be a picture or a sound (or, in a form, to give one).
 bool IsCheckedChange(const TreeFileOfRecords& file, const TableRecord& winner) {
+  std::uint64_t largest = file.form != nullptr ? kLargestFormFile : kLargestCheckedRecord;
   return file.comparison.state == TreeFileState::kChanged && file.comparison.tree_length > 0 &&
          winner.size > 0 && winner.size <= kLargestCheckedRecord &&
-         file.comparison.tree_length <= kLargestCheckedRecord;
+         file.comparison.tree_length <= largest;
 }
 
 Result<std::vector<std::uint8_t>> ReadTreeFile(const TreeFileOfRecords& file) {

@@ -13,8 +13,6 @@ constexpr std::string_view kGamePictures =
     "the game's pictures are PCX version 3.0, 8-bit with a 256-colour palette";
 constexpr std::string_view kGameSounds = "the game's sounds are bare MPEG audio frames, no tag";
 
-constexpr std::uint8_t kFirstSyncByte = 0xFF;
-
 std::string Dimensions(const PcxHeader& header) {
   return std::to_string(header.width) + " × " + std::to_string(header.height) + " pixels";
 }
@@ -138,7 +136,7 @@ std::vector<std::string> CheckSound(std::string_view name, const FrameHeader& or
 }  // namespace
 
 bool MayBeCheckedForm(std::uint8_t first_byte) {
-  return first_byte == kPcxManufacturer || first_byte == kFirstSyncByte;
+  return first_byte == kPcxManufacturer || first_byte == kFrameFirstByte;
 }
 
 std::vector<std::string> CheckContent(std::string_view name, std::span<const std::uint8_t> original,

@@ -16,6 +16,8 @@ constexpr int kBitRateShift = 12;
 constexpr int kSamplingRateShift = 10;
 constexpr int kPaddingShift = 9;
 constexpr int kChannelModeShift = 6;
+constexpr int kCopyrightShift = 3;
+constexpr int kOriginalShift = 2;
 
 constexpr std::uint32_t kVersionMpeg25 = 0, kVersionReserved = 1, kVersionMpeg2 = 2;
 constexpr std::uint32_t kLayerReserved = 0;
@@ -88,12 +90,14 @@ SoundFault TagFault(std::span<const std::uint8_t> bytes) {
 }
 
 // Whether the frame of `header` at the start of `frame` holds an encoder's header instead of
-// audio: Xing or Info (LAME's header follows them), VBRI, or LAME's on its own.
+// audio: Xing or Info (LAME's header follows them), or VBRI. "LAME" right behind the side
+// information is no header: it is what LAME writes into the unused bits of every frame of
+// silence ("LAME3.100UUU..."), and a sound that begins in silence begins so.
 bool IsInfoFrame(std::span<const std::uint8_t> frame, const FrameHeader& header) {
   std::size_t behind_side_info =
       kFrameHeaderSize + (header.crc ? kCrcSize : 0) + SideInfoSize(header);
   return HoldsAt(frame, behind_side_info, "Xing") || HoldsAt(frame, behind_side_info, "Info") ||
-         HoldsAt(frame, behind_side_info, "LAME") || HoldsAt(frame, kVbriOffset, "VBRI");
+         HoldsAt(frame, kVbriOffset, "VBRI");
 }
 
 }  // namespace
@@ -127,6 +131,8 @@ std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes)
   header.padding = (word >> kPaddingShift & 1) != 0;
   header.channel_mode = static_cast<ChannelMode>(word >> kChannelModeShift & 3);
   header.length = FrameLength(header);
+  header.copyright = (word >> kCopyrightShift & 1) != 0;
+  header.original = (word >> kOriginalShift & 1) != 0;
   return header;
 }
 

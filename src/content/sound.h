@@ -2,8 +2,9 @@
 // The game's sounds: bare MPEG audio frames, one behind the other, no tag. Each frame begins
 // with a four-byte header: 11 bits of sync, the version (MPEG-1, MPEG-2, or MPEG-2.5 of the
 // low sampling rates), the layer, a CRC bit, the bit rate's index, the sampling rate's index,
-// the padding bit, a private bit, the channel mode and six bits of no concern here. The frame's
-// length follows from layer, bit rate, sampling rate and padding.
+// the padding bit, a private bit, the channel mode, two bits of the joint stereo's mode, the
+// copyright and original flags and two bits of emphasis. The frame's length follows from
+// layer, bit rate, sampling rate and padding.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 namespace tarvik {
 
 inline constexpr std::size_t kFrameHeaderSize = 4;
+inline constexpr std::uint8_t kFrameFirstByte = 0xFF;  // the first eight bits of the sync
 
 enum class MpegVersion { kMpeg1, kMpeg2, kMpeg25 };
 enum class ChannelMode { kStereo, kJointStereo, kDualChannel, kMono };
@@ -26,6 +28,8 @@ struct FrameHeader {
   bool padding = false;   // one slot more
   ChannelMode channel_mode = ChannelMode::kStereo;
   std::size_t length = 0;  // bytes, the header included
+  bool copyright = false;  // two flags a player shows and an encoder copies
+  bool original = false;
 };
 
 // The header of a frame at the start of `bytes`; none when no valid one stands there (no sync,
@@ -43,7 +47,7 @@ enum class SoundFault {
   kId3v2Tag,     // an ID3v2 tag ("ID3" and its header) at the start
   kId3v1Tag,     // an ID3v1 tag ("TAG", 128 bytes) at the end
   kApeTag,       // an APE tag ("APETAGEX") at the start or the end
-  kInfoFrame,    // a first frame that holds a Xing, Info, VBRI or LAME header, not audio
+  kInfoFrame,    // a first frame that holds a Xing, Info (LAME's within) or VBRI header, not audio
   kNoFrame,      // bytes where a frame header must stand
   kCutFrame,     // a last frame longer than the bytes left
   kMixedFrames,  // frames of another version, layer, sampling rate or channel mode than the first

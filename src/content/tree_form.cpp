@@ -5,6 +5,9 @@
 #include "content/content_check.h"
 #include "content/picture.h"
 #include "content/png_picture.h"
+#include "content/sound.h"
+#include "content/sound_codec.h"
+#include "content/sound_wav.h"
 
 namespace tarvik {
 namespace {
@@ -56,14 +59,30 @@ FormConversion PictureFromPng(std::string_view name, std::span<const std::uint8_
   return conversion;
 }
 
-constexpr std::array<TreeFormRow, 1> kTreeForms = {{
+bool MayBeSound(std::uint8_t first_byte) { return first_byte == kFrameFirstByte; }
+
+bool IsSound(std::span<const std::uint8_t> record) {
+  return ScanSound(record).fault == SoundFault::kNone;
+}
+
+std::string_view SoundCodecMissing() { return HasSoundCodec() ? "" : kNoSoundCodec; }
+
+constexpr std::array<TreeFormRow, 2> kTreeForms = {{
     {"pictures", "png", ".PNG", MayBePicture, IsPicture, PictureAsPng, PngShowsPicture,
      PictureFromPng},
+    {"sounds", "wav", ".WAV", MayBeSound, IsSound, SoundAsWav, WavShowsSound, SoundFromWav,
+     SoundCodecMissing},
 }};
 
 }  // namespace
 
 std::span<const TreeFormRow> TreeForms() { return kTreeForms; }
+
+std::string FormUnavailable(const TreeFormRow& form) {
+  std::string_view why = form.unavailable != nullptr ? form.unavailable() : std::string_view();
+  if (why.empty()) return {};
+  return "--" + std::string(form.kind) + "=" + std::string(form.name) + ": " + std::string(why);
+}
 
 const TreeFormRow* FindTreeForm(std::string_view kind, std::string_view name) {
   for (const TreeFormRow& row : kTreeForms) {

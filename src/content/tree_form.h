@@ -44,7 +44,18 @@ struct TreeFormRow {
   // shows them.
   FormConversion (*from_tree)(std::string_view name, std::span<const std::uint8_t> tree_file,
                               std::span<const std::uint8_t> record);
+  // Why this build cannot hold records in the form, one line; none where it can (nullptr, or
+  // empty text).
+  std::string_view (*unavailable)() = nullptr;
 };
+
+// Why this build cannot write records in `form`, as the command line says it
+// ("--sounds=wav: this build cannot convert sounds: ..."); empty where it can.
+std::string FormUnavailable(const TreeFormRow& form);
+
+// A tree file in a form larger than this is no picture or sound of the game's: changed, unread
+// (a WAV holds about eleven times the bytes of its frames, a minute of 44,100 Hz stereo 10 MB).
+inline constexpr std::uint64_t kLargestFormFile = 64 << 20;
 
 // Every form, one row each.
 std::span<const TreeFormRow> TreeForms();

@@ -27,9 +27,6 @@ struct RecordToCompare {
 // holds under its exact name, opened straight away without a look first.
 enum class FoundBy { kLook, kListing };
 
-// A file in a form larger than this is no picture or sound of the game's: changed, unread.
-constexpr std::uint64_t kLargestFormFile = 64 << 20;
-
 // How many files a thread takes at once.
 constexpr std::size_t kFilesPerRun = 64;
 

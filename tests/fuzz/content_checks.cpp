@@ -6,7 +6,11 @@
 #include "content/picture.h"
 #include "content/png_picture.h"
 #include "content/sound.h"
+#include "content/sound_codec.h"
+#include "content/sound_wav.h"
 #include "content/tree_form.h"
+#include "content/wav.h"
+#include "support/content_fixtures.h"
 
 namespace tarvik::testing {
 namespace {
@@ -105,6 +109,37 @@ std::string CheckSoundScan(std::span<const std::uint8_t> bytes) {
   if (frames == 0 || frames != sound.frames) return "another count of frames";
   if (!CheckContent(kName, bytes, bytes).empty()) return "findings of a sound against itself";
   return CheckHalvesAgainstEachOther(bytes);
+}
+
+std::string CheckWavReading(std::span<const std::uint8_t> bytes) {
+  ReadWavResult wav = ReadWav(bytes);
+  if (wav.fault != WavFault::kNone) {
+    if (!wav.pcm.samples.empty()) return "samples of a WAV that does not read";
+    if (WavFaultText(wav).empty()) return "a fault without a message";
+    return {};
+  }
+  const Pcm& pcm = wav.pcm;
+  if (pcm.channels <= 0 || pcm.sampling_rate <= 0) return "a WAV of no channels read";
+  if (pcm.samples.size() % static_cast<std::size_t>(pcm.channels) != 0) return "partial samples";
+  if (pcm.samples.size() * 2 > bytes.size()) return "more samples than the bytes hold";
+  ReadWavResult again = ReadWav(WriteWav(pcm));
+  if (again.fault != WavFault::kNone || again.pcm != pcm) return "a WAV that does not read back";
+  // A few frames' worth: the encoder's work on every input would slow the fuzzing down.
+  constexpr std::size_t kEncodedSamples = 4096;
+  if (!HasSoundCodec() || pcm.samples.size() > kEncodedSamples) return {};
+  Bytes game_sound = MpegFixture{}.Build();
+  FormConversion sound = SoundFromWav(kName, bytes, game_sound);
+  std::string prefix = std::string(kName) + ": ";
+  for (const std::string& finding : sound.findings) {
+    if (!finding.starts_with(prefix)) return "a finding without the name";
+  }
+  if (sound.refusal.empty() == sound.bytes.empty()) return "neither bytes nor a refusal";
+  if (!sound.refusal.empty() && !sound.refusal.starts_with(prefix))
+    return "a refusal without the name";
+  if (!sound.bytes.empty() && !CheckContent(kName, game_sound, sound.bytes).empty()) {
+    return "a sound encoded out of the game's form";
+  }
+  return {};
 }
 
 }  // namespace tarvik::testing

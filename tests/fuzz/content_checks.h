@@ -24,4 +24,10 @@ std::string CheckPngReading(std::span<const std::uint8_t> bytes);
 // Then the halves against each other, as for pictures.
 std::string CheckSoundScan(std::span<const std::uint8_t> bytes);
 
+// Reads `bytes` as a WAV file: one of 16-bit PCM must give whole samples of every channel, no
+// more than its bytes hold, which write and read back the same; any other must say why in a
+// line. Where the build has the sounds' codec, a short one is encoded as the game's sound and
+// must come out in its form.
+std::string CheckWavReading(std::span<const std::uint8_t> bytes);
+
 }  // namespace tarvik::testing

@@ -84,6 +84,9 @@ std::vector<NamedMaster> ContentSeeds() {
        MpegFixture{.version_bits = 3, .bit_rate_index = 9, .channel_bits = 0}.Build()},
       {"sound-tagged", Joined(Id3v2Header(), Joined(MpegFixture{}.Build(), Id3v1Tag()))},
       {"sound-info-frame", Joined(InfoFrame(MpegFixture{}, "Info"), MpegFixture{}.Build())},
+      {"wav", WavFixture{}.Build()},
+      {"wav-stereo-with-list", WavFixture{.channels = 2, .list_chunk_first = true}.Build()},
+      {"wav-extensible", WavFixture{.format_tag = 0xFFFE}.Build()},
   };
 }
 

@@ -26,7 +26,7 @@ deb="$work/out/tarvik_${version}_$(dpkg --print-architecture).deb"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvik ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libqt6widgets6 libstdc++6 libc6; do
+for library in libqt6widgets6 libmpg123-0 libmp3lame0 libstdc++6 libc6; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 # The faces the window is laid out with and bash's completion come along where apt installs
@@ -61,6 +61,17 @@ mkdir -p "$HOME"
   { cat "$work/err.txt"; fail "extract into a temporary tree"; }
 [ "$(cat "$work/out.txt")" = "Data files are extracted" ] || fail "extract's status line"
 [ "$(find "$work/tree" -type f | wc -l)" -eq 40 ] || fail "extract wrote $(find "$work/tree" -type f | wc -l) files"
+
+# The sounds' codec loads libmpg123 and libmp3lame, the package's dependencies, when it first
+# converts a sound: the sounds go out as WAV and come back byte for byte.
+"$build/bench/make_master" --out "$work/sounds.1c" --records 40 --total 60000 --game-forms 1 \
+  --speech-share 80 >/dev/null
+"$root/bin/tarvik" extract "$work/sounds.1c" --tree "$work/wav" --sounds=wav -q 2>"$work/err.txt" ||
+  { cat "$work/err.txt"; fail "extract --sounds=wav"; }
+[ -n "$(find "$work/wav" -name '*.WAV')" ] || fail "extract --sounds=wav wrote no WAV"
+"$root/bin/tarvik" create "$work/sounds.1c" --tree "$work/wav" -q 2>"$work/err.txt" ||
+  { cat "$work/err.txt"; fail "create from the WAV tree"; }
+cmp -s "$work/sounds.1c" "$work/sounds.1c.NEW" || fail "the WAV tree did not rebuild byte for byte"
 
 # The module lies in lib/<multiarch>/tarvik, found from the executable: without a display it is loaded
 # and says so itself.

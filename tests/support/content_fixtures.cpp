@@ -38,7 +38,66 @@ std::size_t FrameLength(const MpegFixture& fixture) {
   return static_cast<std::size_t>((mpeg1 ? 144 : 72) * kbits * 1000 / rate);
 }
 
+void AppendLittleEndian32(Bytes& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(Bytes& out, const std::string& id, const Bytes& data) {
+  out.insert(out.end(), id.begin(), id.end());
+  AppendLittleEndian32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() % 2 != 0) out.push_back(0);
+}
+
+void AppendLittleEndian16(Bytes& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+Bytes WavFormatChunk(const WavFixture& fixture) {
+  Bytes format;
+  std::uint16_t block_align =
+      static_cast<std::uint16_t>(fixture.channels * fixture.bits_per_sample / 8);
+  AppendLittleEndian16(format, fixture.format_tag);
+  AppendLittleEndian16(format, fixture.channels);
+  AppendLittleEndian32(format, fixture.sampling_rate);
+  AppendLittleEndian32(format, fixture.sampling_rate * block_align);
+  AppendLittleEndian16(format, block_align);
+  AppendLittleEndian16(format, fixture.bits_per_sample);
+  if (fixture.format_tag == 0xFFFE) {
+    AppendLittleEndian16(format, 22);                                 // the extension's size
+    AppendLittleEndian16(format, fixture.bits_per_sample);            // valid bits
+    AppendLittleEndian32(format, fixture.channels == 1 ? 0x4 : 0x3);  // the speakers
+    // KSDATAFORMAT_SUBTYPE_PCM or _IEEE_FLOAT: the format code, then a fixed tail.
+    AppendLittleEndian16(format, fixture.float_sub_format ? 3 : 1);
+    Bytes tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                  0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    format.insert(format.end(), tail.begin(), tail.end());
+  }
+  return format;
+}
+
 }  // namespace
+
+Bytes WavFixture::Build() const {
+  Bytes data;
+  for (std::int16_t sample : samples)
+    AppendLittleEndian16(data, static_cast<std::uint16_t>(sample));
+  data.insert(data.end(), odd_bytes, 0x11);
+  Bytes chunks;
+  if (list_chunk_first) PutChunk(chunks, "LIST", ToBytes("INFO editor"));
+  if (data_before_format && !no_data) PutChunk(chunks, "data", data);
+  if (!no_format) PutChunk(chunks, "fmt ", WavFormatChunk(*this));
+  if (!data_before_format && !no_data) PutChunk(chunks, "data", data);
+  Bytes out = ToBytes("RIFF");
+  AppendLittleEndian32(out, static_cast<std::uint32_t>(4 + chunks.size()));
+  Bytes wave = ToBytes("WAVE");
+  out.insert(out.end(), wave.begin(), wave.end());
+  out.insert(out.end(), chunks.begin(), chunks.end());
+  out.resize(out.size() - std::min(cut, out.size()));
+  return out;
+}
 
 Bytes PcxFixture::Build() const {
   Bytes out(128, 0);

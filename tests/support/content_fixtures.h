@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 
@@ -37,6 +38,26 @@ struct MpegFixture {
   Bytes Build() const;
   // One frame's four header bytes.
   Bytes Header() const;
+};
+
+// A WAV file: a "fmt " chunk of every field as given and a "data" chunk, in the order and with
+// the chunks an editor may add. The default is the game's sounds decoded: 16-bit PCM, 11,025 Hz,
+// mono. `samples` go into the data chunk as 16-bit values, little-endian, whatever the format
+// says (a test of other formats looks at the header alone).
+struct WavFixture {
+  std::uint16_t format_tag = 1;  // 1 PCM, 3 floating point, 0xFFFE extensible
+  std::uint16_t channels = 1;
+  std::uint32_t sampling_rate = 11025;
+  std::uint16_t bits_per_sample = 16;
+  bool float_sub_format = false;  // extensible: floating point instead of PCM
+  bool list_chunk_first = false;  // an odd-sized "LIST" chunk in front of "fmt ", as editors add
+  bool data_before_format = false;
+  bool no_format = false;
+  bool no_data = false;
+  std::size_t cut = 0;        // bytes cut off the end of the file
+  std::size_t odd_bytes = 0;  // bytes added behind the samples inside the data chunk
+  std::vector<std::int16_t> samples = {0, 1000, -1000, 32767, -32768, 7};
+  Bytes Build() const;
 };
 
 // Bytes behind one another.
