@@ -162,13 +162,15 @@ std::string ExpectNoWorkFileLeft(const Site& site, const FullDisk& disk) {
                 Expect(!fs::exists(site.Beside(disk.master, ".TEMP")), "a .TEMP is left")});
 }
 
-// The new file of create mode does not fit: the older .NEW stays whole.
-std::string NewOntoAFullDisk(const Site& site) {
+// The new file of create mode, or of an update, does not fit: the older .NEW stays whole, the
+// master keeps its bytes, and the part of the new file that was written goes, so that the disk
+// is not left full.
+std::string RebuildOntoAFullDisk(const Site& site, bool update, bool backup) {
   MountedTmpfs mounted(site.base() / "disk", "1m");
   auto disk = OntoAFullDisk(site, mounted, kLargeEntry / 4);
   if (!disk) return kCannotMount;
   RecordingUi ui;
-  Status outcome = site.Rebuild(ui, false, false, disk->master);
+  Status outcome = site.Rebuild(ui, update, backup, disk->master);
   return First({ExpectFailedWith(outcome, "No space left"), ExpectNoWorkFileLeft(site, *disk)});
 }
 
@@ -185,17 +187,6 @@ std::string BackupCopyOntoAFullDisk(const Site& site) {
   // The new file is whole: it stays, holding the new data.
   return First({ExpectFailedWith(outcome, "No space left"), ExpectOlderFilesKept(site, *disk),
                 ExpectBytes(site.Beside(disk->master, ".TEMP"), disk->rebuilt)});
-}
-
-// The new file of an update does not fit: the master keeps its bytes, and the part of the new
-// file that was written goes, so that the disk is not left full.
-std::string UpdateOntoAFullDisk(const Site& site, bool backup) {
-  MountedTmpfs mounted(site.base() / "disk", "1m");
-  auto disk = OntoAFullDisk(site, mounted, kLargeEntry / 4);
-  if (!disk) return kCannotMount;
-  RecordingUi ui;
-  Status outcome = site.Rebuild(ui, true, backup, disk->master);
-  return First({ExpectFailedWith(outcome, "No space left"), ExpectNoWorkFileLeft(site, *disk)});
 }
 
 // The program itself, with or without --update, on a full disk.
@@ -249,24 +240,23 @@ std::string OtherFileAtTheWrittenNameOnAFailure(const Site& site, bool update) {
 
 INSTANTIATE_TEST_SUITE_P(
     FullDisks, Hazard,
-    ::testing::Values(HazardRow{"NewOntoAFullDisk", NewOntoAFullDisk},
-                      HazardRow{"BackupCopyOntoAFullDisk", BackupCopyOntoAFullDisk},
-                      HazardRow{"UpdateOntoAFullDisk",
-                                [](const Site& site) { return UpdateOntoAFullDisk(site, true); }},
-                      HazardRow{"UpdateWithoutBackupOntoAFullDisk",
-                                [](const Site& site) { return UpdateOntoAFullDisk(site, false); }},
-                      HazardRow{"ProgramCreateOntoAFullDisk",
-                                [](const Site& site) { return ProgramOntoAFullDisk(site, false); }},
-                      HazardRow{"ProgramUpdateOntoAFullDisk",
-                                [](const Site& site) { return ProgramOntoAFullDisk(site, true); }},
-                      HazardRow{"OtherFileAtTheTempNameOnAFailedUpdate",
-                                [](const Site& site) {
-                                  return OtherFileAtTheWrittenNameOnAFailure(site, true);
-                                }},
-                      HazardRow{"OtherFileAtTheNewTempNameOnAFailedCreate",
-                                [](const Site& site) {
-                                  return OtherFileAtTheWrittenNameOnAFailure(site, false);
-                                }}),
+    ::testing::Values(
+        HazardRow{"NewOntoAFullDisk",
+                  [](const Site& site) { return RebuildOntoAFullDisk(site, false, false); }},
+        HazardRow{"BackupCopyOntoAFullDisk", BackupCopyOntoAFullDisk},
+        HazardRow{"UpdateOntoAFullDisk",
+                  [](const Site& site) { return RebuildOntoAFullDisk(site, true, true); }},
+        HazardRow{"UpdateWithoutBackupOntoAFullDisk",
+                  [](const Site& site) { return RebuildOntoAFullDisk(site, true, false); }},
+        HazardRow{"ProgramCreateOntoAFullDisk",
+                  [](const Site& site) { return ProgramOntoAFullDisk(site, false); }},
+        HazardRow{"ProgramUpdateOntoAFullDisk",
+                  [](const Site& site) { return ProgramOntoAFullDisk(site, true); }},
+        HazardRow{"OtherFileAtTheTempNameOnAFailedUpdate",
+                  [](const Site& site) { return OtherFileAtTheWrittenNameOnAFailure(site, true); }},
+        HazardRow{
+            "OtherFileAtTheNewTempNameOnAFailedCreate",
+            [](const Site& site) { return OtherFileAtTheWrittenNameOnAFailure(site, false); }}),
     RowName);
 
 }  // namespace
