@@ -62,12 +62,12 @@ struct WindowRun {
     window = std::make_unique<Window>(store, tree);
     window->ShowCentred();
 #ifdef _WIN32
-    ::SetWindowTextW(window->Control("TextFilename"), fs::path(master).wstring().c_str());
+    ::SetWindowTextW(window->Control("file_name_box"), fs::path(master).wstring().c_str());
 #else
     while (!window->windowHandle() || !window->windowHandle()->isExposed()) {
       QCoreApplication::processEvents();
     }
-    window->controls().TextFilename->setText(QString::fromStdString(master));
+    window->controls().file_name_box->setText(QString::fromStdString(master));
 #endif
   }
   // Clicks the named button; its command runs to its end within the click.
@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
          [&, button, status] { progress_on.Press(button, status); }},
     };
   };
-  const std::vector<Run> extracts = runs("extract", "btnExtract", "Data files are extracted");
+  const std::vector<Run> extracts = runs("extract", "extract_button", "Data files are extracted");
   const std::vector<Run> creates =
-      runs("create", "btnInsert", "The new master data file is created");
+      runs("create", "create_button", "The new master data file is created");
 
   std::map<std::string, std::vector<double>> extract_times;
   std::map<std::string, std::vector<double>> create_times;

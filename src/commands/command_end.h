@@ -23,7 +23,7 @@ Error EndCommandWith(Ui& ui, std::string_view message, Error cause);
 // The end of the Extract and Create commands once they have looked into the master data
 // file. On success the status line shows `done`; on failure it shows "The file can't be read"
 // with the cause, and `work_file` is deleted when the failure left it empty (not when it is one
-// of `kept`); the master data file is never deleted. Either way ProgressAll goes back to Min
+// of `kept`); the master data file is never deleted. Either way the overall bar goes back to Min
 // and the busy state ends. Answers `outcome`.
 Status EndCommand(Ui& ui, Status outcome, std::string_view done, const std::string& work_file = {},
                   const KeptFiles& kept = {});

@@ -19,7 +19,7 @@ namespace tarvik {
 // busy state and leaves it on every way out. The status line ends with "Data files are
 // extracted" or "The file can't be read"; the result keeps the cause of a failure. Records
 // that the plan does not select are read past: no message, no progress, nothing written, and
-// none of their fields is checked. ProgressAll counts the selected records. The tree and the
+// none of their fields is checked. The overall bar counts the selected records. The tree and the
 // per-file progress are those of `options`.
 Status ExtractAll(Ui& ui, TableState& state, const ExtractOptions& options,
                   const ExtractionPlan& plan = {});

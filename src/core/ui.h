@@ -1,9 +1,9 @@
 #pragma once
-// The seam between the commands and a front end: what a command shows (status line, bars) and
-// asks (questions). The window's logic implements it, the command line implements it for a
-// terminal, and tests implement it as a recording fake. A command's options (the master path
-// among them) come as a value made at its start, not through the seam, and nothing of a
-// window's shape crosses it.
+// The seam between the commands and a front end, that is the one interface through which a
+// command reaches the user: what it shows (status line, bars) and asks (questions). The window's
+// logic implements it, the command line implements it for a terminal, and tests implement it as a
+// recording fake. A command's options (the master path among them) come as a value made at its
+// start, not through the seam, and nothing of a window's shape crosses it.
 
 #include <string>
 

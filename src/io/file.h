@@ -138,6 +138,7 @@ class File {
   // Gives the file `ownership`: the owner and group where the process may set them, then
   // the permission bits.
   Status TakeOwnership(const FileOwnership& ownership);
+  // Truncates the file at its current position (ftruncate; SetEndOfFile on Windows).
   // Cuts off what the file held behind the current position when it was opened (the tail of
   // an overwritten file's old bytes). Asks the system nothing for a file that was empty.
   Status CutBehindPosition();

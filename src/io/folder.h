@@ -12,6 +12,7 @@
 
 namespace tarvik {
 
+// A held folder is an open descriptor of a folder, that its files are reached from (openat).
 // A folder held open, so that the files right in it are looked at and opened by their own
 // names: the system walks only that last name instead of the whole path every time, and the
 // files are those of this very folder even when another program gives its name to something

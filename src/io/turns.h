@@ -14,6 +14,7 @@
 
 namespace tarvik {
 
+// A counting semaphore: Take waits for one of `count` turns, GiveBack returns it.
 class Turns {
  public:
   explicit Turns(int count) : free_(count) {}

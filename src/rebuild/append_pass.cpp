@@ -67,7 +67,7 @@ class InsertionNews {
 };
 
 // Tells the records of a run as the copy of the run reaches and passes them, so that the
-// status line and ProgressAll follow it as they follow one file after another.
+// status line and the overall bar follow it as they follow one file after another.
 class RunNews {
  public:
   RunNews(InsertionNews& news, std::span<RecordToAppend> run) : news_(news), run_(run) {}
@@ -366,7 +366,7 @@ void CopyChunks(SharedAppend& shared) {
 }
 
 // The calling thread: tells every record in table order once its chunk is done ("Inserting
-// NAME...", then ProgressAll and the entry done), and every kWriteBackStep bytes lets the disk
+// NAME...", then the overall bar and the entry done), and every kWriteBackStep bytes lets the disk
 // start writing the start of the new file that is complete. At a failure it tells the records
 // before the failing one, then that one's status line, and answers the failure. `complete`
 // follows the end of the records before the first failure, all in place.

@@ -26,8 +26,8 @@ struct AppendFiles {
 
 // Appends every record of `to_append` with the length the table just written gives it, the
 // first at `data_offset`, right behind the table. For each record the status line shows
-// "Inserting NAME...", ProgressAll advances by one once it is appended, and with per-file
-// progress ProgressCurrent follows its bytes. The disk starts writing the appended bytes every
+// "Inserting NAME...", the overall bar advances by one once it is appended, and with per-file
+// progress the per-file bar follows its bytes. The disk starts writing the appended bytes every
 // kWriteBackStep bytes. The many small tree files are gathered and written in large pieces; what
 // was gathered before a failure is written too, so that the new file holds every byte copied up
 // to it.

@@ -33,7 +33,7 @@ Status InsertFile(Ui& ui, const TableState& state, InsertionTarget& target);
 // copy records into their places while others copy theirs.
 Status InsertFileAt(InsertionTarget& target, std::uint64_t size, std::uint64_t at);
 
-// The same, showing the file's progress on ProgressCurrent: Max becomes the file's length,
+// The same, showing the file's progress on the per-file bar: Max becomes the file's length,
 // then, with kAdvancing progress (the box "Show progress per file" ticked), the bar advances
 // by Max / 100 each time the count of read attempts (one per byte and one more that finds the
 // end) reaches a multiple of PerFileProgressStep(Max). At the end the bar is put back to Min.
@@ -47,7 +47,7 @@ struct RecordBytes {
   std::uint64_t offset = 0;
 };
 
-// Appends Size bytes from `bytes` to the new master data file, showing them on ProgressCurrent
+// Appends Size bytes from `bytes` to the new master data file, showing them on the per-file bar
 // as InsertFileWithProgress does.
 Status AppendWithProgress(Ui& ui, const TableState& state, const RecordBytes& bytes,
                           File& new_datafile, Copier& copier, FileProgress progress);

@@ -50,8 +50,15 @@ std::optional<int> ReadAttributesOption(SettingsStore& store) {
   return ReadNumberWithin(store, kSettingAttributesOption, 0, kAttributesOptionCount - 1);
 }
 
-std::optional<int> ReadCheckValue(SettingsStore& store, std::string_view name) {
-  return ReadNumberWithin(store, name, kUnchecked, kDimmed);
+std::optional<CheckState> ReadCheckState(SettingsStore& store, std::string_view name) {
+  std::optional<int> number = ReadNumberWithin(
+      store, name, static_cast<int>(CheckState::kUnchecked), static_cast<int>(CheckState::kDimmed));
+  if (!number) return std::nullopt;
+  return static_cast<CheckState>(*number);
+}
+
+void StoreCheckState(SettingsStore& store, std::string_view name, CheckState state) {
+  StoreSetting(store, name, static_cast<int>(state));
 }
 
 std::optional<std::string> ReadMasterPath(SettingsStore& store) {

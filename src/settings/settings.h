@@ -26,12 +26,11 @@ inline constexpr std::string_view kSettingAlwaysOnTop = "Always on top";
 inline constexpr int kDefaultAttributesOption = 2;
 inline constexpr int kAttributesOptionCount = 4;
 
-// The four check boxes of the Settings frame, and the values a check box takes: unchecked,
-// checked, and dimmed (given from code only).
-enum class CheckBox { kShowProgressCurrent, kUpdateDataFile, kBackup, kAlwaysOnTop };
-inline constexpr int kUnchecked = 0;
-inline constexpr int kChecked = 1;
-inline constexpr int kDimmed = 2;
+// The four check boxes of the Settings frame.
+enum class CheckBox { kShowProgress, kUpdateDataFile, kBackup, kAlwaysOnTop };
+// The states a check box takes: unchecked, checked, and dimmed (given from code only). Each is
+// stored as its number.
+enum class CheckState { kUnchecked = 0, kChecked = 1, kDimmed = 2 };
 
 // The option button "Use new attributes from left pane".
 inline constexpr int kOptionNewAttributes = 3;
@@ -41,13 +40,13 @@ inline constexpr int kOptionNewAttributes = 3;
 struct CheckBoxSetting {
   CheckBox box;
   std::string_view name;
-  int default_value;
+  CheckState default_state;
 };
 inline constexpr std::array<CheckBoxSetting, 4> kCheckBoxSettings = {{
-    {CheckBox::kShowProgressCurrent, kSettingShowProgress, kUnchecked},
-    {CheckBox::kUpdateDataFile, kSettingUpdateDataFile, kChecked},
-    {CheckBox::kBackup, kSettingBackup, kChecked},
-    {CheckBox::kAlwaysOnTop, kSettingAlwaysOnTop, kUnchecked},
+    {CheckBox::kShowProgress, kSettingShowProgress, CheckState::kUnchecked},
+    {CheckBox::kUpdateDataFile, kSettingUpdateDataFile, CheckState::kChecked},
+    {CheckBox::kBackup, kSettingBackup, CheckState::kChecked},
+    {CheckBox::kAlwaysOnTop, kSettingAlwaysOnTop, CheckState::kUnchecked},
 }};
 
 // The row of a check box in kCheckBoxSettings.
@@ -67,8 +66,10 @@ std::optional<std::int16_t> ToInteger16(std::string_view text);
 
 // The stored option number, 0 to 3; none when it is missing, not a number or out of range.
 std::optional<int> ReadAttributesOption(SettingsStore& store);
-// A stored check box value, 0, 1 or 2; none when missing, not a number or out of range.
-std::optional<int> ReadCheckValue(SettingsStore& store, std::string_view name);
+// A stored check box state, 0, 1 or 2; none when missing, not a number or out of range.
+std::optional<CheckState> ReadCheckState(SettingsStore& store, std::string_view name);
+// Stores a check box state as its number.
+void StoreCheckState(SettingsStore& store, std::string_view name, CheckState state);
 
 // The last master data file path: the directory, the path separator, the file name. None
 // unless both values can be read.

@@ -85,7 +85,7 @@ struct ExtractionPlan {
 // Opens the master data file that `master_path` names, decodes its header and extracts the
 // records the plan chooses into the tree of `options`, with the per-file progress of `options`.
 // Records that the plan does not select are read past: no message, no progress, nothing
-// written, and none of their fields is checked. ProgressAll counts the selected records. The
+// written, and none of their fields is checked. The overall bar counts the selected records. The
 // status line's end and the busy state are left to the caller.
 Status ExtractEveryRecord(Ui& ui, TableState& state, const std::string& master_path,
                           const ExtractOptions& options, const ExtractionPlan& plan);
@@ -133,9 +133,9 @@ Result<std::vector<std::uint8_t>> EntryInForm(File& data, std::uint64_t offset, 
 // written.
 Status FinishForms(TreeIndex& tree, TreeWriter& writer, const ExtractionPlan& plan);
 
-// Writes the current record's data into the tree and advances ProgressAll by one.
+// Writes the current record's data into the tree and advances the overall bar by one.
 Status ExtractFile(Ui& ui, const TableState& state, ExtractionSource& source);
-// The same, and shows the progress within the entry on ProgressCurrent.
+// The same, and shows the progress within the entry on the per-file bar.
 Status ExtractFileWithProgress(Ui& ui, const TableState& state, ExtractionSource& source);
 
 }  // namespace tarvik

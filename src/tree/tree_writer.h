@@ -13,14 +13,15 @@
 //   keep from it. The folder's lock in the system is taken for the naming alone, not while the
 //   file is made and written. Where the file system makes no file without a name, every file
 //   of the run is made as a single thread makes it.
-// - A file of a folder that the tree holds is written under one of the folder's spare names
-//   ".tarvik-P-R-N.tmp" and then takes its own name in one step. A file that stood there swaps
-//   names with it; when that old file is one of the user's own, as a new one would be, has
-//   no second name, and is still the file that the spare's name holds, it stays under that
-//   name as a spare of a later file, so that its disk space serves again instead of being given
-//   back and taken anew. Of the few spares a folder keeps, a file takes the one whose disk space
-//   fits its length best: where the spare is cut behind the new bytes, no block is given back
-//   (which waits for the disk on a file system that trims each block it frees).
+// - A file of a folder that the tree holds is written into a spare, a temporary file of the
+//   run's under one of the folder's spare names ".tarvik-P-R-N.tmp", and then takes its own
+//   name in one step. A file that stood there swaps names with it; when that old file is one
+//   of the user's own, as a new one would be, has no second name, and is still the file that
+//   the spare's name holds, it stays under that name as a spare of a later file, so that its
+//   disk space serves again instead of being given back and taken anew. Of the few spares a
+//   folder keeps, a file takes the one whose disk space fits its length best: where the spare
+//   is cut behind the new bytes, no block is given back (which waits for the disk on a file
+//   system that trims each block it frees).
 // - Every work name is made exclusively; one where something stands that is not this run's
 //   own is skipped for another.
 // - Every other work file in the tree is left over by a run that has ended (killed, or failed
@@ -81,7 +82,8 @@ class TreeWriter {
   std::string TakeWorkName(std::string_view ending);
   static Error NoFreeWorkName(const Folder& folder);
 
-  // A spare: a file of this run's own, open, standing under a work name of this run's.
+  // A spare: a temporary file of this run's own, open under a work name of this run's, that the
+  // next file of its folder is written into before it takes that file's name.
   struct Spare {
     File file;
     std::string name;

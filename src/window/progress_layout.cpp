@@ -2,10 +2,10 @@
 
 namespace tarvik::window {
 
-ProgressLayout ComputeProgressLayout(int show_progress_value, float current_top,
+ProgressLayout ComputeProgressLayout(CheckState show_progress, float current_top,
                                      float status_height) {
   ProgressLayout layout{};
-  layout.current_visible = show_progress_value != 0;
+  layout.current_visible = show_progress != CheckState::kUnchecked;
   layout.all_top = layout.current_visible ? current_top + kCurrentToAllTwips : current_top;
   layout.buttons_top = layout.all_top + kAllToButtonsTwips;
   layout.status_top = layout.buttons_top + kButtonsToStatusTwips;

@@ -2,6 +2,8 @@
 // The progress layout: where the overall bar, the button row and the status line go, and how
 // tall the window is, with or without the per-file bar. All in twips.
 
+#include "settings/settings.h"
+
 namespace tarvik::window {
 
 // The fixed distances of the layout.
@@ -18,10 +20,10 @@ struct ProgressLayout {
   float outer_height;  // title bar and borders included
 };
 
-// The layout for the value of "Show progress per file (slower)": 0 gives the short layout,
-// any other value the tall one. Computed from where the per-file bar stands and how tall
-// the status line is.
-ProgressLayout ComputeProgressLayout(int show_progress_value, float current_top,
+// The layout for the state of "Show progress per file (slower)": unchecked gives the short
+// layout, checked or dimmed the tall one. Computed from where the per-file bar stands and how
+// tall the status line is.
+ProgressLayout ComputeProgressLayout(CheckState show_progress, float current_top,
                                      float status_height);
 
 }  // namespace tarvik::window

@@ -51,8 +51,8 @@ std::string AboutText(std::string_view caption) {
   });
 }
 
-UpdateModeLook UpdateModeFor(int update_value) {
-  if (update_value == kChecked) {
+UpdateModeLook UpdateModeFor(CheckState update) {
+  if (update == CheckState::kChecked) {
     return {"Update existing master data file", true, "The master data file will be updated"};
   }
   return {"Create new master data file", false,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/version.h"
+#include "settings/settings.h"
 
 namespace tarvik::window {
 
@@ -21,13 +22,13 @@ std::string HelpText();
 // line break and "by ", and a full stop behind.
 std::string AboutText(std::string_view caption);
 
-// What the update mode shows, by the value of "Update existing master data file".
+// What the update mode shows, by the state of "Update existing master data file".
 struct UpdateModeLook {
   std::string_view insert_caption;
   bool backup_visible;
   std::string_view update_tooltip;
 };
-UpdateModeLook UpdateModeFor(int update_value);
+UpdateModeLook UpdateModeFor(CheckState update);
 
 inline constexpr std::string_view kOptionTooltip2 =
     "The file queen.jas will get the attributes of the master data file and reverse, "

@@ -41,7 +41,7 @@ class View {
   virtual void ShowFilename(const std::string& text) = 0;
   virtual void FocusFilename() = 0;
   virtual void ShowStatus(const std::string& text, const std::string& tooltip) = 0;
-  virtual void ShowCheckValue(CheckBox box, int value) = 0;
+  virtual void ShowCheckState(CheckBox box, CheckState state) = 0;
   virtual void ShowOptionSelected(int option) = 0;
   // Clears the list and fills it with `entries`, selecting none.
   virtual void FillList(AttributeList list, const std::vector<std::string_view>& entries) = 0;

@@ -66,15 +66,16 @@ std::string EditorText(const std::string& text) {
 
 // The per-file progress that the box "Show progress per file" stands for: ticked, the bar
 // advances through each file; dimmed, it shows each file's length only.
-FileProgress FileProgressOf(int check_value) {
-  switch (check_value) {
-    case kChecked:
+FileProgress FileProgressOf(CheckState show_progress) {
+  switch (show_progress) {
+    case CheckState::kChecked:
       return FileProgress::kAdvancing;
-    case kDimmed:
+    case CheckState::kDimmed:
       return FileProgress::kLengthOnly;
-    default:
-      return FileProgress::kNone;
+    case CheckState::kUnchecked:
+      break;
   }
+  return FileProgress::kNone;
 }
 
 // The step of a bar's view that shows the model's value within Min..Max.
@@ -91,8 +92,8 @@ WindowLogic::WindowLogic(View& view, SettingsStore& store, std::filesystem::path
     : view_(view),
       store_(store),
       program_directory_(std::move(program_directory)),
-      attributes_caption_(InitialText("LabelAttributesString")),
-      editor_text_(EditorText(InitialText("TextInputAttributes"))) {
+      attributes_caption_(InitialText("attributes_string_label")),
+      editor_text_(EditorText(InitialText("attributes_editor"))) {
   for (ProgressBar* model : {&progress_all_, &progress_current_}) {
     model->SetListener([this](const ProgressBar&, ProgressBar::Change) { ShowChange(); });
   }
@@ -102,8 +103,8 @@ WindowLogic::WindowLogic(View& view, SettingsStore& store, std::filesystem::path
 // handler runs.
 void WindowLogic::ShowInitialStates() {
   for (const CheckBoxSetting& setting : kCheckBoxSettings) {
-    check_values_[IndexOf(setting.box)] = setting.default_value;
-    view_.ShowCheckValue(setting.box, setting.default_value);
+    check_states_[IndexOf(setting.box)] = setting.default_state;
+    view_.ShowCheckState(setting.box, setting.default_state);
   }
   option_ = kDefaultAttributesOption;
   view_.ShowOptionSelected(option_);
@@ -119,31 +120,31 @@ void WindowLogic::Load() {
   FillList(AttributeList::kLanguage);
   if (auto option = ReadAttributesOption(store_)) SelectOption(*option);
   for (const CheckBoxSetting& setting : kCheckBoxSettings) {
-    if (auto value = ReadCheckValue(store_, setting.name)) SetCheckValue(setting.box, *value);
+    if (auto state = ReadCheckState(store_, setting.name)) SetCheckState(setting.box, *state);
   }
   ApplyUpdateMode();
-  CheckBoxChanged(CheckBox::kShowProgressCurrent);
+  CheckBoxChanged(CheckBox::kShowProgress);
 }
 
 // Setting the text of the file-name box from code runs its Change handling, as typing does.
 void WindowLogic::SetFilename(const std::string& text) {
   if (text == filename_) return;
   view_.ShowFilename(text);
-  TextFilenameChange(text);
+  FileNameBoxChange(text);
 }
 
-// A check box set from code runs its Click handling when its value changes.
-void WindowLogic::SetCheckValue(CheckBox box, int value) {
-  if (check_values_[IndexOf(box)] == value) return;
-  view_.ShowCheckValue(box, value);
-  CheckBoxClick(box, value);
+// A check box set from code runs its Click handling when its state changes.
+void WindowLogic::SetCheckState(CheckBox box, CheckState state) {
+  if (check_states_[IndexOf(box)] == state) return;
+  view_.ShowCheckState(box, state);
+  CheckBoxClick(box, state);
 }
 
 // Selecting an option button in code runs the group's Click when it was not selected yet.
 void WindowLogic::SelectOption(int option) {
   if (option == option_) return;
   view_.ShowOptionSelected(option);
-  OptionAttributesClick(option);
+  AttributesOptionClick(option);
 }
 
 // Clears and fills a list without selecting anything, then selects its second entry, which
@@ -158,7 +159,7 @@ void WindowLogic::FillList(AttributeList list) {
 void WindowLogic::SelectListEntry(AttributeList list, int index) {
   if (list_selected_[IndexOf(list)] == index) return;
   view_.ShowListSelected(list, index);
-  ComboClick(list, index);
+  ListClick(list, index);
 }
 
 // A command's options are read from the controls once, at its start: while it runs the window
@@ -168,7 +169,7 @@ ExtractOptions WindowLogic::ExtractOptionsOfControls() const {
   ExtractOptions options;
   options.master_path = filename_;
   options.tree = program_directory_;
-  options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  options.file_progress = FileProgressOf(CheckStateOf(CheckBox::kShowProgress));
   options.jobs = DefaultJobs();
   return options;
 }
@@ -177,21 +178,21 @@ RebuildOptions WindowLogic::RebuildOptionsOfControls() const {
   RebuildOptions options;
   options.master_path = filename_;
   options.tree = program_directory_;
-  options.update = CheckValue(CheckBox::kUpdateDataFile) == kChecked;
-  options.backup = CheckValue(CheckBox::kBackup) == kChecked;
-  options.file_progress = FileProgressOf(CheckValue(CheckBox::kShowProgressCurrent));
+  options.update = CheckStateOf(CheckBox::kUpdateDataFile) == CheckState::kChecked;
+  options.backup = CheckStateOf(CheckBox::kBackup) == CheckState::kChecked;
+  options.file_progress = FileProgressOf(CheckStateOf(CheckBox::kShowProgress));
   options.jobs = DefaultJobs();
   return options;
 }
 
-void WindowLogic::BtnExtractClick() {
+void WindowLogic::ExtractButtonClick() {
   std::optional<NewAttributesCheck> check;
   if (option_ == kOptionNewAttributes) check.emplace(*this, attributes_);
   auto extracted = ExtractCommand(*this, ExtractOptionsOfControls(), check);
   if (extracted && *extracted == ExtractEnd::kExtracted) ShowTreeFolder();
 }
 
-void WindowLogic::BtnInsertClick() {
+void WindowLogic::CreateButtonClick() {
   RebuildState rebuild;
   std::vector<std::string> findings;
   if (RebuildCommand(*this, rebuild, RebuildOptionsOfControls(), FormFindings::kWarn, &findings)) {
@@ -211,7 +212,7 @@ void WindowLogic::ShowTreeFolder(const std::vector<std::string>& findings) {
 
 // The file-open sequence; the dialog keeps its initial directory and its file name from one
 // use to the next, so a Cancel puts back the file chosen last, or empties the box.
-void WindowLogic::BtnBrowseClick() {
+void WindowLogic::BrowseButtonClick() {
   view_.ShowInfoPanel(InfoPanel::kLogo);
   if (auto directory = ReadSetting(store_, kSettingLastDirectory)) dialog_directory_ = *directory;
   OpenDialog dialog{dialog_directory_, NamePart(dialog_file_name_), kDialogTitle,
@@ -222,93 +223,93 @@ void WindowLogic::BtnBrowseClick() {
   ShowStatus("", "");
 }
 
-void WindowLogic::BtnAboutClick() {
+void WindowLogic::AboutButtonClick() {
   view_.ShowInfoPanel(InfoPanel::kAbout);
   ShowStatus("", "");
 }
 
-void WindowLogic::BtnHelpClick() { view_.ShowInfoPanel(InfoPanel::kHelp); }
+void WindowLogic::HelpButtonClick() { view_.ShowInfoPanel(InfoPanel::kHelp); }
 
-void WindowLogic::BtnExitClick() { view_.Close(); }
+void WindowLogic::ExitButtonClick() { view_.Close(); }
 
 // Stores the path whenever the box names an existing file, as typed.
-void WindowLogic::TextFilenameChange(const std::string& text) {
+void WindowLogic::FileNameBoxChange(const std::string& text) {
   filename_ = text;
   if (CheckMasterPath(filename_) != PathCheck::kFound) return;
   StoreMasterPath(store_, filename_);
 }
 
-void WindowLogic::TextFilenameGotFocus() { view_.ShowInfoPanel(InfoPanel::kLogo); }
+void WindowLogic::FileNameBoxGotFocus() { view_.ShowInfoPanel(InfoPanel::kLogo); }
 
-void WindowLogic::TextFilenameKeyDown() { ShowStatus("", ""); }
+void WindowLogic::FileNameBoxKeyDown() { ShowStatus("", ""); }
 
-void WindowLogic::CheckBoxClick(CheckBox box, int value) {
-  check_values_[IndexOf(box)] = value;
+void WindowLogic::CheckBoxClick(CheckBox box, CheckState state) {
+  check_states_[IndexOf(box)] = state;
   CheckBoxChanged(box);
 }
 
-// What each check box does when its value changes, before its value is stored.
+// What each check box does when its state changes, before its state is stored.
 void WindowLogic::CheckBoxChanged(CheckBox box) {
   switch (box) {
-    case CheckBox::kShowProgressCurrent:
+    case CheckBox::kShowProgress:
       ApplyProgressLayout();
       break;
     case CheckBox::kUpdateDataFile:
       ApplyUpdateMode();
       break;
     case CheckBox::kAlwaysOnTop:
-      view_.SetTopmost(CheckValue(CheckBox::kAlwaysOnTop) == kChecked);
+      view_.SetTopmost(CheckStateOf(CheckBox::kAlwaysOnTop) == CheckState::kChecked);
       break;
     case CheckBox::kBackup:
       break;
   }
-  StoreCheckValue(box);
+  StoreCheckBox(box);
 }
 
-void WindowLogic::OptionAttributesClick(int option) {
+void WindowLogic::AttributesOptionClick(int option) {
   option_ = option;
   StoreSetting(store_, kSettingAttributesOption, option_);
 }
 
-void WindowLogic::ComboClick(AttributeList list, int index) {
+void WindowLogic::ListClick(AttributeList list, int index) {
   list_selected_[IndexOf(list)] = index;
   ComposeAttributes(*this, attributes_);
 }
 
 // Opens the editor over the label, with the label's caption and the caret behind it.
-void WindowLogic::LabelAttributesStringClick() {
+void WindowLogic::AttributesStringLabelClick() {
   std::string text = EditorText(attributes_caption_);
   view_.OpenAttributesEditor(text, static_cast<int>(kAttributesLength));
-  if (text != editor_text_) TextInputAttributesChange(text);
+  if (text != editor_text_) AttributesEditorChange(text);
 }
 
-void WindowLogic::TextInputAttributesChange(const std::string& text) {
+void WindowLogic::AttributesEditorChange(const std::string& text) {
   editor_text_ = EditorText(text);
   SetAttributesCaption(editor_text_);
 }
 
-void WindowLogic::TextInputAttributesCommit() {
+void WindowLogic::AttributesEditorCommit() {
   SetAttributesCaption(editor_text_);
   view_.CloseAttributesEditor();
   CommitAttributesCaption(*this, attributes_);
 }
 
 void WindowLogic::ApplyUpdateMode() {
-  view_.ShowUpdateMode(UpdateModeFor(CheckValue(CheckBox::kUpdateDataFile)));
+  view_.ShowUpdateMode(UpdateModeFor(CheckStateOf(CheckBox::kUpdateDataFile)));
 }
 
 // The per-file bar never moves, and the status line keeps its height.
 void WindowLogic::ApplyProgressLayout() {
-  view_.ShowProgressLayout(ComputeProgressLayout(CheckValue(CheckBox::kShowProgressCurrent),
-                                                 static_cast<float>(RowOf("ProgressCurrent").top),
-                                                 static_cast<float>(RowOf("LabelInfo").height)));
+  view_.ShowProgressLayout(ComputeProgressLayout(CheckStateOf(CheckBox::kShowProgress),
+                                                 static_cast<float>(RowOf("current_file_bar").top),
+                                                 static_cast<float>(RowOf("status_line").height)));
 }
 
-void WindowLogic::StoreCheckValue(CheckBox box) {
-  StoreSetting(store_, SettingOf(box).name, CheckValue(box));
+void WindowLogic::StoreCheckBox(CheckBox box) {
+  StoreCheckState(store_, SettingOf(box).name, CheckStateOf(box));
 }
 
-int WindowLogic::CheckValue(CheckBox box) const { return check_values_[IndexOf(box)]; }
+CheckState WindowLogic::CheckStateOf(CheckBox box) const { return check_states_[IndexOf(box)]; }
 
 // The seam.
 

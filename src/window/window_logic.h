@@ -40,28 +40,28 @@ class WindowLogic final : public Ui, public AttributesPanel {
   void PaintPending();
 
   // Handlers of what the user did.
-  void BtnExtractClick();
-  void BtnInsertClick();
-  void BtnBrowseClick();
-  void BtnAboutClick();
-  void BtnHelpClick();
-  void BtnExitClick();
-  void TextFilenameChange(const std::string& text);
-  void TextFilenameGotFocus();
-  void TextFilenameKeyDown();
-  // A check box the user clicked now holds `value`.
-  void CheckBoxClick(CheckBox box, int value);
+  void ExtractButtonClick();
+  void CreateButtonClick();
+  void BrowseButtonClick();
+  void AboutButtonClick();
+  void HelpButtonClick();
+  void ExitButtonClick();
+  void FileNameBoxChange(const std::string& text);
+  void FileNameBoxGotFocus();
+  void FileNameBoxKeyDown();
+  // A check box the user clicked is now in `state`.
+  void CheckBoxClick(CheckBox box, CheckState state);
   // Every click on an option button, also on the one already selected.
-  void OptionAttributesClick(int option);
+  void AttributesOptionClick(int option);
   // The user chose entry `index` of a list (also the one already selected).
-  void ComboClick(AttributeList list, int index);
-  void LabelAttributesStringClick();
-  void TextInputAttributesChange(const std::string& text);
+  void ListClick(AttributeList list, int index);
+  void AttributesStringLabelClick();
+  void AttributesEditorChange(const std::string& text);
   // On Enter's release and when the editor loses the focus, before a clicked control acts.
-  void TextInputAttributesCommit();
+  void AttributesEditorCommit();
 
   // What the controls hold.
-  int CheckValue(CheckBox box) const;
+  CheckState CheckStateOf(CheckBox box) const;
   bool OptionSelected(int option) const { return option == option_; }
   const std::string& file_name() const { return filename_; }
   const std::string& Status() const { return status_; }
@@ -85,14 +85,14 @@ class WindowLogic final : public Ui, public AttributesPanel {
 
  private:
   void SetFilename(const std::string& text);
-  void SetCheckValue(CheckBox box, int value);
+  void SetCheckState(CheckBox box, CheckState state);
   void SelectOption(int option);
   void FillList(AttributeList list);
   void SelectListEntry(AttributeList list, int index);
   void CheckBoxChanged(CheckBox box);
   void ApplyUpdateMode();
   void ApplyProgressLayout();
-  void StoreCheckValue(CheckBox box);
+  void StoreCheckBox(CheckBox box);
   void ShowTreeFolder(const std::vector<std::string>& findings = {});
   void ShowChange();
   void PaintChanges();
@@ -110,7 +110,7 @@ class WindowLogic final : public Ui, public AttributesPanel {
   std::string filename_;
   std::string status_;
   std::string status_tooltip_;
-  std::array<int, 4> check_values_{};
+  std::array<CheckState, 4> check_states_{};
   int option_ = 0;
   std::array<int, 3> list_selected_{-1, -1, -1};
   std::array<int, 2> progress_steps_{};

@@ -29,7 +29,7 @@ using Strings = std::vector<std::string>;
 // Update mode: which files stand afterwards, and what each one holds.
 struct UpdateCase {
   const char* name;
-  int backup;
+  CheckState backup;
   bool older_backup;  // a <master>.BAK from an earlier rebuild
   friend void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -38,7 +38,7 @@ class UpdateTest : public testing::RebuildCaseWithJobs<UpdateCase> {};
 
 TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
   options.update = true;
-  options.backup = TestCase().backup == kChecked;
+  options.backup = TestCase().backup == CheckState::kChecked;
   MasterFixture edited = ThreeRecords();
   edited.records[0].data = "edited jas data";
   Prepare(ThreeRecords(), edited.records);
@@ -49,17 +49,17 @@ TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
   ASSERT_TRUE(Rebuild());
   EXPECT_EQ(ui.status, "The master data file is updated");
   EXPECT_EQ(ReadBytes(Master()), edited.Build());
-  bool backup_stands = TestCase().backup == kChecked || TestCase().older_backup;
+  bool backup_stands = TestCase().backup == CheckState::kChecked || TestCase().older_backup;
   Strings expected_files =
       backup_stands ? Strings{"QUEEN.1C", "QUEEN.1C.BAK"} : Strings{"QUEEN.1C"};
   // The first update with backup keeps the master data file as it was also as .ORIG.
-  if (TestCase().backup == kChecked) expected_files.push_back("QUEEN.1C.ORIG");
+  if (TestCase().backup == CheckState::kChecked) expected_files.push_back("QUEEN.1C.ORIG");
   EXPECT_EQ(FilesBesideTheTree(), expected_files);
-  if (TestCase().backup == kChecked) {
+  if (TestCase().backup == CheckState::kChecked) {
     EXPECT_EQ(ReadBytes(Backup()), old_master);
     EXPECT_EQ(ReadBytes(Original()), old_master);
   }
-  if (TestCase().backup != kChecked && TestCase().older_backup) {
+  if (TestCase().backup != CheckState::kChecked && TestCase().older_backup) {
     EXPECT_EQ(ReadBytes(Backup()), older_backup);
   }
 }
@@ -67,11 +67,12 @@ TEST_P(UpdateTest, ReplacesTheMasterAndKeepsExactlyTheRightFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, UpdateTest,
     ::testing::Combine(
-        ::testing::Values(UpdateCase{"WithBackup", kChecked, false},
-                          UpdateCase{"WithBackupReplacingAnOlderOne", kChecked, true},
-                          UpdateCase{"WithoutBackup", kUnchecked, false},
-                          UpdateCase{"WithoutBackupLeavingAnOlderOne", kUnchecked, true},
-                          UpdateCase{"DimmedBackupBoxKeepsNone", kDimmed, false}),
+        ::testing::Values(UpdateCase{"WithBackup", CheckState::kChecked, false},
+                          UpdateCase{"WithBackupReplacingAnOlderOne", CheckState::kChecked, true},
+                          UpdateCase{"WithoutBackup", CheckState::kUnchecked, false},
+                          UpdateCase{"WithoutBackupLeavingAnOlderOne", CheckState::kUnchecked,
+                                     true},
+                          UpdateCase{"DimmedBackupBoxKeepsNone", CheckState::kDimmed, false}),
         testing::EveryJobCount()),
     testing::CaseWithJobsName<UpdateCase>);
 
@@ -172,7 +173,7 @@ TEST_F(RebuildTest, AnEmptyMasterInUpdateModeStaysAndItsEmptyTempGoes) {
 // The update's last steps failing one by one: what stands afterwards.
 struct FinishCase {
   const char* name;
-  int backup;
+  CheckState backup;
   std::vector<std::pair<FileOp, int>> faults;
   bool updated;     // "The master data file is updated", the master holds the new data
   bool temp_stays;  // <master>.TEMP holds the new data
@@ -188,7 +189,7 @@ class UpdateFinish : public RebuildTest, public ::testing::WithParamInterface<Fi
 TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
   const FinishCase& c = GetParam();
   options.update = true;
-  options.backup = c.backup;
+  options.backup = c.backup == CheckState::kChecked;
   MasterFixture edited = ThreeRecords();
   edited.records[1].data = "edited rooms";
   Prepare(ThreeRecords(), edited.records);
@@ -226,56 +227,68 @@ TEST_P(UpdateFinish, ReportsSuccessOnlyWhenTheMasterHoldsTheNewData) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, UpdateFinish,
     ::testing::Values(
-        FinishCase{"Clean", kChecked, {}, true, false, true, true},
-        FinishCase{
-            "TempCannotBeFlushed", kChecked, {{FileOp::kFlush, 1}}, false, false, {}, false, true},
+        FinishCase{"Clean", CheckState::kChecked, {}, true, false, true, true},
+        FinishCase{"TempCannotBeFlushed",
+                   CheckState::kChecked,
+                   {{FileOp::kFlush, 1}},
+                   false,
+                   false,
+                   {},
+                   false,
+                   true},
         FinishCase{"NoHardLinksSoBothAreCopied",
-                   kChecked,
+                   CheckState::kChecked,
                    {{FileOp::kLink, 1}, {FileOp::kLink, 2}},
                    true,
                    false,
                    true,
                    true},
         FinishCase{"OriginalCopyFails",
-                   kChecked,
+                   CheckState::kChecked,
                    {{FileOp::kLink, 1}, {FileOp::kFlush, 2}},
                    false,
                    true,
                    {},
                    false},
         FinishCase{"OriginalCopyCannotTakeItsName",
-                   kChecked,
+                   CheckState::kChecked,
                    {{FileOp::kLink, 1}, {FileOp::kRename, 1}},
                    false,
                    true,
                    {},
                    false},
         FinishCase{"BackupCopyFails",
-                   kChecked,
+                   CheckState::kChecked,
                    {{FileOp::kLink, 2}, {FileOp::kFlush, 2}},
                    false,
                    true,
                    {},
                    true},
         FinishCase{"BackupCopyCannotTakeItsName",
-                   kChecked,
+                   CheckState::kChecked,
                    {{FileOp::kLink, 1}, {FileOp::kLink, 2}, {FileOp::kRename, 2}},
                    false,
                    true,
                    {},
                    true},
-        FinishCase{
-            "BackupCannotTakeItsName", kChecked, {{FileOp::kRename, 1}}, false, true, {}, true},
+        FinishCase{"BackupCannotTakeItsName",
+                   CheckState::kChecked,
+                   {{FileOp::kRename, 1}},
+                   false,
+                   true,
+                   {},
+                   true},
         FinishCase{"FolderCannotBeFlushedBeforeTheRename",
-                   kChecked,
+                   CheckState::kChecked,
                    {{FileOp::kFlush, 2}},
                    false,
                    true,
                    true,
                    true},
-        FinishCase{"RenameFails", kChecked, {{FileOp::kRename, 2}}, false, true, true, true},
+        FinishCase{
+            "RenameFails", CheckState::kChecked, {{FileOp::kRename, 2}}, false, true, true, true},
         FinishCase{"RenameFailsWithoutBackup",
-                   kUnchecked,
+                   CheckState::kUnchecked,
                    {{FileOp::kRename, 1}},
                    false,
                    true,
@@ -317,10 +330,10 @@ TEST_F(RebuildTest, AFolderThatCannotBeFlushedAfterTheRenameIsReported) {
 // .ORIG keeps the file before the first and is never replaced.
 struct OriginalCase {
   const char* name;
-  int first_backup;       // the Backup box at the first update
-  int second_backup;      // ... and at the second
-  bool earlier_original;  // a .ORIG stands before the first update
-  bool hard_links;        // false: the file system makes none, .ORIG is copied
+  CheckState first_backup;   // the Backup box at the first update
+  CheckState second_backup;  // ... and at the second
+  bool earlier_original;     // a .ORIG stands before the first update
+  bool hard_links;           // false: the file system makes none, .ORIG is copied
   friend void PrintTo(const OriginalCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -345,8 +358,8 @@ TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
   if (c.earlier_original) WriteBytes(Original(), earlier);
   NoHardLinks no_links;
 
-  auto update = [&](int backup) {
-    options.backup = backup;
+  auto update = [&](CheckState backup) {
+    options.backup = backup == CheckState::kChecked;
     return c.hard_links ? Rebuild() : Rebuild(no_links);
   };
   ASSERT_TRUE(update(c.first_backup));
@@ -358,9 +371,9 @@ TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
   std::optional<Bytes> original;
   if (c.earlier_original) {
     original = earlier;
-  } else if (c.first_backup == kChecked) {
+  } else if (c.first_backup == CheckState::kChecked) {
     original = first.Build();
-  } else if (c.second_backup == kChecked) {
+  } else if (c.second_backup == CheckState::kChecked) {
     original = second.Build();
   }
   ASSERT_EQ(fs::exists(Original()), original.has_value());
@@ -368,9 +381,9 @@ TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
     EXPECT_EQ(ReadBytes(Original()), *original);
   }
   // .BAK: the master before the last update that kept one.
-  if (c.second_backup == kChecked) {
+  if (c.second_backup == CheckState::kChecked) {
     EXPECT_EQ(ReadBytes(Backup()), second.Build());
-  } else if (c.first_backup == kChecked) {
+  } else if (c.first_backup == CheckState::kChecked) {
     EXPECT_EQ(ReadBytes(Backup()), first.Build());
   } else {
     EXPECT_FALSE(fs::exists(Backup()));
@@ -381,14 +394,20 @@ TEST_P(FirstOriginal, SurvivesEveryLaterUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Updates, FirstOriginal,
-    ::testing::Values(
-        OriginalCase{"BothWithBackup", kChecked, kChecked, false, true},
-        OriginalCase{"BothWithBackupWithoutHardLinks", kChecked, kChecked, false, false},
-        OriginalCase{"OnlyTheSecondWithBackup", kUnchecked, kChecked, false, true},
-        OriginalCase{"OnlyTheFirstWithBackup", kChecked, kUnchecked, false, true},
-        OriginalCase{"NeitherWithBackup", kUnchecked, kUnchecked, false, true},
-        OriginalCase{"AnEarlierOriginalStays", kChecked, kChecked, true, true},
-        OriginalCase{"AnEarlierOriginalStaysWithoutHardLinks", kChecked, kChecked, true, false}),
+    ::testing::Values(OriginalCase{"BothWithBackup", CheckState::kChecked, CheckState::kChecked,
+                                   false, true},
+                      OriginalCase{"BothWithBackupWithoutHardLinks", CheckState::kChecked,
+                                   CheckState::kChecked, false, false},
+                      OriginalCase{"OnlyTheSecondWithBackup", CheckState::kUnchecked,
+                                   CheckState::kChecked, false, true},
+                      OriginalCase{"OnlyTheFirstWithBackup", CheckState::kChecked,
+                                   CheckState::kUnchecked, false, true},
+                      OriginalCase{"NeitherWithBackup", CheckState::kUnchecked,
+                                   CheckState::kUnchecked, false, true},
+                      OriginalCase{"AnEarlierOriginalStays", CheckState::kChecked,
+                                   CheckState::kChecked, true, true},
+                      OriginalCase{"AnEarlierOriginalStaysWithoutHardLinks", CheckState::kChecked,
+                                   CheckState::kChecked, true, false}),
     [](const auto& info) { return info.param.name; });
 
 // Counts every file-layer call by its kind and fails none.

@@ -16,14 +16,15 @@ TEST(Settings, CheckBoxesHaveTheirNamesAndDefaults) {
   struct Row {
     CheckBox box;
     std::string name;
-    int default_value;
+    CheckState default_state;
   };
   for (const Row& row :
-       {Row{CheckBox::kShowProgressCurrent, "Show progress per file", 0},
-        Row{CheckBox::kUpdateDataFile, "Update existing master data file", 1},
-        Row{CheckBox::kBackup, "Backup", 1}, Row{CheckBox::kAlwaysOnTop, "Always on top", 0}}) {
+       {Row{CheckBox::kShowProgress, "Show progress per file", CheckState::kUnchecked},
+        Row{CheckBox::kUpdateDataFile, "Update existing master data file", CheckState::kChecked},
+        Row{CheckBox::kBackup, "Backup", CheckState::kChecked},
+        Row{CheckBox::kAlwaysOnTop, "Always on top", CheckState::kUnchecked}}) {
     EXPECT_EQ(SettingOf(row.box).name, row.name);
-    EXPECT_EQ(SettingOf(row.box).default_value, row.default_value) << row.name;
+    EXPECT_EQ(SettingOf(row.box).default_state, row.default_state) << row.name;
   }
   EXPECT_EQ(kSettingLastDirectory, "Last directory");
   EXPECT_EQ(kSettingLastFilename, "Last filename");
@@ -36,7 +37,7 @@ TEST(Settings, AnEmptyStoreGivesNothingSoEveryDefaultStands) {
   EXPECT_EQ(ReadMasterPath(store), std::nullopt);
   EXPECT_EQ(ReadAttributesOption(store), std::nullopt);
   for (const CheckBoxSetting& row : kCheckBoxSettings) {
-    EXPECT_EQ(ReadCheckValue(store, row.name), std::nullopt) << row.name;
+    EXPECT_EQ(ReadCheckState(store, row.name), std::nullopt) << row.name;
   }
   EXPECT_TRUE(store.values.empty());
 }
@@ -50,7 +51,7 @@ TEST(Settings, AFailingStoreGivesNothing) {
   store.fail_reads = true;
   EXPECT_EQ(ReadMasterPath(store), std::nullopt);
   EXPECT_EQ(ReadAttributesOption(store), std::nullopt);
-  EXPECT_EQ(ReadCheckValue(store, kSettingBackup), std::nullopt);
+  EXPECT_EQ(ReadCheckState(store, kSettingBackup), std::nullopt);
 }
 
 TEST(StoreSetting, DeletesThenWritesAndIgnoresEachFailure) {
@@ -106,7 +107,7 @@ struct StoredNumberCase {
   std::string name;
   std::optional<std::string> stored;
   std::optional<int> option;
-  std::optional<int> check_value;
+  std::optional<CheckState> check_state;
   friend void PrintTo(const StoredNumberCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -122,15 +123,16 @@ TEST_P(StoredNumberTest, OptionTakes0To3AndCheckBoxes0To2) {
   }
   EXPECT_EQ(ReadAttributesOption(store), c.option);
   for (const CheckBoxSetting& row : kCheckBoxSettings) {
-    EXPECT_EQ(ReadCheckValue(store, row.name), c.check_value) << row.name;
+    EXPECT_EQ(ReadCheckState(store, row.name), c.check_state) << row.name;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StoredNumberTest,
     ::testing::Values(StoredNumberCase{"Missing", std::nullopt, std::nullopt, std::nullopt},
-                      StoredNumberCase{"Zero", "0", 0, 0}, StoredNumberCase{"One", "1", 1, 1},
-                      StoredNumberCase{"Two", "2", 2, 2},
+                      StoredNumberCase{"Zero", "0", 0, CheckState::kUnchecked},
+                      StoredNumberCase{"One", "1", 1, CheckState::kChecked},
+                      StoredNumberCase{"Two", "2", 2, CheckState::kDimmed},
                       StoredNumberCase{"Three", "3", 3, std::nullopt},
                       StoredNumberCase{"Seven", "7", std::nullopt, std::nullopt},
                       StoredNumberCase{"Negative", "-1", std::nullopt, std::nullopt},

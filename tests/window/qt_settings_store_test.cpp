@@ -124,10 +124,10 @@ TEST_F(QtSettingsStoreTest, HandEditedValuesThatDontFitGiveNothing) {
                                      "Last%20directory=/games\n"));
   QtSettingsStore store;
   EXPECT_EQ(ReadAttributesOption(store), std::nullopt);
-  EXPECT_EQ(ReadCheckValue(store, kSettingBackup), std::nullopt);
-  EXPECT_EQ(ReadCheckValue(store, kSettingAlwaysOnTop), kDimmed);
+  EXPECT_EQ(ReadCheckState(store, kSettingBackup), std::nullopt);
+  EXPECT_EQ(ReadCheckState(store, kSettingAlwaysOnTop), CheckState::kDimmed);
   EXPECT_EQ(store.Read(kSettingShowProgress), std::nullopt);  // a list, not one text
-  EXPECT_EQ(ReadCheckValue(store, kSettingUpdateDataFile), std::nullopt);
+  EXPECT_EQ(ReadCheckState(store, kSettingUpdateDataFile), std::nullopt);
   EXPECT_EQ(ReadMasterPath(store), std::nullopt);  // "Last filename" is missing
 }
 

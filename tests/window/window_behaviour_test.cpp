@@ -30,7 +30,7 @@ bool NearTwips(const QWidget& control, int top) {
   return std::abs(TopTwips(control) - top) <= kHalfPixel;
 }
 
-QLabel& StatusLine(WindowUnderTest& ui) { return *ui.Find<QLabel>("LabelInfo"); }
+QLabel& StatusLine(WindowUnderTest& ui) { return *ui.Find<QLabel>("status_line"); }
 
 // Picks `path` in the file-open dialog, or cancels it when `path` is empty.
 void AnswerFileDialog(const QString& path, QString* title = nullptr) {
@@ -80,19 +80,21 @@ class WindowBehaviourTest : public QObject {
 
 void WindowBehaviourTest::ProgressLayoutTallAndShort() {
   WindowUnderTest ui;
-  auto* show_progress = ui.Find<CheckBoxControl>("CheckShowProgressCurrent");
-  auto* all = ui.Find<QProgressBar>("ProgressAll");
-  auto* current = ui.Find<QProgressBar>("ProgressCurrent");
-  const char* buttons[] = {"btnExtract", "btnInsert", "btnHelp", "btnAbout", "btnExit"};
+  auto* show_progress = ui.Find<CheckBoxControl>("show_progress_check_box");
+  auto* all = ui.Find<QProgressBar>("overall_bar");
+  auto* current = ui.Find<QProgressBar>("current_file_bar");
+  const char* buttons[] = {"extract_button", "create_button", "help_button", "about_button",
+                           "exit_button"};
   struct Layout {
-    int value;
+    CheckState state;
     bool current_visible;
     int all_top, buttons_top, status_top, outer_height;
   };
-  const Layout layouts[] = {{1, true, 4440, 4710, 5300, 5880}, {0, false, 4200, 4470, 5060, 5640}};
+  const Layout layouts[] = {{CheckState::kChecked, true, 4440, 4710, 5300, 5880},
+                            {CheckState::kUnchecked, false, 4200, 4470, 5060, 5640}};
   for (const Layout& layout : layouts) {
     Click(*show_progress);
-    QCOMPARE(show_progress->Value(), layout.value);
+    QCOMPARE(show_progress->State(), layout.state);
     QCOMPARE(current->isVisible(), layout.current_visible);
     QVERIFY(NearTwips(*current, 4200));
     QVERIFY(NearTwips(*all, layout.all_top));
@@ -100,7 +102,8 @@ void WindowBehaviourTest::ProgressLayoutTallAndShort() {
       QVERIFY2(NearTwips(*ui.Find<QWidget>(button), layout.buttons_top), button);
     QVERIFY(NearTwips(StatusLine(ui), layout.status_top));
     QCOMPARE(OuterHeightTwips(ui.window()), static_cast<float>(layout.outer_height));
-    QCOMPARE(ui.store().values.at("Show progress per file"), std::to_string(layout.value));
+    QCOMPARE(ui.store().values.at("Show progress per file"),
+             std::to_string(static_cast<int>(layout.state)));
   }
 }
 
@@ -108,31 +111,31 @@ void WindowBehaviourTest::AboutEmptiesTheStatusLineAndHelpDoesNot() {
   WindowUnderTest ui;
   auto panels = [&ui] {
     return QString("%1%2%3")
-        .arg(ui.Find<QLabel>("Logo")->isVisible())
-        .arg(ui.Find<QLabel>("About")->isVisible())
-        .arg(ui.Find<QLabel>("Help")->isVisible());
+        .arg(ui.Find<QLabel>("logo_panel")->isVisible())
+        .arg(ui.Find<QLabel>("about_panel")->isVisible())
+        .arg(ui.Find<QLabel>("help_panel")->isVisible());
   };
   ui.window().logic().ShowStatus("Data files are extracted", "");
-  Click(*ui.Find<QPushButton>("btnHelp"));
+  Click(*ui.Find<QPushButton>("help_button"));
   QCOMPARE(panels(), QString("001"));
   QCOMPARE(StatusLine(ui).text(), QString("Data files are extracted"));
-  Click(*ui.Find<QPushButton>("btnAbout"));
+  Click(*ui.Find<QPushButton>("about_button"));
   QCOMPARE(panels(), QString("010"));
   QCOMPARE(StatusLine(ui).text(), QString());
 }
 
 void WindowBehaviourTest::FocusOnTheFileNameBoxShowsTheLogo() {
   WindowUnderTest ui;
-  Click(*ui.Find<QPushButton>("btnHelp"));
-  QVERIFY(ui.Find<QLabel>("Help")->isVisible());
-  Click(*ui.Find<QLineEdit>("TextFilename"));
-  QVERIFY(ui.Find<QLabel>("Logo")->isVisible());
-  QVERIFY(!ui.Find<QLabel>("Help")->isVisible());
+  Click(*ui.Find<QPushButton>("help_button"));
+  QVERIFY(ui.Find<QLabel>("help_panel")->isVisible());
+  Click(*ui.Find<QLineEdit>("file_name_box"));
+  QVERIFY(ui.Find<QLabel>("logo_panel")->isVisible());
+  QVERIFY(!ui.Find<QLabel>("help_panel")->isVisible());
 }
 
 void WindowBehaviourTest::AnyKeyInTheFileNameBoxEmptiesTheStatusLine() {
   WindowUnderTest ui;
-  auto* box = ui.Find<QLineEdit>("TextFilename");
+  auto* box = ui.Find<QLineEdit>("file_name_box");
   Click(*box);
   for (Qt::Key key : {Qt::Key_Left, Qt::Key_A, Qt::Key_Shift}) {
     ui.window().logic().ShowStatus("The file can't be read", "/x: no such file");
@@ -149,7 +152,7 @@ void WindowBehaviourTest::TypingAPathStoresEveryExistingFileOnTheWay() {
   WriteBytes(masters / "QUEEN.1", ToBytes("QTBL"));
   WriteBytes(masters / "QUEEN.1C", ToBytes("QTBL"));
   WindowUnderTest ui;
-  auto* box = ui.Find<QLineEdit>("TextFilename");
+  auto* box = ui.Find<QLineEdit>("file_name_box");
   Click(*box);
   QTest::keyClicks(box, QString::fromStdString((masters / "QUEEN.1C").string()));
 
@@ -179,7 +182,7 @@ void WindowBehaviourTest::TextsThatNameNoFileStoreNothing() {
   WriteBytes(masters / ".QUEEN", ToBytes("QTBL"));
   std::filesystem::create_directory(masters / "JAS");
   WindowUnderTest ui;
-  ui.Find<QLineEdit>("TextFilename")->setText(text.replace("$DIR", masters.path().c_str()));
+  ui.Find<QLineEdit>("file_name_box")->setText(text.replace("$DIR", masters.path().c_str()));
   QVERIFY(!ui.store().values.contains("Last directory"));
   QVERIFY(!ui.store().values.contains("Last filename"));
 }
@@ -189,25 +192,25 @@ void WindowBehaviourTest::BrowseChooseThenCancelKeepsTheChoice() {
   WriteBytes(masters / "QUEEN.1C", ToBytes("QTBL"));
   std::string chosen = (masters / "QUEEN.1C").string();
   WindowUnderTest ui;
-  auto* box = ui.Find<QLineEdit>("TextFilename");
+  auto* box = ui.Find<QLineEdit>("file_name_box");
   ui.window().logic().ShowStatus("Data files are extracted", "");
-  Click(*ui.Find<QPushButton>("btnHelp"));
+  Click(*ui.Find<QPushButton>("help_button"));
 
   QString title;
   AnswerFileDialog(QString::fromStdString(chosen), &title);
-  Click(*ui.Find<QPushButton>("btnBrowse"));
+  Click(*ui.Find<QPushButton>("browse_button"));
   QCOMPARE(title, QString("Select ScummVM master data file"));
   QCOMPARE(box->text().toStdString(), chosen);
   QCOMPARE(ui.store().values.at("Last filename"), std::string("QUEEN.1C"));
-  QVERIFY(ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(ui.Find<QLabel>("logo_panel")->isVisible());
   QCOMPARE(StatusLine(ui).text(), QString());
   QCOMPARE(ui.window().focusWidget(), box);
-  auto* dialog = ui.Find<QFileDialog>("CD1");
+  auto* dialog = ui.Find<QFileDialog>("open_dialog");
   QCOMPARE(dialog->nameFilters(), QStringList({"All files (*)"}));
 
   box->setText("/somewhere/else.1c");
   AnswerFileDialog("");
-  Click(*ui.Find<QPushButton>("btnBrowse"));
+  Click(*ui.Find<QPushButton>("browse_button"));
   QCOMPARE(box->text().toStdString(), chosen);
   // The dialog opened in the stored directory.
   QCOMPARE(dialog->directory().absolutePath().toStdString(), masters.path().string());
@@ -218,11 +221,11 @@ void WindowBehaviourTest::BrowseCancelAtFirstUseEmptiesTheBox() {
   WriteBytes(masters / "QUEEN.1C", ToBytes("QTBL"));
   WindowUnderTest ui(
       StoredValues{{"Last directory", masters.path().string()}, {"Last filename", "QUEEN.1C"}});
-  QVERIFY(!ui.Find<QLineEdit>("TextFilename")->text().isEmpty());
+  QVERIFY(!ui.Find<QLineEdit>("file_name_box")->text().isEmpty());
   std::size_t writes_before = ui.log().size();
   AnswerFileDialog("");
-  Click(*ui.Find<QPushButton>("btnBrowse"));
-  QCOMPARE(ui.Find<QLineEdit>("TextFilename")->text(), QString());
+  Click(*ui.Find<QPushButton>("browse_button"));
+  QCOMPARE(ui.Find<QLineEdit>("file_name_box")->text(), QString());
   for (std::size_t i = writes_before; i < ui.log().size(); ++i) {
     QVERIFY2(ui.log()[i].rfind("read ", 0) == 0, ui.log()[i].c_str());
   }
@@ -230,8 +233,8 @@ void WindowBehaviourTest::BrowseCancelAtFirstUseEmptiesTheBox() {
 
 void WindowBehaviourTest::EditorOpensOverTheLabel() {
   WindowUnderTest ui;
-  auto* label = ui.Find<QLabel>("LabelAttributesString");
-  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  auto* label = ui.Find<QLabel>("attributes_string_label");
+  auto* editor = ui.Find<QLineEdit>("attributes_editor");
   Click(*label);
   QVERIFY(editor->isVisible());
   QCOMPARE(editor->pos(), label->pos());
@@ -250,8 +253,8 @@ void WindowBehaviourTest::EditorOpensOverTheLabel() {
 // string instead of replacing it. A double click inside the open editor still selects.
 void WindowBehaviourTest::DoubleClickOpensTheEditorAsAClickDoes() {
   WindowUnderTest ui;
-  auto* label = ui.Find<QLabel>("LabelAttributesString");
-  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  auto* label = ui.Find<QLabel>("attributes_string_label");
+  auto* editor = ui.Find<QLineEdit>("attributes_editor");
   QWindow* window = ui.window().windowHandle();
   QPoint on_label = label->mapTo(&ui.window(), QPoint(8, label->height() / 2));
   QTest::mouseDClick(window, Qt::LeftButton, {}, on_label);
@@ -270,9 +273,9 @@ void WindowBehaviourTest::DoubleClickOpensTheEditorAsAClickDoes() {
 
 void WindowBehaviourTest::EditorCommitsOnEnter() {
   WindowUnderTest ui;
-  auto* label = ui.Find<QLabel>("LabelAttributesString");
-  auto* information = ui.Find<QLabel>("LabelInformation");
-  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  auto* label = ui.Find<QLabel>("attributes_string_label");
+  auto* information = ui.Find<QLabel>("information_label");
+  auto* editor = ui.Find<QLineEdit>("attributes_editor");
   QTest::mouseDClick(label, Qt::LeftButton);
   QVERIFY(editor->isVisible());
   editor->selectAll();
@@ -288,16 +291,16 @@ void WindowBehaviourTest::EditorCommitsOnEnter() {
   QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("PFM10"));
   QCOMPARE(information->text(), QString("Official French translation (Floppy)"));
   // The lists keep their selections.
-  QCOMPARE(ui.Find<QComboBox>("ComboPlatform")->currentText(), QString("PC CD-Rom"));
+  QCOMPARE(ui.Find<QComboBox>("platform_list")->currentText(), QString("PC CD-Rom"));
 }
 
 // Four characters left, or none, and a click elsewhere: the typed text goes and the string
 // is composed from the lists again, before the clicked control acts.
 void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
   WindowUnderTest ui;
-  auto* label = ui.Find<QLabel>("LabelAttributesString");
-  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
-  auto* elsewhere = ui.Find<QWidget>("btnHelp");
+  auto* label = ui.Find<QLabel>("attributes_string_label");
+  auto* editor = ui.Find<QLineEdit>("attributes_editor");
+  auto* elsewhere = ui.Find<QWidget>("help_button");
   for (bool emptied : {false, true}) {
     TypeAttributes(ui, "PFM10");
     QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("PFM10"));
@@ -310,8 +313,8 @@ void WindowBehaviourTest::EditorCommitsWhenTheFocusMoves() {
     QVERIFY(!editor->isVisible());
     QCOMPARE(label->text(), QString("CEM10"));
     QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("CEM10"));
-    QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (CD-Rom)"));
-    QVERIFY(ui.Find<QLabel>("Help")->isVisible());
+    QCOMPARE(ui.Find<QLabel>("information_label")->text(), QString("Original game (CD-Rom)"));
+    QVERIFY(ui.Find<QLabel>("help_panel")->isVisible());
   }
 }
 
@@ -319,20 +322,20 @@ void WindowBehaviourTest::EditorTakesAnyFiveCharacters() {
   WindowUnderTest ui;
   TypeAttributes(ui, "cem10");
   QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("cem10"));
-  QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Invalid platform byte"));
+  QCOMPARE(ui.Find<QLabel>("information_label")->text(), QString("Invalid platform byte"));
   // Five letters of a script beyond ASCII count as five characters.
   TypeAttributes(ui, QString::fromUtf8("Pγλώσ"));
   QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("Pγλώσ"));
-  QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("-"));
+  QCOMPARE(ui.Find<QLabel>("information_label")->text(), QString("-"));
 }
 
 void WindowBehaviourTest::ListSelectionReplacesACommittedString() {
   WindowUnderTest ui;
   TypeAttributes(ui, "PRint");
-  auto* platform = ui.Find<QComboBox>("ComboPlatform");
+  auto* platform = ui.Find<QComboBox>("platform_list");
   platform->setCurrentIndex(2);
   QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("PEM10"));
-  QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (Floppy)"));
+  QCOMPARE(ui.Find<QLabel>("information_label")->text(), QString("Original game (Floppy)"));
   // The user's choice of the entry already selected composes afresh too.
   TypeAttributes(ui, "PRint");
   emit platform->activated(2);
@@ -342,12 +345,12 @@ void WindowBehaviourTest::ListSelectionReplacesACommittedString() {
 // With option 3 stored, the click on option 2 stores 2, and option 3 can't be chosen again.
 void WindowBehaviourTest::OptionClickStoresItsNumber() {
   WindowUnderTest ui(StoredValues{{"Attributes option", "3"}});
-  QVERIFY(ui.Find<QRadioButton>("OptionAttributes(3)")->isChecked());
-  Click(*ui.Find<QRadioButton>("OptionAttributes(2)"));
-  QVERIFY(!ui.Find<QRadioButton>("OptionAttributes(3)")->isChecked());
+  QVERIFY(ui.Find<QRadioButton>("new_attributes_option")->isChecked());
+  Click(*ui.Find<QRadioButton>("attributes_by_operation_option"));
+  QVERIFY(!ui.Find<QRadioButton>("new_attributes_option")->isChecked());
   QCOMPARE(ui.store().values.at("Attributes option"), std::string("2"));
-  Click(*ui.Find<QRadioButton>("OptionAttributes(3)"));
-  QVERIFY(ui.Find<QRadioButton>("OptionAttributes(2)")->isChecked());
+  Click(*ui.Find<QRadioButton>("new_attributes_option"));
+  QVERIFY(ui.Find<QRadioButton>("attributes_by_operation_option")->isChecked());
 }
 
 // Every click on option 2 writes 2, also while it is selected already; from the mouse and
@@ -365,7 +368,7 @@ void WindowBehaviourTest::ClickOnTheSelectedOptionStoresItAgain() {
     return std::count(ui.log().begin(), ui.log().end(), "write Attributes option=2");
   };
   QCOMPARE(written(), 0);
-  auto* option = ui.Find<QRadioButton>("OptionAttributes(2)");
+  auto* option = ui.Find<QRadioButton>("attributes_by_operation_option");
   for (int clicks = 1; clicks <= 2; ++clicks) {
     if (by_keyboard) {
       option->setFocus();
@@ -391,13 +394,13 @@ void WindowBehaviourTest::ClickOnTheSelectedOptionStoresItAgain() {
 
 void WindowBehaviourTest::CheckBoxClicksStoreTheirValues() {
   WindowUnderTest ui(StoredValues{{"Backup", "2"}});
-  auto* backup = ui.Find<CheckBoxControl>("CheckBackup");
-  QCOMPARE(backup->Value(), 2);
+  auto* backup = ui.Find<CheckBoxControl>("backup_check_box");
+  QCOMPARE(backup->State(), CheckState::kDimmed);
   // A click never leads to the dimmed state: from it to checked, then unchecked, checked.
-  for (int expected : {1, 0, 1}) {
+  for (CheckState expected : {CheckState::kChecked, CheckState::kUnchecked, CheckState::kChecked}) {
     Click(*backup);
-    QCOMPARE(backup->Value(), expected);
-    QCOMPARE(ui.store().values.at("Backup"), std::to_string(expected));
+    QCOMPARE(backup->State(), expected);
+    QCOMPARE(ui.store().values.at("Backup"), std::to_string(static_cast<int>(expected)));
   }
 }
 
@@ -405,7 +408,7 @@ void WindowBehaviourTest::TopmostSwitchKeepsThePlace() {
   WindowUnderTest ui;
   QPoint place = ui.window().pos();
   QSize size = ui.window().size();
-  auto* on_top = ui.Find<CheckBoxControl>("CheckAlwaysOnTop");
+  auto* on_top = ui.Find<CheckBoxControl>("always_on_top_check_box");
   for (bool topmost : {true, false}) {
     Click(*on_top);
     QCOMPARE(ui.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint), topmost);
@@ -420,7 +423,7 @@ void WindowBehaviourTest::TopmostSwitchKeepsThePlace() {
 void WindowBehaviourTest::ExitClosesTheWindow() {
   WindowUnderTest ui;
   std::size_t log_size = ui.log().size();
-  Click(*ui.Find<QPushButton>("btnExit"));
+  Click(*ui.Find<QPushButton>("exit_button"));
   QVERIFY(!ui.window().isVisible());
   QCOMPARE(ui.log().size(), log_size);  // nothing is stored at exit
 }

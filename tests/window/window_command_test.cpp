@@ -68,9 +68,9 @@ struct CommandUi {
     ui.window().logic().SetPaintInterval({});
     master = masters / "QUEEN.1C";
     WriteBytes(master, SmallMaster().Build());
-    ui.Find<QLineEdit>("TextFilename")->setText(QString::fromStdString(master.string()));
+    ui.Find<QLineEdit>("file_name_box")->setText(QString::fromStdString(master.string()));
   }
-  QLabel& Status() { return *ui.Find<QLabel>("LabelInfo"); }
+  QLabel& Status() { return *ui.Find<QLabel>("status_line"); }
   void Press(const char* button) { Click(*ui.Find<QPushButton>(button)); }
   bool Idle() { return ui.window().isEnabled() && QApplication::overrideCursor() == nullptr; }
   QString TreeFolderTooltip() {
@@ -219,19 +219,19 @@ void WindowCommandTest::ExtractFromTheButton_data() {
 void WindowCommandTest::ExtractFromTheButton() {
   QFETCH(QString, show_progress);
   CommandUi run(StoredValues{{"Show progress per file", show_progress.toStdString()}});
-  auto* all = run.ui.Find<QProgressBar>("ProgressAll");
-  auto* current = run.ui.Find<QProgressBar>("ProgressCurrent");
+  auto* all = run.ui.Find<QProgressBar>("overall_bar");
+  auto* current = run.ui.Find<QProgressBar>("current_file_bar");
   PaintLog painted(run.Status(), *all, run.ui.window());
   QList<int> current_values;
   connect(current, &QProgressBar::valueChanged, [&](int value) { current_values << value; });
-  run.Press("btnHelp");
+  run.Press("help_button");
 
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QCOMPARE(run.Status().text(), QString("Data files are extracted"));
   QCOMPARE(run.Status().toolTip(), run.TreeFolderTooltip());
   QCOMPARE(FilesBelow(run.ui.tree().path()), kExtractedTree);
   QCOMPARE(ReadBytes(run.ui.tree() / "SB" / "020001P2.SB").size(), 9000u);
-  QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(run.ui.Find<QLabel>("logo_panel")->isVisible());
   QVERIFY(run.Idle());
 
   // Every message showed while the command ran, and the overall bar grew record by record.
@@ -255,9 +255,9 @@ void WindowCommandTest::ExtractFromTheButton() {
 void WindowCommandTest::ChangesFasterThanFramesArePaintedTogether() {
   CommandUi run(StoredValues{{"Show progress per file", "1"}});
   run.ui.window().logic().SetPaintInterval(std::chrono::hours(1));
-  auto* all = run.ui.Find<QProgressBar>("ProgressAll");
+  auto* all = run.ui.Find<QProgressBar>("overall_bar");
   PaintLog painted(run.Status(), *all, run.ui.window());
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QCOMPARE(painted.statuses, QStringList({"", "Data files are extracted"}));
   QCOMPARE(painted.all_values.last(), 0);
   QCOMPARE(all->value(), 0);
@@ -271,12 +271,12 @@ void WindowCommandTest::ChangesFasterThanFramesArePaintedTogether() {
 void WindowCommandTest::ExtractOfAMissingFile() {
   CommandUi run;
   std::string missing = (run.masters / "QUEEN.2").string();
-  run.ui.Find<QLineEdit>("TextFilename")->setText(QString::fromStdString(missing));
-  run.Press("btnAbout");
-  run.Press("btnExtract");
+  run.ui.Find<QLineEdit>("file_name_box")->setText(QString::fromStdString(missing));
+  run.Press("about_button");
+  run.Press("extract_button");
   QCOMPARE(run.Status().text(), QString("The file doesn't exist."));
   QVERIFY(run.Status().toolTip().contains(QString::fromStdString(missing)));
-  QVERIFY(run.ui.Find<QLabel>("About")->isVisible());  // the panel shown before stays
+  QVERIFY(run.ui.Find<QLabel>("about_panel")->isVisible());  // the panel shown before stays
   QVERIFY(FilesBelow(run.ui.tree().path()).empty());
   QVERIFY(run.Idle());
 }
@@ -286,12 +286,12 @@ void WindowCommandTest::ExtractOfABrokenFileShowsTheCause() {
   MasterFixture broken = SmallMaster();
   broken.identifier = "QTBX";
   WriteBytes(run.master, broken.Build());
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QCOMPARE(run.Status().text(), QString("The file can't be read"));
   QVERIFY(run.Status().toolTip().contains(QString::fromStdString(run.master.string())));
   QVERIFY(run.Idle());
   // A key in the file-name box empties the status line, and its tooltip goes with it.
-  QTest::keyClick(run.ui.Find<QLineEdit>("TextFilename"), Qt::Key_End);
+  QTest::keyClick(run.ui.Find<QLineEdit>("file_name_box"), Qt::Key_End);
   QCOMPARE(run.Status().toolTip(), QString());
 }
 
@@ -315,7 +315,7 @@ void WindowCommandTest::NamesInTheStatusLineStayText() {
   MasterFixture master;
   master.records = {{name.toStdString(), "data"}};
   WriteBytes(run.master, master.Build());
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QCOMPARE(run.Status().text(), QString("The file can't be read"));
   QCOMPARE(run.Status().textFormat(), Qt::PlainText);
   QString tooltip = run.Status().toolTip();
@@ -333,12 +333,12 @@ void WindowCommandTest::NamesInTheStatusLineStayText() {
 // open the window is busy. Cancel leaves everything as before, OK extracts.
 void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
   CommandUi run(StoredValues{{"Attributes option", "3"}});
-  run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
+  run.ui.Find<QComboBox>("platform_list")->setCurrentIndex(0);  // "aEM10"
   run.ui.window().logic().ShowStatus("before", "");
   for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
     AnsweredQuestion seen;
     AnswerNextQuestion(run, answer, seen);
-    run.Press("btnExtract");
+    run.Press("extract_button");
     QVERIFY(seen.IsWarningWith(QMessageBox::Ok, QMessageBox::Cancel));
     const QString& text = seen.text;
     bool busy_meanwhile = seen.busy_meanwhile;
@@ -358,9 +358,9 @@ void WindowCommandTest::ExtractAsksAboutUnknownAttributes() {
     }
   }
   // After a click on option 2 the question is no longer asked.
-  Click(*run.ui.Find<QWidget>("OptionAttributes(2)"));
+  Click(*run.ui.Find<QWidget>("attributes_by_operation_option"));
   std::filesystem::remove_all(run.ui.tree() / "JAS");
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QCOMPARE(run.Status().text(), QString("Data files are extracted"));
 }
 
@@ -374,10 +374,10 @@ void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
     asked = true;
     dynamic_cast<QMessageBox&>(dialog).button(QMessageBox::Cancel)->click();
   });
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QVERIFY(asked);
   QCOMPARE(run.ui.window().logic().attributes_state().attributes_string, std::string("PSM10"));
-  QCOMPARE(run.ui.Find<QLabel>("LabelInformation")->text(),
+  QCOMPARE(run.ui.Find<QLabel>("information_label")->text(),
            QString("Official Spanish translation (Floppy)"));
 }
 
@@ -385,17 +385,17 @@ void WindowCommandTest::ExtractSeesTheStringTypedBeforeTheClick() {
 // leaves everything as before the click, Yes extracts.
 void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
   CommandUi run;
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QCOMPARE(run.Status().text(), QString("Data files are extracted"));
   std::filesystem::path edited = run.ui.tree() / "JAS" / "QUEEN.JAS";
   WriteBytes(edited, tarvik::testing::ToBytes("my edit"));
-  run.Press("btnAbout");
+  run.Press("about_button");
   run.ui.window().logic().ShowStatus("before", "");
 
   for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
     AnsweredQuestion seen;
     AnswerNextQuestion(run, answer, seen);
-    run.Press("btnExtract");
+    run.Press("extract_button");
     QVERIFY(seen.IsWarningWith(QMessageBox::Yes, QMessageBox::No));
     bool busy_meanwhile = seen.busy_meanwhile;
     QVERIFY(
@@ -411,7 +411,7 @@ void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
       QVERIFY(run.Status().toolTip().contains("JAS/QUEEN.JAS"));
       QVERIFY(!run.Status().toolTip().contains("Tree folder: "));
       QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
-      QVERIFY(run.ui.Find<QLabel>("About")->isVisible());
+      QVERIFY(run.ui.Find<QLabel>("about_panel")->isVisible());
     } else {
       QCOMPARE(run.Status().text(), QString("Data files are extracted"));
       QCOMPARE(tarvik::testing::ReadText(edited), std::string("jas data"));
@@ -422,7 +422,7 @@ void WindowCommandTest::ExtractAsksBeforeItOverwritesChangedFiles() {
 // The support check comes first: its Cancel ends the command before the tree is looked at.
 void WindowCommandTest::TheSupportCheckComesBeforeTheQuestionAboutChangedFiles() {
   CommandUi run(StoredValues{{"Attributes option", "3"}});
-  run.ui.Find<QComboBox>("ComboPlatform")->setCurrentIndex(0);  // "aEM10"
+  run.ui.Find<QComboBox>("platform_list")->setCurrentIndex(0);  // "aEM10"
   std::filesystem::path edited = run.ui.tree() / "JAS" / "QUEEN.JAS";
   std::filesystem::create_directories(edited.parent_path());
   WriteBytes(edited, tarvik::testing::ToBytes("my edit"));
@@ -432,7 +432,7 @@ void WindowCommandTest::TheSupportCheckComesBeforeTheQuestionAboutChangedFiles()
     asked << box.text().section('\n', 0, 0);
     box.button(QMessageBox::Cancel)->click();
   });
-  run.Press("btnExtract");
+  run.Press("extract_button");
   QCOMPARE(asked, QStringList({"This combination of attributes is not officially supported by "
                                "ScummVM."}));
   QCOMPARE(tarvik::testing::ReadText(edited), std::string("my edit"));
@@ -442,27 +442,28 @@ void WindowCommandTest::TheSupportCheckComesBeforeTheQuestionAboutChangedFiles()
 void WindowCommandTest::CreateAndUpdateFromTheButton() {
   CommandUi run(StoredValues{{"Update existing master data file", "0"}});
   tarvik::testing::Bytes original = ReadBytes(run.master);
-  run.Press("btnExtract");
-  QCOMPARE(run.ui.Find<QPushButton>("btnInsert")->text(), QString("Create new master data file"));
-  PaintLog painted(run.Status(), *run.ui.Find<QProgressBar>("ProgressAll"), run.ui.window());
-  run.Press("btnAbout");
+  run.Press("extract_button");
+  QCOMPARE(run.ui.Find<QPushButton>("create_button")->text(),
+           QString("Create new master data file"));
+  PaintLog painted(run.Status(), *run.ui.Find<QProgressBar>("overall_bar"), run.ui.window());
+  run.Press("about_button");
 
-  run.Press("btnInsert");
+  run.Press("create_button");
   QCOMPARE(run.Status().text(), QString("The new master data file is created"));
   QCOMPARE(run.Status().toolTip(), run.TreeFolderTooltip());
   QCOMPARE(ReadBytes(run.master.string() + ".NEW"), original);
   QVERIFY(painted.statuses.contains("Inserting 020001P2.SB..."));
-  QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(run.ui.Find<QLabel>("logo_panel")->isVisible());
   QCOMPARE(run.ui.window().logic().Progress(Bar::kAll).Value(),
            run.ui.window().logic().Progress(Bar::kAll).Min());
   QVERIFY(run.Idle());
 
   // Update mode, with the backup kept.
-  Click(*run.ui.Find<QWidget>("CheckUpdateDataFile"));
-  QCOMPARE(run.ui.Find<QPushButton>("btnInsert")->text(),
+  Click(*run.ui.Find<QWidget>("update_master_check_box"));
+  QCOMPARE(run.ui.Find<QPushButton>("create_button")->text(),
            QString("Update existing master data file"));
   WriteBytes(run.ui.tree() / "DATA" / "ROOMDATA", tarvik::testing::ToBytes("more rooms"));
-  run.Press("btnInsert");
+  run.Press("create_button");
   QCOMPARE(run.Status().text(), QString("The master data file is updated"));
   QCOMPARE(run.Status().toolTip(), run.TreeFolderTooltip());
   QCOMPARE(ReadBytes(run.master.string() + ".BAK"), original);
@@ -472,7 +473,7 @@ void WindowCommandTest::CreateAndUpdateFromTheButton() {
   // A missing tree file fails with the cause as the tooltip; the master keeps its bytes.
   tarvik::testing::Bytes updated = ReadBytes(run.master);
   std::filesystem::remove(run.ui.tree() / "JAS" / "QUEEN.JAS");
-  run.Press("btnInsert");
+  run.Press("create_button");
   QCOMPARE(run.Status().text(), QString("The file can't be read"));
   QVERIFY(run.Status().toolTip().contains("QUEEN.JAS"));
   QCOMPARE(ReadBytes(run.master), updated);
@@ -489,24 +490,24 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped_data() {
   QTest::addColumn<QString>("status_meanwhile");
   QTest::addColumn<Input>("input");
   QTest::addColumn<QString>("target");
-  QTest::newRow("click on Exit during Extract") << "btnExtract"
-                                                << "Extracting " << Input::kClick << "btnExit";
+  QTest::newRow("click on Exit during Extract") << "extract_button"
+                                                << "Extracting " << Input::kClick << "exit_button";
   QTest::newRow("click on Extract during Extract")
-      << "btnExtract"
-      << "Extracting " << Input::kClick << "btnExtract";
-  QTest::newRow("space key during Extract") << "btnExtract"
+      << "extract_button"
+      << "Extracting " << Input::kClick << "extract_button";
+  QTest::newRow("space key during Extract") << "extract_button"
                                             << "Extracting " << Input::kSpaceKey << "";
-  QTest::newRow("close request during Extract") << "btnExtract"
+  QTest::newRow("close request during Extract") << "extract_button"
                                                 << "Extracting " << Input::kCloseRequest << "";
-  QTest::newRow("close() on the window during Extract") << "btnExtract"
+  QTest::newRow("close() on the window during Extract") << "extract_button"
                                                         << "Extracting " << Input::kCloseCall << "";
   QTest::newRow("quit request closing all windows during Extract")
-      << "btnExtract"
+      << "extract_button"
       << "Extracting " << Input::kCloseAllWindows << "";
-  QTest::newRow("click on Help during Update") << "btnInsert"
-                                               << "Inserting " << Input::kClick << "btnHelp";
-  QTest::newRow("double click on Update") << "btnInsert"
-                                          << "Inserting " << Input::kSecondClick << "btnInsert";
+  QTest::newRow("click on Help during Update") << "create_button"
+                                               << "Inserting " << Input::kClick << "help_button";
+  QTest::newRow("double click on Update") << "create_button"
+                                          << "Inserting " << Input::kSecondClick << "create_button";
 }
 
 void WindowCommandTest::InputGivenWhileBusyIsDropped() {
@@ -516,8 +517,8 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped() {
   QFETCH(QString, target);
   CommandUi run(StoredValues{{"Update existing master data file", "1"}, {"Backup", "1"}});
   tarvik::testing::Bytes original = ReadBytes(run.master);
-  if (command == "btnInsert") {
-    run.Press("btnExtract");
+  if (command == "create_button") {
+    run.Press("extract_button");
     WriteBytes(run.ui.tree() / "DATA" / "ROOMDATA", tarvik::testing::ToBytes("more rooms"));
   }
   QWidget& window = run.ui.window();
@@ -557,9 +558,9 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped() {
   QCOMPARE(busy.count, 1);
   QVERIFY(window.isVisible());
   QVERIFY(!closed);
-  QVERIFY(run.ui.Find<QLabel>("Logo")->isVisible());
+  QVERIFY(run.ui.Find<QLabel>("logo_panel")->isVisible());
   QVERIFY(run.Idle());
-  if (command == "btnInsert") {
+  if (command == "create_button") {
     QCOMPARE(run.Status().text(), QString("The master data file is updated"));
     QCOMPARE(ReadBytes(run.master.string() + ".BAK"), original);
     QCOMPARE(ReadBytes(run.master).size(), original.size() + 5);
@@ -567,8 +568,8 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped() {
     QCOMPARE(run.Status().text(), QString("Data files are extracted"));
   }
   // Once the command is done, the window takes clicks again.
-  run.Press("btnHelp");
-  QVERIFY(run.ui.Find<QLabel>("Help")->isVisible());
+  run.Press("help_button");
+  QVERIFY(run.ui.Find<QLabel>("help_panel")->isVisible());
 }
 
 // A part of the window that another window uncovers while a command runs is painted again
@@ -576,7 +577,7 @@ void WindowCommandTest::InputGivenWhileBusyIsDropped() {
 void WindowCommandTest::UncoveredPartsArePaintedWhileBusy() {
   CommandUi run(StoredValues{{"Show progress per file", "1"}});
   QWindow* window = run.ui.window().windowHandle();
-  QRect uncovered = run.ui.Find<QWidget>("FrameSettings")->geometry();
+  QRect uncovered = run.ui.Find<QWidget>("settings_frame")->geometry();
   QString exposed_while;
   struct ExposeLog : QObject {
     std::function<void()> on_expose;
@@ -594,7 +595,7 @@ void WindowCommandTest::UncoveredPartsArePaintedWhileBusy() {
   });
   {
     ScopedFaultPlan during(uncover);
-    run.Press("btnExtract");
+    run.Press("extract_button");
   }
   QVERIFY(uncover.acted());
   QVERIFY2(exposed_while.startsWith("Extracting "), qPrintable(exposed_while));

@@ -39,8 +39,8 @@ void AnswerNextDialog(std::function<void(QWidget&)> answer) {
 void Click(QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }
 
 void TypeAttributes(WindowUnderTest& ui, const QString& text, bool press_enter) {
-  Click(*ui.Find<QLabel>("LabelAttributesString"));
-  auto* editor = ui.Find<QLineEdit>("TextInputAttributes");
+  Click(*ui.Find<QLabel>("attributes_string_label"));
+  auto* editor = ui.Find<QLineEdit>("attributes_editor");
   editor->selectAll();
   for (QChar letter : text) {
     QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(letter), Qt::NoModifier);

@@ -29,6 +29,7 @@ class WindowLayoutTest : public QObject {
  private slots:
   void PlacesAsLaidOut_data();
   void PlacesAsLaidOut();
+  void EveryControlIsOfItsKind();
   void NoTwoControlsOfAContainerOverlap();
   void FramesHoldTheirControls();
   void TextsAndColoursAsLaidOut_data();
@@ -57,41 +58,41 @@ struct FormPlace {
 };
 // clang-format off
 const FormPlace kFormPlaces[] = {
-    {"FrameSettings", Container::kWindow, 3530, 1620, 3390, 2160},
-    {"CheckShowProgressCurrent", Container::kFrameSettings, 180, 1160, 3015, 255},
-    {"CheckBackup", Container::kFrameSettings, 180, 1600, 2055, 255},
-    {"CheckUpdateDataFile", Container::kFrameSettings, 180, 1380, 2535, 255},
-    {"OptionAttributes(3)", Container::kFrameSettings, 180, 930, 2655, 195},
-    {"OptionAttributes(2)", Container::kFrameSettings, 180, 720, 2535, 195},
-    {"OptionAttributes(1)", Container::kFrameSettings, 180, 510, 2655, 195},
-    {"OptionAttributes(0)", Container::kFrameSettings, 180, 300, 2775, 195},
-    {"CheckAlwaysOnTop", Container::kFrameSettings, 180, 1830, 1340, 255},
-    {"btnExit", Container::kWindow, 5820, 4710, 1100, 600},
-    {"btnAbout", Container::kWindow, 4740, 4710, 1100, 600},
-    {"btnHelp", Container::kWindow, 3660, 4710, 1100, 600},
-    {"btnInsert", Container::kWindow, 1860, 4710, 1815, 600},
-    {"btnExtract", Container::kWindow, 60, 4710, 1815, 600},
-    {"FrameAttributes", Container::kWindow, 60, 1620, 3390, 2160},
-    {"TextInputAttributes", Container::kFrameAttributes, 120, 1920, 1920, 285},
-    {"ComboVersion", Container::kFrameAttributes, 1280, 970, 1920, 315},
-    {"ComboPlatform", Container::kFrameAttributes, 1280, 280, 1920, 315},
-    {"ComboLanguage", Container::kFrameAttributes, 1280, 630, 1920, 315},
-    {"LabelInformation", Container::kFrameAttributes, 1275, 1660, 2055, 420},
-    {"LabelInformationLabel", Container::kFrameAttributes, 60, 1660, 1155, 255},
-    {"LabelAttributesString", Container::kFrameAttributes, 1280, 1360, 1700, 255},
-    {"LabelAttributesStringLabel", Container::kFrameAttributes, 60, 1360, 1155, 255},
-    {"LabelPlatform", Container::kFrameAttributes, 60, 340, 1155, 255},
-    {"LabelLanguage", Container::kFrameAttributes, 60, 680, 1155, 255},
-    {"LabelVersion", Container::kFrameAttributes, 60, 1020, 1155, 255},
-    {"btnBrowse", Container::kWindow, 60, 3855, 340, 300},
-    {"ProgressAll", Container::kWindow, 60, 4440, 6855, 195},
-    {"TextFilename", Container::kWindow, 465, 3855, 6450, 290},
-    {"ProgressCurrent", Container::kWindow, 60, 4200, 6855, 195},
-    {"LabelInfo", Container::kWindow, 120, 5300, 6375, 240},
-    {"Image1", Container::kWindow, 60, 60, 1830, 1530},
-    {"Logo", Container::kWindow, 1800, 240, 5175, 1215},
-    {"About", Container::kWindow, 2160, 180, 4575, 1380},
-    {"Help", Container::kWindow, 2160, 180, 4575, 1380},
+    {"settings_frame", Container::kWindow, 3530, 1620, 3390, 2160},
+    {"show_progress_check_box", Container::kSettingsFrame, 180, 1160, 3015, 255},
+    {"backup_check_box", Container::kSettingsFrame, 180, 1600, 2055, 255},
+    {"update_master_check_box", Container::kSettingsFrame, 180, 1380, 2535, 255},
+    {"new_attributes_option", Container::kSettingsFrame, 180, 930, 2655, 195},
+    {"attributes_by_operation_option", Container::kSettingsFrame, 180, 720, 2535, 195},
+    {"attributes_from_jas_option", Container::kSettingsFrame, 180, 510, 2655, 195},
+    {"attributes_from_master_option", Container::kSettingsFrame, 180, 300, 2775, 195},
+    {"always_on_top_check_box", Container::kSettingsFrame, 180, 1830, 1340, 255},
+    {"exit_button", Container::kWindow, 5820, 4710, 1100, 600},
+    {"about_button", Container::kWindow, 4740, 4710, 1100, 600},
+    {"help_button", Container::kWindow, 3660, 4710, 1100, 600},
+    {"create_button", Container::kWindow, 1860, 4710, 1815, 600},
+    {"extract_button", Container::kWindow, 60, 4710, 1815, 600},
+    {"attributes_frame", Container::kWindow, 60, 1620, 3390, 2160},
+    {"attributes_editor", Container::kAttributesFrame, 120, 1920, 1920, 285},
+    {"version_list", Container::kAttributesFrame, 1280, 970, 1920, 315},
+    {"platform_list", Container::kAttributesFrame, 1280, 280, 1920, 315},
+    {"language_list", Container::kAttributesFrame, 1280, 630, 1920, 315},
+    {"information_label", Container::kAttributesFrame, 1275, 1660, 2055, 420},
+    {"information_heading", Container::kAttributesFrame, 60, 1660, 1155, 255},
+    {"attributes_string_label", Container::kAttributesFrame, 1280, 1360, 1700, 255},
+    {"attributes_string_heading", Container::kAttributesFrame, 60, 1360, 1155, 255},
+    {"platform_heading", Container::kAttributesFrame, 60, 340, 1155, 255},
+    {"language_heading", Container::kAttributesFrame, 60, 680, 1155, 255},
+    {"version_heading", Container::kAttributesFrame, 60, 1020, 1155, 255},
+    {"browse_button", Container::kWindow, 60, 3855, 340, 300},
+    {"overall_bar", Container::kWindow, 60, 4440, 6855, 195},
+    {"file_name_box", Container::kWindow, 465, 3855, 6450, 290},
+    {"current_file_bar", Container::kWindow, 60, 4200, 6855, 195},
+    {"status_line", Container::kWindow, 120, 5300, 6375, 240},
+    {"title_picture", Container::kWindow, 60, 60, 1830, 1530},
+    {"logo_panel", Container::kWindow, 1800, 240, 5175, 1215},
+    {"about_panel", Container::kWindow, 2160, 180, 4575, 1380},
+    {"help_panel", Container::kWindow, 2160, 180, 4575, 1380},
 };
 // clang-format on
 
@@ -105,10 +106,10 @@ void WindowLayoutTest::PlacesAsLaidOut_data() {
 // The window, or the frame, that holds the controls of a container.
 QWidget* ContainerOf(WindowUnderTest& ui, Container container) {
   switch (container) {
-    case Container::kFrameSettings:
-      return ui.Find<QWidget>("FrameSettings");
-    case Container::kFrameAttributes:
-      return ui.Find<QWidget>("FrameAttributes");
+    case Container::kSettingsFrame:
+      return ui.Find<QWidget>("settings_frame");
+    case Container::kAttributesFrame:
+      return ui.Find<QWidget>("attributes_frame");
     case Container::kWindow:
       break;
   }
@@ -132,6 +133,29 @@ void WindowLayoutTest::PlacesAsLaidOut() {
                    (laid_out.top + laid_out.height)) <= kHalfPixel);
 }
 
+// What a control of the window is, by its widget.
+ControlKind KindOfWidget(QWidget& control) {
+  if (qobject_cast<QGroupBox*>(&control)) return ControlKind::kFrame;
+  if (qobject_cast<QCheckBox*>(&control)) return ControlKind::kCheckBox;
+  if (qobject_cast<QRadioButton*>(&control)) return ControlKind::kOption;
+  if (qobject_cast<QPushButton*>(&control)) return ControlKind::kButton;
+  if (qobject_cast<QLineEdit*>(&control)) return ControlKind::kEdit;
+  if (qobject_cast<QComboBox*>(&control)) return ControlKind::kList;
+  if (qobject_cast<QProgressBar*>(&control)) return ControlKind::kProgress;
+  auto* label = qobject_cast<QLabel*>(&control);
+  return label && !label->pixmap().isNull() ? ControlKind::kPicture : ControlKind::kLabel;
+}
+
+// Every control is what the table says it is, the kind by which the Win32 window makes its
+// native control.
+void WindowLayoutTest::EveryControlIsOfItsKind() {
+  WindowUnderTest ui;
+  for (const ControlRow& row : kControls) {
+    std::string name(row.name);
+    QVERIFY2(KindOfWidget(*ui.Find<QWidget>(name.c_str())) == row.kind, name.c_str());
+  }
+}
+
 // The controls of one container that the layout lays over each other on purpose, and how deep
 // (in pixels, the narrower side of the overlap); no other two controls of a container overlap.
 constexpr int kAnyDepth = 1 << 20;
@@ -143,32 +167,32 @@ struct LaidOver {
 const LaidOver kLaidOver[] = {
     // The three panels at one place, one shown at a time; the logo's box reaches over the
     // picture's right edge.
-    {"Logo", "About", kAnyDepth},
-    {"Logo", "Help", kAnyDepth},
-    {"About", "Help", kAnyDepth},
-    {"Image1", "Logo", 6},
+    {"logo_panel", "about_panel", kAnyDepth},
+    {"logo_panel", "help_panel", kAnyDepth},
+    {"about_panel", "help_panel", kAnyDepth},
+    {"title_picture", "logo_panel", 6},
     // The buttons of the bottom row share their edges, and the status line's top row lies
     // under their bottom row.
-    {"btnExtract", "btnInsert", 1},
-    {"btnInsert", "btnHelp", 1},
-    {"btnHelp", "btnAbout", 1},
-    {"btnAbout", "btnExit", 1},
-    {"LabelInfo", "btnExtract", 1},
-    {"LabelInfo", "btnInsert", 1},
-    {"LabelInfo", "btnHelp", 1},
-    {"LabelInfo", "btnAbout", 1},
-    {"LabelInfo", "btnExit", 1},
+    {"extract_button", "create_button", 1},
+    {"create_button", "help_button", 1},
+    {"help_button", "about_button", 1},
+    {"about_button", "exit_button", 1},
+    {"status_line", "extract_button", 1},
+    {"status_line", "create_button", 1},
+    {"status_line", "help_button", 1},
+    {"status_line", "about_button", 1},
+    {"status_line", "exit_button", 1},
     // The check boxes of the settings, a row apart, are taller than a row.
-    {"CheckShowProgressCurrent", "CheckUpdateDataFile", 2},
-    {"CheckUpdateDataFile", "CheckBackup", 2},
-    {"CheckBackup", "CheckAlwaysOnTop", 2},
+    {"show_progress_check_box", "update_master_check_box", 2},
+    {"update_master_check_box", "backup_check_box", 2},
+    {"backup_check_box", "always_on_top_check_box", 2},
     // The attributes string's editor waits hidden at its place (it opens over the string).
-    {"TextInputAttributes", "LabelInformation", kAnyDepth},
+    {"attributes_editor", "information_label", kAnyDepth},
 };
 
 // The controls that wait hidden where the table places them, and may lie partly outside
 // their frame there: the attributes string's editor, which opens over the string.
-const char* const kWaitingHidden[] = {"TextInputAttributes"};
+const char* const kWaitingHidden[] = {"attributes_editor"};
 
 // How deep the two named controls may overlap: 0 unless the layout lays them over each other.
 int DepthLaidOver(std::string_view first, std::string_view second) {
@@ -238,32 +262,32 @@ void WindowLayoutTest::TextsAndColoursAsLaidOut_data() {
     QColor foreground;
   };
   const Row rows[] = {
-      {"FrameSettings", "Settings", window_blue, none},
-      {"CheckShowProgressCurrent", "Show progress per file (slower)", window_blue, none},
-      {"CheckBackup", "Backup master data file", window_blue, none},
-      {"CheckUpdateDataFile", "Update existing master data file", window_blue, none},
-      {"OptionAttributes(3)", "Use new attributes from left pane", window_blue, none},
-      {"OptionAttributes(2)", "Attributes depend on operation", window_blue, none},
-      {"OptionAttributes(1)", "Get attributes from file queen.jas", window_blue, none},
-      {"OptionAttributes(0)", "Get attributes from master data file", window_blue, none},
-      {"CheckAlwaysOnTop", "Always on top", window_blue, none},
-      {"btnExit", "Exit", light_blue, none},
-      {"btnAbout", "About", light_blue, none},
-      {"btnHelp", "Help", light_blue, none},
-      {"btnExtract", "Extract data files from master file", light_blue, none},
-      {"FrameAttributes", "New attributes", window_blue, none},
-      {"ComboVersion", "Full game", light_blue, Qt::black},
-      {"ComboPlatform", "PC CD-Rom", light_blue, Qt::black},
-      {"ComboLanguage", "English", light_blue, Qt::black},
-      {"LabelInformationLabel", "Information:", window_blue, none},
-      {"LabelAttributesString", "CEM10", window_blue, none},
-      {"LabelAttributesStringLabel", "Attributes string:", window_blue, none},
-      {"LabelPlatform", "Platform:", window_blue, none},
-      {"LabelLanguage", "Language:", window_blue, none},
-      {"LabelVersion", "Version:", window_blue, none},
-      {"TextFilename", "", light_blue, QColor(0x00, 0x00, 0x40)},
-      {"LabelInfo", "", window_blue, Qt::black},
-      {"Logo", "TARVIK", window_blue, light_blue},
+      {"settings_frame", "Settings", window_blue, none},
+      {"show_progress_check_box", "Show progress per file (slower)", window_blue, none},
+      {"backup_check_box", "Backup master data file", window_blue, none},
+      {"update_master_check_box", "Update existing master data file", window_blue, none},
+      {"new_attributes_option", "Use new attributes from left pane", window_blue, none},
+      {"attributes_by_operation_option", "Attributes depend on operation", window_blue, none},
+      {"attributes_from_jas_option", "Get attributes from file queen.jas", window_blue, none},
+      {"attributes_from_master_option", "Get attributes from master data file", window_blue, none},
+      {"always_on_top_check_box", "Always on top", window_blue, none},
+      {"exit_button", "Exit", light_blue, none},
+      {"about_button", "About", light_blue, none},
+      {"help_button", "Help", light_blue, none},
+      {"extract_button", "Extract data files from master file", light_blue, none},
+      {"attributes_frame", "New attributes", window_blue, none},
+      {"version_list", "Full game", light_blue, Qt::black},
+      {"platform_list", "PC CD-Rom", light_blue, Qt::black},
+      {"language_list", "English", light_blue, Qt::black},
+      {"information_heading", "Information:", window_blue, none},
+      {"attributes_string_label", "CEM10", window_blue, none},
+      {"attributes_string_heading", "Attributes string:", window_blue, none},
+      {"platform_heading", "Platform:", window_blue, none},
+      {"language_heading", "Language:", window_blue, none},
+      {"version_heading", "Version:", window_blue, none},
+      {"file_name_box", "", light_blue, QColor(0x00, 0x00, 0x40)},
+      {"status_line", "", window_blue, Qt::black},
+      {"logo_panel", "TARVIK", window_blue, light_blue},
   };
   for (const Row& row : rows) {
     QTest::newRow(row.name) << QString(row.text) << row.background << row.foreground;
@@ -312,12 +336,12 @@ void WindowLayoutTest::TextsAndColoursAsLaidOut() {
 // The named family where the machine has it; otherwise a stand-in of the same kind.
 void WindowLayoutTest::NamedFontsOrCloseStandIns() {
   WindowUnderTest ui;
-  QFont logo = ui.Find<QLabel>("Logo")->font();
+  QFont logo = ui.Find<QLabel>("logo_panel")->font();
   QCOMPARE(logo.families().value(0), QString("Book Antiqua"));
   QCOMPARE(logo.pointSizeF(), 48.0);
   QVERIFY(logo.bold());
-  for (const char* name : {"btnExtract", "btnExit", "LabelAttributesString", "LabelInformation",
-                           "TextInputAttributes"}) {
+  for (const char* name : {"extract_button", "exit_button", "attributes_string_label",
+                           "information_label", "attributes_editor"}) {
     QFont font = ui.Find<QWidget>(name)->font();
     QCOMPARE(font.families().value(0), QString("MS Sans Serif"));
     QCOMPARE(font.pointSizeF(), 8.25);
@@ -328,14 +352,15 @@ void WindowLayoutTest::NamedFontsOrCloseStandIns() {
   }
   // The controls without a named font, inside the frames too, have the window's.
   QCOMPARE(ui.window().font().pointSizeF(), 8.25);
-  for (const char* name : {"CheckShowProgressCurrent", "OptionAttributes(0)", "LabelPlatform",
-                           "ComboLanguage", "FrameSettings", "TextFilename"}) {
+  for (const char* name :
+       {"show_progress_check_box", "attributes_from_master_option", "platform_heading",
+        "language_list", "settings_frame", "file_name_box"}) {
     QFont font = ui.Find<QWidget>(name)->font();
     QCOMPARE(font.families(), ui.window().font().families());
     QCOMPARE(font.pointSizeF(), 8.25);
     QVERIFY2(!font.bold(), name);
   }
-  for (const char* name : {"About", "Help"}) {
+  for (const char* name : {"about_panel", "help_panel"}) {
     QFont font = ui.Find<QWidget>(name)->font();
     QCOMPARE(font.families().value(0), QString("MS Reference Sans Serif"));
     QCOMPARE(font.pointSizeF(), 8.25);
@@ -351,47 +376,47 @@ void WindowLayoutTest::NamedFontsOrCloseStandIns() {
 // lines where it wraps (buttons, the description and the info panels).
 void WindowLayoutTest::EveryCaptionFitsItsControl_data() {
   QTest::addColumn<QStringList>("texts");
-  const char* as_shown[] = {"FrameSettings",
-                            "CheckShowProgressCurrent",
-                            "CheckBackup",
-                            "CheckUpdateDataFile",
-                            "OptionAttributes(3)",
-                            "OptionAttributes(2)",
-                            "OptionAttributes(1)",
-                            "OptionAttributes(0)",
-                            "CheckAlwaysOnTop",
-                            "btnExit",
-                            "btnAbout",
-                            "btnHelp",
-                            "btnExtract",
-                            "FrameAttributes",
-                            "LabelInformationLabel",
-                            "LabelAttributesString",
-                            "LabelAttributesStringLabel",
-                            "LabelPlatform",
-                            "LabelLanguage",
-                            "LabelVersion",
-                            "About",
-                            "Help"};
+  const char* as_shown[] = {"settings_frame",
+                            "show_progress_check_box",
+                            "backup_check_box",
+                            "update_master_check_box",
+                            "new_attributes_option",
+                            "attributes_by_operation_option",
+                            "attributes_from_jas_option",
+                            "attributes_from_master_option",
+                            "always_on_top_check_box",
+                            "exit_button",
+                            "about_button",
+                            "help_button",
+                            "extract_button",
+                            "attributes_frame",
+                            "information_heading",
+                            "attributes_string_label",
+                            "attributes_string_heading",
+                            "platform_heading",
+                            "language_heading",
+                            "version_heading",
+                            "about_panel",
+                            "help_panel"};
   for (const char* name : as_shown) QTest::newRow(name) << QStringList();
-  QTest::newRow("btnInsert") << QStringList{"Create new master data file",
-                                            "Update existing master data file"};
-  QTest::newRow("TextInputAttributes") << QStringList{"CEM10", "PBint", "Pgint"};
+  QTest::newRow("create_button") << QStringList{"Create new master data file",
+                                                "Update existing master data file"};
+  QTest::newRow("attributes_editor") << QStringList{"CEM10", "PBint", "Pgint"};
   // The lists' entries, and the description of every string the lists compose.
-  for (const char* name : {"ComboPlatform", "ComboLanguage", "ComboVersion"}) {
+  for (const char* name : {"platform_list", "language_list", "version_list"}) {
     QTest::newRow(name) << QStringList();
   }
-  QTest::newRow("LabelInformation") << QStringList{"Invalid platform byte"};
+  QTest::newRow("information_label") << QStringList{"Invalid platform byte"};
 }
 
 QStringList TextsShownBy(WindowUnderTest& ui, QWidget& control) {
   QStringList texts;
   if (auto* list = qobject_cast<QComboBox*>(&control)) {
     for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
-  } else if (control.objectName() == "LabelInformation") {
-    auto* platform = ui.Find<QComboBox>("ComboPlatform");
-    auto* language = ui.Find<QComboBox>("ComboLanguage");
-    auto* version = ui.Find<QComboBox>("ComboVersion");
+  } else if (control.objectName() == "information_label") {
+    auto* platform = ui.Find<QComboBox>("platform_list");
+    auto* language = ui.Find<QComboBox>("language_list");
+    auto* version = ui.Find<QComboBox>("version_list");
     for (int p = 0; p < platform->count(); ++p) {
       for (int l = 0; l < language->count(); ++l) {
         for (int v = 0; v < version->count(); ++v) {
@@ -473,34 +498,35 @@ void WindowLayoutTest::EveryCaptionFitsItsControl() {
 
 void WindowLayoutTest::InitialStates() {
   WindowUnderTest ui;
-  QVERIFY(ui.Find<QLabel>("Logo")->isVisible());
-  QVERIFY(!ui.Find<QLabel>("About")->isVisible());
-  QVERIFY(!ui.Find<QLabel>("Help")->isVisible());
-  QVERIFY(ui.Find<QLabel>("LabelInfo")->text().isEmpty());
-  QVERIFY(!ui.Find<QLineEdit>("TextInputAttributes")->isVisible());
-  QCOMPARE(ui.Find<QLineEdit>("TextInputAttributes")->maxLength(), 5);
-  QCOMPARE(ui.Find<QLineEdit>("TextFilename")->maxLength(), 32767);
-  QVERIFY(ui.Find<QComboBox>("ComboPlatform")->isEditable() == false);
+  QVERIFY(ui.Find<QLabel>("logo_panel")->isVisible());
+  QVERIFY(!ui.Find<QLabel>("about_panel")->isVisible());
+  QVERIFY(!ui.Find<QLabel>("help_panel")->isVisible());
+  QVERIFY(ui.Find<QLabel>("status_line")->text().isEmpty());
+  QVERIFY(!ui.Find<QLineEdit>("attributes_editor")->isVisible());
+  QCOMPARE(ui.Find<QLineEdit>("attributes_editor")->maxLength(), 5);
+  QCOMPARE(ui.Find<QLineEdit>("file_name_box")->maxLength(), 32767);
+  QVERIFY(ui.Find<QComboBox>("platform_list")->isEditable() == false);
 
-  const char* disabled[] = {"OptionAttributes(0)", "OptionAttributes(1)", "OptionAttributes(3)"};
+  const char* disabled[] = {"attributes_from_master_option", "attributes_from_jas_option",
+                            "new_attributes_option"};
   for (const char* name : disabled) QVERIFY2(!ui.Find<QWidget>(name)->isEnabled(), name);
-  QVERIFY(ui.Find<QRadioButton>("OptionAttributes(2)")->isChecked());
-  QCOMPARE(ui.Find<QWidget>("OptionAttributes(2)")->toolTip(),
+  QVERIFY(ui.Find<QRadioButton>("attributes_by_operation_option")->isChecked());
+  QCOMPARE(ui.Find<QWidget>("attributes_by_operation_option")->toolTip(),
            QString("The file queen.jas will get the attributes of the master data file and "
                    "reverse, depending on which file you create"));
-  QCOMPARE(ui.Find<QWidget>("OptionAttributes(3)")->toolTip(),
+  QCOMPARE(ui.Find<QWidget>("new_attributes_option")->toolTip(),
            QString("Update the attributes of queen.jas or the master data file with the ones on "
                    "the left"));
-  QCOMPARE(ui.Find<QProgressBar>("ProgressAll")->value(), 0);
+  QCOMPARE(ui.Find<QProgressBar>("overall_bar")->value(), 0);
   QCOMPARE(ui.window().logic().Progress(Bar::kAll).Min(), 0.0001f);
   QCOMPARE(ui.window().logic().Progress(Bar::kAll).Max(), 100.0f);
-  QCOMPARE(QApplication::focusWidget(), ui.Find<QWidget>("btnBrowse"));
+  QCOMPARE(QApplication::focusWidget(), ui.Find<QWidget>("browse_button"));
 }
 
 void WindowLayoutTest::FixedSizeWindowWithoutMinimizeOrMaximize() {
   WindowUnderTest ui;
   MainWindow& window = ui.window();
-  QCOMPARE(window.objectName(), QString("Form1"));
+  QCOMPARE(window.objectName(), QString("main_window"));
   QCOMPARE(window.windowTitle(),
            QString(" Tarvik data files extractor and inserter v.0.9.1 - Wendlemar"));
   Qt::WindowFlags flags = window.windowFlags();
@@ -528,13 +554,13 @@ void WindowLayoutTest::PicturesOfTheirSizes() {
   QImage icon = ui.window().windowIcon().pixmap(32, 32).toImage();
   QVERIFY(icon.hasAlphaChannel());
 
-  auto* image = ui.Find<QLabel>("Image1");
+  auto* image = ui.Find<QLabel>("title_picture");
   QCOMPARE(image->pixmap().size(), QSize(120, 100));
   QCOMPARE(image->size(), QSize(122, 102));  // one pixel of border on each side
   QCOMPARE(image->lineWidth(), 1);
 
   // The Browse button shows its picture and no text.
-  auto* browse = ui.Find<QPushButton>("btnBrowse");
+  auto* browse = ui.Find<QPushButton>("browse_button");
   QVERIFY(browse->text().isEmpty());
   QImage face = browse->grab().toImage();
   QColor middle = face.pixelColor(face.rect().center());
@@ -550,14 +576,15 @@ void WindowLayoutTest::TabMovesThroughTheControlsInOrder() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << QApplication::focusWidget()->objectName();
   }
-  QCOMPARE(visited, QStringList({"TextFilename", "ComboPlatform", "ComboLanguage", "ComboVersion",
-                                 "OptionAttributes(2)", "CheckShowProgressCurrent",
-                                 "CheckUpdateDataFile", "CheckBackup", "CheckAlwaysOnTop",
-                                 "btnExtract", "btnInsert", "btnHelp", "btnAbout"}));
+  QCOMPARE(visited,
+           QStringList({"file_name_box", "platform_list", "language_list", "version_list",
+                        "attributes_by_operation_option", "show_progress_check_box",
+                        "update_master_check_box", "backup_check_box", "always_on_top_check_box",
+                        "extract_button", "create_button", "help_button", "about_button"}));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QCOMPARE(QApplication::focusWidget()->objectName(), QString("btnExit"));
+  QCOMPARE(QApplication::focusWidget()->objectName(), QString("exit_button"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QCOMPARE(QApplication::focusWidget()->objectName(), QString("btnBrowse"));
+  QCOMPARE(QApplication::focusWidget()->objectName(), QString("browse_button"));
 }
 
 TARVIK_WINDOW_TEST_MAIN(WindowLayoutTest)

@@ -191,21 +191,21 @@ void WindowStartupTest::RestoresWhatIsStored() {
 
   WindowUnderTest ui(WithDirectory(expected.stored, directory));
 
-  QCOMPARE(ui.Find<QLineEdit>("TextFilename")->text().toStdString(),
+  QCOMPARE(ui.Find<QLineEdit>("file_name_box")->text().toStdString(),
            WithDirectory(expected.filename, directory));
   for (int option = 0; option < 4; ++option) {
     QCOMPARE(ui.window().logic().OptionSelected(option), option == expected.option);
   }
-  const char* boxes[] = {"CheckShowProgressCurrent", "CheckUpdateDataFile", "CheckBackup",
-                         "CheckAlwaysOnTop"};
+  const char* boxes[] = {"show_progress_check_box", "update_master_check_box", "backup_check_box",
+                         "always_on_top_check_box"};
   for (std::size_t box = 0; box < 4; ++box) {
-    QCOMPARE(ui.Find<CheckBoxControl>(boxes[box])->Value(), expected.checks[box]);
+    QCOMPARE(static_cast<int>(ui.Find<CheckBoxControl>(boxes[box])->State()), expected.checks[box]);
   }
   // Only the value 1 keeps the window on top; any value but 0 gives the tall layout.
   QCOMPARE(ui.window().windowFlags().testFlag(Qt::WindowStaysOnTopHint), expected.checks[3] == 1);
   QVERIFY(ui.window().isVisible());
   bool tall = expected.checks[0] != 0;
-  QCOMPARE(ui.Find<QProgressBar>("ProgressCurrent")->isVisible(), tall);
+  QCOMPARE(ui.Find<QProgressBar>("current_file_bar")->isVisible(), tall);
   QCOMPARE(OuterHeightTwips(ui.window()), tall ? 5880.0f : 5640.0f);
 
   QCOMPARE(ui.store().values, WithDirectory(expected.after, directory));
@@ -245,31 +245,31 @@ void WindowStartupTest::ComposesTheAttributesFromTheLists() {
     for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
     return texts;
   };
-  QCOMPARE(entries(ui.Find<QComboBox>("ComboVersion")),
+  QCOMPARE(entries(ui.Find<QComboBox>("version_list")),
            QStringList({"Demo", "Full game", "Interview"}));
-  QCOMPARE(entries(ui.Find<QComboBox>("ComboPlatform")),
+  QCOMPARE(entries(ui.Find<QComboBox>("platform_list")),
            QStringList({"Amiga", "PC CD-Rom", "PC Floppy"}));
-  QCOMPARE(entries(ui.Find<QComboBox>("ComboLanguage")),
+  QCOMPARE(entries(ui.Find<QComboBox>("language_list")),
            QStringList({"Brazilian Portugese", "English", "French", "German", "Greek", "Hebrew",
                         "Italian", "Russian", "Spanish"}));
-  for (const char* list : {"ComboVersion", "ComboPlatform", "ComboLanguage"}) {
+  for (const char* list : {"version_list", "platform_list", "language_list"}) {
     QCOMPARE(ui.Find<QComboBox>(list)->currentIndex(), 1);
   }
   QCOMPARE(ui.window().logic().attributes_state().attributes_string, std::string("CEM10"));
-  QCOMPARE(ui.Find<QLabel>("LabelAttributesString")->text(), QString("CEM10"));
-  QCOMPARE(ui.Find<QLabel>("LabelInformation")->text(), QString("Original game (CD-Rom)"));
+  QCOMPARE(ui.Find<QLabel>("attributes_string_label")->text(), QString("CEM10"));
+  QCOMPARE(ui.Find<QLabel>("information_label")->text(), QString("Original game (CD-Rom)"));
 }
 
 void WindowStartupTest::HelpAndAboutTexts() {
   WindowUnderTest ui;
-  QCOMPARE(ui.Find<QLabel>("Help")->text(),
+  QCOMPARE(ui.Find<QLabel>("help_panel")->text(),
            QString("Type the full path for the ScummVM master data file.\n"
                    "Press the \"Extract\" button and the files will be\n"
                    "created in subdirectories. After editing them, press\n"
                    "the \"Create\" button and a second master data\n"
                    "file with .NEW at the end of its name will be created\n"
                    "in the same directory."));
-  QStringList about = ui.Find<QLabel>("About")->text().split('\n');
+  QStringList about = ui.Find<QLabel>("about_panel")->text().split('\n');
   QCOMPARE(about.size(), 6);
   QCOMPARE(about[0], QString("Tarvik data files extractor and inserter v.0.9.1"));
   QCOMPARE(about[1], QString("by Wendlemar."));
@@ -304,20 +304,20 @@ void WindowStartupTest::UpdateModeFollowsItsCheckBox() {
   QFETCH(bool, backup_visible);
   QFETCH(QString, tooltip);
   WindowUnderTest ui(StoredValues{{"Update existing master data file", stored.toStdString()}});
-  auto* update = ui.Find<CheckBoxControl>("CheckUpdateDataFile");
-  QCOMPARE(ui.Find<QPushButton>("btnInsert")->text(), caption);
-  QCOMPARE(ui.Find<QWidget>("CheckBackup")->isVisible(), backup_visible);
+  auto* update = ui.Find<CheckBoxControl>("update_master_check_box");
+  QCOMPARE(ui.Find<QPushButton>("create_button")->text(), caption);
+  QCOMPARE(ui.Find<QWidget>("backup_check_box")->isVisible(), backup_visible);
   QCOMPARE(update->toolTip(), tooltip);
 
   // A click switches to the other mode and stores it.
   Click(*update);
-  bool now_update = update->Value() == 1;
+  bool now_update = update->State() == CheckState::kChecked;
   QCOMPARE(
-      ui.Find<QPushButton>("btnInsert")->text(),
+      ui.Find<QPushButton>("create_button")->text(),
       QString(now_update ? "Update existing master data file" : "Create new master data file"));
-  QCOMPARE(ui.Find<QWidget>("CheckBackup")->isVisible(), now_update);
+  QCOMPARE(ui.Find<QWidget>("backup_check_box")->isVisible(), now_update);
   QCOMPARE(ui.store().values.at("Update existing master data file"),
-           std::to_string(update->Value()));
+           std::to_string(static_cast<int>(update->State())));
 }
 
 TARVIK_WINDOW_TEST_MAIN(WindowStartupTest)

@@ -157,9 +157,9 @@ class Builder {
   }
 
   void SetFrames(QGroupBox* settings, QGroupBox* attributes) {
-    if (settings) containers_[static_cast<std::size_t>(Container::kFrameSettings)] = settings;
+    if (settings) containers_[static_cast<std::size_t>(Container::kSettingsFrame)] = settings;
     if (attributes) {
-      containers_[static_cast<std::size_t>(Container::kFrameAttributes)] = attributes;
+      containers_[static_cast<std::size_t>(Container::kAttributesFrame)] = attributes;
     }
   }
 
@@ -173,7 +173,7 @@ class Builder {
 };
 
 void SetUpWindow(QWidget& window) {
-  window.setObjectName("Form1");
+  window.setObjectName("main_window");
   window.setWindowTitle(ToQString(kWindowCaption));
   window.setWindowIcon(WindowIcon());
   window.setFont(FontOf(FontKind::kDefault));
@@ -187,45 +187,46 @@ void SetUpWindow(QWidget& window) {
 }
 
 void SetUpSettingsFrame(Builder& make, Controls& c) {
-  c.FrameSettings = make.Make<QGroupBox>("FrameSettings");
-  make.SetFrames(c.FrameSettings, nullptr);
-  c.CheckShowProgressCurrent = make.Make<CheckBoxControl>("CheckShowProgressCurrent");
-  c.CheckBackup = make.Make<CheckBoxControl>("CheckBackup");
-  c.CheckUpdateDataFile = make.Make<CheckBoxControl>("CheckUpdateDataFile");
+  c.settings_frame = make.Make<QGroupBox>("settings_frame");
+  make.SetFrames(c.settings_frame, nullptr);
+  c.show_progress_check_box = make.Make<CheckBoxControl>("show_progress_check_box");
+  c.backup_check_box = make.Make<CheckBoxControl>("backup_check_box");
+  c.update_master_check_box = make.Make<CheckBoxControl>("update_master_check_box");
   for (std::size_t index = kOptionControls.size(); index-- > 0;) {
-    c.OptionAttributes[index] = make.Make<QRadioButton>(kOptionControls[index]);
+    c.attribute_options[index] = make.Make<QRadioButton>(kOptionControls[index]);
   }
-  c.CheckAlwaysOnTop = make.Make<CheckBoxControl>("CheckAlwaysOnTop");
+  c.always_on_top_check_box = make.Make<CheckBoxControl>("always_on_top_check_box");
 }
 
 void SetUpButtons(Builder& make, Controls& c) {
-  c.btnExit = make.Make<ColourButton>("btnExit");
-  c.btnAbout = make.Make<ColourButton>("btnAbout");
-  c.btnHelp = make.Make<ColourButton>("btnHelp");
-  c.btnInsert = make.Make<ColourButton>("btnInsert");
-  c.btnExtract = make.Make<ColourButton>("btnExtract");
-  for (ColourButton* button : {c.btnExit, c.btnAbout, c.btnHelp, c.btnInsert, c.btnExtract}) {
+  c.exit_button = make.Make<ColourButton>("exit_button");
+  c.about_button = make.Make<ColourButton>("about_button");
+  c.help_button = make.Make<ColourButton>("help_button");
+  c.create_button = make.Make<ColourButton>("create_button");
+  c.extract_button = make.Make<ColourButton>("extract_button");
+  for (ColourButton* button :
+       {c.exit_button, c.about_button, c.help_button, c.create_button, c.extract_button}) {
     button->SetOneCommandPerDoubleClick();
   }
 }
 
 void SetUpAttributesFrame(Builder& make, Controls& c) {
-  c.FrameAttributes = make.Make<QGroupBox>("FrameAttributes");
-  make.SetFrames(nullptr, c.FrameAttributes);
-  c.TextInputAttributes = make.Make<QLineEdit>("TextInputAttributes");
-  c.TextInputAttributes->setMaxLength(static_cast<int>(kAttributesLength));
-  c.TextInputAttributes->hide();
-  c.ComboVersion = make.Make<QComboBox>("ComboVersion");
-  c.ComboPlatform = make.Make<QComboBox>("ComboPlatform");
-  c.ComboLanguage = make.Make<QComboBox>("ComboLanguage");
-  c.LabelInformation = make.Make<QLabel>("LabelInformation");
-  c.LabelInformation->setWordWrap(true);
-  c.LabelInformationLabel = make.Make<QLabel>("LabelInformationLabel");
-  c.LabelAttributesString = make.Make<ClickableLabel>("LabelAttributesString");
-  c.LabelAttributesStringLabel = make.Make<QLabel>("LabelAttributesStringLabel");
-  c.LabelPlatform = make.Make<QLabel>("LabelPlatform");
-  c.LabelLanguage = make.Make<QLabel>("LabelLanguage");
-  c.LabelVersion = make.Make<QLabel>("LabelVersion");
+  c.attributes_frame = make.Make<QGroupBox>("attributes_frame");
+  make.SetFrames(nullptr, c.attributes_frame);
+  c.attributes_editor = make.Make<QLineEdit>("attributes_editor");
+  c.attributes_editor->setMaxLength(static_cast<int>(kAttributesLength));
+  c.attributes_editor->hide();
+  c.version_list = make.Make<QComboBox>("version_list");
+  c.platform_list = make.Make<QComboBox>("platform_list");
+  c.language_list = make.Make<QComboBox>("language_list");
+  c.information_label = make.Make<QLabel>("information_label");
+  c.information_label->setWordWrap(true);
+  c.information_heading = make.Make<QLabel>("information_heading");
+  c.attributes_string_label = make.Make<ClickableLabel>("attributes_string_label");
+  c.attributes_string_heading = make.Make<QLabel>("attributes_string_heading");
+  c.platform_heading = make.Make<QLabel>("platform_heading");
+  c.language_heading = make.Make<QLabel>("language_heading");
+  c.version_heading = make.Make<QLabel>("version_heading");
 }
 
 QProgressBar* MakeProgressBar(Builder& make, std::string_view name) {
@@ -237,29 +238,29 @@ QProgressBar* MakeProgressBar(Builder& make, std::string_view name) {
 }
 
 void SetUpLowerRows(QWidget& window, Builder& make, Controls& c) {
-  c.CD1 = new QFileDialog(&window);
-  c.CD1->setObjectName("CD1");
-  c.btnBrowse = make.Make<ColourButton>("btnBrowse");
-  c.btnBrowse->SetPicture(BrowsePicture(c.btnBrowse->palette().color(QPalette::Button)));
-  c.ProgressAll = MakeProgressBar(make, "ProgressAll");
-  c.TextFilename = make.Make<QLineEdit>("TextFilename");
-  c.ProgressCurrent = MakeProgressBar(make, "ProgressCurrent");
-  c.LabelInfo = make.Make<QLabel>("LabelInfo");
+  c.open_dialog = new QFileDialog(&window);
+  c.open_dialog->setObjectName("open_dialog");
+  c.browse_button = make.Make<ColourButton>("browse_button");
+  c.browse_button->SetPicture(BrowsePicture(c.browse_button->palette().color(QPalette::Button)));
+  c.overall_bar = MakeProgressBar(make, "overall_bar");
+  c.file_name_box = make.Make<QLineEdit>("file_name_box");
+  c.current_file_bar = MakeProgressBar(make, "current_file_bar");
+  c.status_line = make.Make<QLabel>("status_line");
 }
 
 void SetUpTopBand(Builder& make, Controls& c) {
-  c.Image1 = make.Make<QLabel>("Image1");
-  c.Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  c.Image1->setLineWidth(1);
-  c.Image1->setAlignment(Qt::AlignCenter);
-  c.Image1->setPixmap(QPixmap::fromImage(Image1Picture()));
-  c.Logo = make.Make<QLabel>("Logo");
-  c.About = make.Make<QLabel>("About");
-  c.About->setWordWrap(true);
-  c.About->hide();
-  c.Help = make.Make<QLabel>("Help");
-  c.Help->setWordWrap(true);
-  c.Help->hide();
+  c.title_picture = make.Make<QLabel>("title_picture");
+  c.title_picture->setFrameStyle(QFrame::Box | QFrame::Plain);
+  c.title_picture->setLineWidth(1);
+  c.title_picture->setAlignment(Qt::AlignCenter);
+  c.title_picture->setPixmap(QPixmap::fromImage(TitlePicture()));
+  c.logo_panel = make.Make<QLabel>("logo_panel");
+  c.about_panel = make.Make<QLabel>("about_panel");
+  c.about_panel->setWordWrap(true);
+  c.about_panel->hide();
+  c.help_panel = make.Make<QLabel>("help_panel");
+  c.help_panel->setWordWrap(true);
+  c.help_panel->hide();
 }
 
 // The controls that start disabled and the tooltips they start with, as the tables say.

@@ -56,14 +56,14 @@ MainWindow::MainWindow(SettingsStore& store, std::filesystem::path program_direc
                        QWidget* parent)
     : QWidget(parent),
       c_(BuildControls(*this)),
-      check_boxes_{c_.CheckShowProgressCurrent, c_.CheckUpdateDataFile, c_.CheckBackup,
-                   c_.CheckAlwaysOnTop},
-      lists_{c_.ComboPlatform, c_.ComboLanguage, c_.ComboVersion},
+      check_boxes_{c_.show_progress_check_box, c_.update_master_check_box, c_.backup_check_box,
+                   c_.always_on_top_check_box},
+      lists_{c_.platform_list, c_.language_list, c_.version_list},
       logic_(*this, store, std::move(program_directory)) {
   logic_.ShowInitialStates();
   ConnectHandlers();
   logic_.Load();
-  c_.btnBrowse->setFocus();
+  c_.browse_button->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -85,61 +85,61 @@ void MainWindow::ShowCentred() {
 // signals blocked, so that it does not come back as the user's doing.
 void MainWindow::ConnectHandlers() {
   WindowLogic& logic = logic_;
-  connect(c_.btnExtract, &QPushButton::clicked, this, [&logic] { logic.BtnExtractClick(); });
-  connect(c_.btnInsert, &QPushButton::clicked, this, [&logic] { logic.BtnInsertClick(); });
-  connect(c_.btnBrowse, &QPushButton::clicked, this, [&logic] { logic.BtnBrowseClick(); });
-  connect(c_.btnAbout, &QPushButton::clicked, this, [&logic] { logic.BtnAboutClick(); });
-  connect(c_.btnHelp, &QPushButton::clicked, this, [&logic] { logic.BtnHelpClick(); });
-  connect(c_.btnExit, &QPushButton::clicked, this, [&logic] { logic.BtnExitClick(); });
+  connect(c_.extract_button, &QPushButton::clicked, this, [&logic] { logic.ExtractButtonClick(); });
+  connect(c_.create_button, &QPushButton::clicked, this, [&logic] { logic.CreateButtonClick(); });
+  connect(c_.browse_button, &QPushButton::clicked, this, [&logic] { logic.BrowseButtonClick(); });
+  connect(c_.about_button, &QPushButton::clicked, this, [&logic] { logic.AboutButtonClick(); });
+  connect(c_.help_button, &QPushButton::clicked, this, [&logic] { logic.HelpButtonClick(); });
+  connect(c_.exit_button, &QPushButton::clicked, this, [&logic] { logic.ExitButtonClick(); });
 
-  connect(c_.TextFilename, &QLineEdit::textChanged, this,
-          [&logic](const QString& text) { logic.TextFilenameChange(text.toStdString()); });
-  c_.TextFilename->installEventFilter(this);
+  connect(c_.file_name_box, &QLineEdit::textChanged, this,
+          [&logic](const QString& text) { logic.FileNameBoxChange(text.toStdString()); });
+  c_.file_name_box->installEventFilter(this);
 
-  for (CheckBox box : {CheckBox::kShowProgressCurrent, CheckBox::kUpdateDataFile, CheckBox::kBackup,
+  for (CheckBox box : {CheckBox::kShowProgress, CheckBox::kUpdateDataFile, CheckBox::kBackup,
                        CheckBox::kAlwaysOnTop}) {
     CheckBoxControl* control = &CheckBoxOf(box);
     connect(control, &QCheckBox::stateChanged, this,
-            [&logic, box, control] { logic.CheckBoxClick(box, control->Value()); });
+            [&logic, box, control] { logic.CheckBoxClick(box, control->State()); });
   }
   // Every click on an option button, also on the one already selected.
-  for (int option = 0; option < static_cast<int>(c_.OptionAttributes.size()); ++option) {
-    connect(c_.OptionAttributes[static_cast<std::size_t>(option)], &QRadioButton::clicked, this,
-            [&logic, option] { logic.OptionAttributesClick(option); });
+  for (int option = 0; option < static_cast<int>(c_.attribute_options.size()); ++option) {
+    connect(c_.attribute_options[static_cast<std::size_t>(option)], &QRadioButton::clicked, this,
+            [&logic, option] { logic.AttributesOptionClick(option); });
   }
   // A list's Click: a changed selection, and the user's choice of the entry already selected.
   for (AttributeList list :
        {AttributeList::kPlatform, AttributeList::kLanguage, AttributeList::kVersion}) {
-    auto click = [&logic, list](int index) { logic.ComboClick(list, index); };
+    auto click = [&logic, list](int index) { logic.ListClick(list, index); };
     connect(&ListOf(list), &QComboBox::currentIndexChanged, this, click);
     connect(&ListOf(list), &QComboBox::activated, this, click);
   }
 
-  connect(c_.LabelAttributesString, &ClickableLabel::Clicked, this,
-          [&logic] { logic.LabelAttributesStringClick(); });
-  connect(c_.LabelAttributesString, &ClickableLabel::DoubleClicked, this,
-          [&logic] { logic.LabelAttributesStringClick(); });
-  connect(c_.TextInputAttributes, &QLineEdit::textChanged, this,
-          [&logic](const QString& text) { logic.TextInputAttributesChange(text.toStdString()); });
-  c_.TextInputAttributes->installEventFilter(this);
+  connect(c_.attributes_string_label, &ClickableLabel::Clicked, this,
+          [&logic] { logic.AttributesStringLabelClick(); });
+  connect(c_.attributes_string_label, &ClickableLabel::DoubleClicked, this,
+          [&logic] { logic.AttributesStringLabelClick(); });
+  connect(c_.attributes_editor, &QLineEdit::textChanged, this,
+          [&logic](const QString& text) { logic.AttributesEditorChange(text.toStdString()); });
+  c_.attributes_editor->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == c_.TextFilename) {
-    if (event->type() == QEvent::KeyPress) logic_.TextFilenameKeyDown();
-    if (event->type() == QEvent::FocusIn && MovesFocus(*event)) logic_.TextFilenameGotFocus();
-  } else if (watched == c_.TextInputAttributes) {
+  if (watched == c_.file_name_box) {
+    if (event->type() == QEvent::KeyPress) logic_.FileNameBoxKeyDown();
+    if (event->type() == QEvent::FocusIn && MovesFocus(*event)) logic_.FileNameBoxGotFocus();
+  } else if (watched == c_.attributes_editor) {
     if (event->type() == QEvent::KeyRelease && IsEnter(*event)) {
-      logic_.TextInputAttributesCommit();
+      logic_.AttributesEditorCommit();
     }
     if (event->type() == QEvent::FocusOut && MovesFocus(*event)) {
-      logic_.TextInputAttributesCommit();
+      logic_.AttributesEditorCommit();
     }
-    if (IsPress(*event) &&
-        c_.LabelAttributesString->EndsDoubleClickOnLabel(static_cast<const QMouseEvent&>(*event))) {
+    if (IsPress(*event) && c_.attributes_string_label->EndsDoubleClickOnLabel(
+                               static_cast<const QMouseEvent&>(*event))) {
       // The editor opened on the first click and now covers the label: the second click
       // belongs to the label, and its double click opens the editor as a single click does.
-      if (event->type() == QEvent::MouseButtonDblClick) logic_.LabelAttributesStringClick();
+      if (event->type() == QEvent::MouseButtonDblClick) logic_.AttributesStringLabelClick();
       return true;
     }
   }
@@ -155,43 +155,43 @@ QComboBox& MainWindow::ListOf(AttributeList list) const {
 }
 
 QProgressBar& MainWindow::BarOf(Bar bar) const {
-  return bar == Bar::kAll ? *c_.ProgressAll : *c_.ProgressCurrent;
+  return bar == Bar::kAll ? *c_.overall_bar : *c_.current_file_bar;
 }
 
 // The view.
 
 void MainWindow::ShowInfoTexts(const std::string& help, const std::string& about) {
-  c_.Help->setText(ToQString(help));
-  c_.About->setText(ToQString(about));
+  c_.help_panel->setText(ToQString(help));
+  c_.about_panel->setText(ToQString(about));
 }
 
 void MainWindow::ShowInfoPanel(InfoPanel panel) {
-  c_.Help->setVisible(panel == InfoPanel::kHelp);
-  c_.About->setVisible(panel == InfoPanel::kAbout);
-  c_.Logo->setVisible(panel == InfoPanel::kLogo);
+  c_.help_panel->setVisible(panel == InfoPanel::kHelp);
+  c_.about_panel->setVisible(panel == InfoPanel::kAbout);
+  c_.logo_panel->setVisible(panel == InfoPanel::kLogo);
 }
 
 void MainWindow::ShowFilename(const std::string& text) {
-  QSignalBlocker quiet(c_.TextFilename);
-  c_.TextFilename->setText(ToQString(text));
+  QSignalBlocker quiet(c_.file_name_box);
+  c_.file_name_box->setText(ToQString(text));
 }
 
-void MainWindow::FocusFilename() { c_.TextFilename->setFocus(Qt::OtherFocusReason); }
+void MainWindow::FocusFilename() { c_.file_name_box->setFocus(Qt::OtherFocusReason); }
 
 void MainWindow::ShowStatus(const std::string& text, const std::string& tooltip) {
   QString shown_tooltip = PlainTooltip(tooltip);
-  if (c_.LabelInfo->toolTip() != shown_tooltip) c_.LabelInfo->setToolTip(shown_tooltip);
+  if (c_.status_line->toolTip() != shown_tooltip) c_.status_line->setToolTip(shown_tooltip);
   QString shown = ToQString(PrintableText(text));
-  if (c_.LabelInfo->text() != shown) c_.LabelInfo->setText(shown);
+  if (c_.status_line->text() != shown) c_.status_line->setText(shown);
 }
 
-void MainWindow::ShowCheckValue(CheckBox box, int value) {
+void MainWindow::ShowCheckState(CheckBox box, CheckState state) {
   QSignalBlocker quiet(CheckBoxOf(box));
-  CheckBoxOf(box).SetValue(value);
+  CheckBoxOf(box).SetState(state);
 }
 
 void MainWindow::ShowOptionSelected(int option) {
-  QRadioButton& button = *c_.OptionAttributes.at(static_cast<std::size_t>(option));
+  QRadioButton& button = *c_.attribute_options.at(static_cast<std::size_t>(option));
   QSignalBlocker quiet(button);
   button.setChecked(true);
 }
@@ -211,16 +211,16 @@ void MainWindow::ShowListSelected(AttributeList list, int index) {
 }
 
 void MainWindow::ShowAttributesCaption(const std::string& caption) {
-  c_.LabelAttributesString->setText(ToQString(caption));
+  c_.attributes_string_label->setText(ToQString(caption));
 }
 
 void MainWindow::ShowInformationCaption(const std::string& caption) {
-  c_.LabelInformation->setText(ToQString(caption));
+  c_.information_label->setText(ToQString(caption));
 }
 
 void MainWindow::OpenAttributesEditor(const std::string& text, int caret) {
-  QLineEdit& editor = *c_.TextInputAttributes;
-  editor.move(c_.LabelAttributesString->pos());
+  QLineEdit& editor = *c_.attributes_editor;
+  editor.move(c_.attributes_string_label->pos());
   {
     QSignalBlocker quiet(editor);
     editor.setText(ToQString(text));
@@ -231,21 +231,22 @@ void MainWindow::OpenAttributesEditor(const std::string& text, int caret) {
   editor.setCursorPosition(caret);
 }
 
-void MainWindow::CloseAttributesEditor() { c_.TextInputAttributes->hide(); }
+void MainWindow::CloseAttributesEditor() { c_.attributes_editor->hide(); }
 
 void MainWindow::ShowUpdateMode(const UpdateModeLook& look) {
-  c_.btnInsert->setText(ToQString(look.insert_caption));
-  c_.CheckBackup->setVisible(look.backup_visible);
-  c_.CheckUpdateDataFile->setToolTip(ToQString(look.update_tooltip));
+  c_.create_button->setText(ToQString(look.insert_caption));
+  c_.backup_check_box->setVisible(look.backup_visible);
+  c_.update_master_check_box->setToolTip(ToQString(look.update_tooltip));
 }
 
 void MainWindow::ShowProgressLayout(const ProgressLayout& layout) {
-  SetTopTwips(*c_.ProgressAll, layout.all_top);
-  c_.ProgressCurrent->setVisible(layout.current_visible);
-  for (QWidget* button : {c_.btnExtract, c_.btnInsert, c_.btnAbout, c_.btnHelp, c_.btnExit}) {
+  SetTopTwips(*c_.overall_bar, layout.all_top);
+  c_.current_file_bar->setVisible(layout.current_visible);
+  for (QWidget* button :
+       {c_.extract_button, c_.create_button, c_.about_button, c_.help_button, c_.exit_button}) {
     SetTopTwips(*button, layout.buttons_top);
   }
-  SetTopTwips(*c_.LabelInfo, layout.status_top);
+  SetTopTwips(*c_.status_line, layout.status_top);
   SetOuterHeightTwips(*this, layout.outer_height);
 }
 
@@ -335,7 +336,7 @@ Answer MainWindow::Ask(const std::string& title, const std::string& text, Questi
 }
 
 std::optional<std::string> MainWindow::ChooseFile(const OpenDialog& dialog) {
-  QFileDialog& open = *c_.CD1;
+  QFileDialog& open = *c_.open_dialog;
   if (!dialog.directory.empty()) open.setDirectory(ToQString(dialog.directory));
   open.setWindowTitle(ToQString(dialog.title));
   open.setNameFilter(ToQString(dialog.filter_name) + " (*)");

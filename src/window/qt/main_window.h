@@ -40,7 +40,7 @@ class MainWindow final : public QWidget, public View {
   void ShowFilename(const std::string& text) override;
   void FocusFilename() override;
   void ShowStatus(const std::string& text, const std::string& tooltip) override;
-  void ShowCheckValue(CheckBox box, int value) override;
+  void ShowCheckState(CheckBox box, CheckState state) override;
   void ShowOptionSelected(int option) override;
   void FillList(AttributeList list, const std::vector<std::string_view>& entries) override;
   void ShowListSelected(AttributeList list, int index) override;

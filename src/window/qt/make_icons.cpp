@@ -2,8 +2,8 @@
 //   tarvik_make_icons FOLDER SIZE...  makes FOLDER/<SIZE>x<SIZE>/apps/tarvik.png for each SIZE,
 //                                     the PNG files of a desktop icon theme;
 //   tarvik_make_icons --windows FOLDER  makes FOLDER/tarvik.ico (16, 32, 48 and 256 pixels),
-//                                     FOLDER/image1.bmp and FOLDER/browse.bmp, the resources of
-//                                     the Windows window.
+//                                     FOLDER/title_picture.bmp and FOLDER/browse.bmp, the resources
+//                                     of the Windows window.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -61,7 +61,7 @@ int WriteWindowsPictures(const QString& folder) {
   using namespace tarvik::window;
   bool written = QDir().mkpath(folder) &&
                  WriteFile(folder + "/tarvik.ico", IconFile({16, 32, 48, 256})) &&
-                 Image1Picture().save(folder + "/image1.bmp", "BMP") &&
+                 TitlePicture().save(folder + "/title_picture.bmp", "BMP") &&
                  BrowsePicture(QColor::fromRgb(kLightBlue)).save(folder + "/browse.bmp", "BMP");
   if (written) return 0;
   std::fprintf(stderr, "tarvik_make_icons: cannot write the pictures into %s\n",

@@ -13,17 +13,17 @@ void DrawSky(QPainter& painter) {
   sky.setColorAt(0.0, QColor(0x30, 0x30, 0x90));
   sky.setColorAt(0.55, QColor(0x90, 0x70, 0xD0));
   sky.setColorAt(1.0, QColor(0xFF, 0xB0, 0x70));
-  painter.fillRect(QRect(0, 0, kImage1Width, 62), sky);
+  painter.fillRect(QRect(0, 0, kTitlePictureWidth, 62), sky);
   painter.setBrush(QColor(0xFF, 0xE0, 0x80));
   painter.setPen(Qt::NoPen);
   painter.drawEllipse(QPointF(84, 60), 14, 14);
 }
 
 void DrawSea(QPainter& painter) {
-  QLinearGradient sea(0, 60, 0, kImage1Height);
+  QLinearGradient sea(0, 60, 0, kTitlePictureHeight);
   sea.setColorAt(0.0, QColor(0x40, 0x50, 0xB0));
   sea.setColorAt(1.0, QColor(0x10, 0x18, 0x50));
-  painter.fillRect(QRect(0, 60, kImage1Width, kImage1Height - 60), sea);
+  painter.fillRect(QRect(0, 60, kTitlePictureWidth, kTitlePictureHeight - 60), sea);
   painter.setPen(QPen(QColor(0xFF, 0xD0, 0x90), 1));
   for (int row = 0; row < 5; ++row) {
     int y = 64 + row * 7;
@@ -104,8 +104,8 @@ QIcon WindowIcon() {
   return icon;
 }
 
-QImage Image1Picture() {
-  QImage image(kImage1Width, kImage1Height, QImage::Format_RGB888);
+QImage TitlePicture() {
+  QImage image(kTitlePictureWidth, kTitlePictureHeight, QImage::Format_RGB888);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   DrawSky(painter);

@@ -8,8 +8,8 @@
 
 namespace tarvik::window {
 
-inline constexpr int kImage1Width = 120;
-inline constexpr int kImage1Height = 100;
+inline constexpr int kTitlePictureWidth = 120;
+inline constexpr int kTitlePictureHeight = 100;
 inline constexpr int kBrowseWidth = 17;
 inline constexpr int kBrowseHeight = 14;
 
@@ -18,7 +18,7 @@ QIcon WindowIcon();
 // The window icon's picture, `size` x `size`, 32 bits per pixel with transparency.
 QImage IconImage(int size);
 // An island with a seaplane over the sea at dusk, 120 x 100, 24 bits per pixel.
-QImage Image1Picture();
+QImage TitlePicture();
 // An open folder on the button's face colour, 17 x 14, 24 bits per pixel.
 QImage BrowsePicture(const QColor& face);
 

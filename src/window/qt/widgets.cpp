@@ -113,22 +113,30 @@ void ColourButton::mouseDoubleClickEvent(QMouseEvent* event) {
   QPushButton::mouseDoubleClickEvent(event);
 }
 
-int CheckBoxControl::Value() const {
+CheckState CheckBoxControl::State() const {
   switch (checkState()) {
     case Qt::Checked:
-      return kChecked;
+      return CheckState::kChecked;
     case Qt::PartiallyChecked:
-      return kDimmed;
+      return CheckState::kDimmed;
     case Qt::Unchecked:
       break;
   }
-  return kUnchecked;
+  return CheckState::kUnchecked;
 }
 
-void CheckBoxControl::SetValue(int value) {
-  setCheckState(value == kChecked  ? Qt::Checked
-                : value == kDimmed ? Qt::PartiallyChecked
-                                   : Qt::Unchecked);
+void CheckBoxControl::SetState(CheckState state) {
+  switch (state) {
+    case CheckState::kChecked:
+      setCheckState(Qt::Checked);
+      return;
+    case CheckState::kDimmed:
+      setCheckState(Qt::PartiallyChecked);
+      return;
+    case CheckState::kUnchecked:
+      break;
+  }
+  setCheckState(Qt::Unchecked);
 }
 
 void CheckBoxControl::nextCheckState() {

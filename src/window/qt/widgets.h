@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "settings/settings.h"
+
 namespace tarvik::window {
 
 // A button in the graphical style: its background colour shows, its caption wraps onto
@@ -41,17 +43,17 @@ class ColourButton : public QPushButton {
   QPointF click_press_place_;
 };
 
-// A check box that takes the values 0, 1 and 2 (the dimmed state) from code, while a click
-// only ever checks or unchecks it.
+// A check box that takes each CheckState (the dimmed one too) from code, while a click only
+// ever checks or unchecks it.
 class CheckBoxControl : public QCheckBox {
   Q_OBJECT
 
  public:
   using QCheckBox::QCheckBox;
 
-  // The value: 0 unchecked, 1 checked, 2 dimmed. Setting another value runs stateChanged.
-  int Value() const;
-  void SetValue(int value);
+  // Setting another state runs stateChanged.
+  CheckState State() const;
+  void SetState(CheckState state);
 
  protected:
   void nextCheckState() override;

@@ -3,13 +3,13 @@
 // and the code that loads them.
 
 #define TARVIK_ICON_RESOURCE 1
-#define TARVIK_IMAGE1_RESOURCE 2
+#define TARVIK_TITLE_PICTURE_RESOURCE 2
 #define TARVIK_BROWSE_RESOURCE 3
 
 #ifdef __cplusplus
 namespace tarvik::window {
 inline constexpr int kIconResource = TARVIK_ICON_RESOURCE;
-inline constexpr int kImage1Resource = TARVIK_IMAGE1_RESOURCE;
+inline constexpr int kTitlePictureResource = TARVIK_TITLE_PICTURE_RESOURCE;
 inline constexpr int kBrowseResource = TARVIK_BROWSE_RESOURCE;
 }  // namespace tarvik::window
 #endif

@@ -22,48 +22,33 @@ constexpr wchar_t kWindowClass[] = L"TarvikWindow";
 // The message with which a paint put off by PaintLater comes back.
 constexpr UINT kPaintPending = WM_APP + 1;
 
-// What kind of native control a row of the layout table is, by its name.
-enum class Kind { kButton, kCheckBox, kOption, kList, kEdit, kProgress, kFrame, kPicture, kLabel };
-
-Kind KindOf(std::string_view name) {
-  auto begins = [name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; };
-  if (begins("btn")) return Kind::kButton;
-  if (begins("Check")) return Kind::kCheckBox;
-  if (begins("OptionAttributes")) return Kind::kOption;
-  if (begins("Combo")) return Kind::kList;
-  if (begins("Text")) return Kind::kEdit;
-  if (begins("Progress")) return Kind::kProgress;
-  if (begins("Frame")) return Kind::kFrame;
-  if (name == "Image1") return Kind::kPicture;
-  return Kind::kLabel;
-}
-
 // The native control of each kind: its window class and style.
 struct NativeControl {
-  Kind kind;
+  ControlKind kind;
   const wchar_t* window_class;
   DWORD style;
 };
 constexpr std::array<NativeControl, 8> kNativeControls = {{
-    {Kind::kButton, L"BUTTON", BS_OWNERDRAW},
-    {Kind::kCheckBox, L"BUTTON", BS_3STATE},
-    {Kind::kOption, L"BUTTON", BS_RADIOBUTTON},
-    {Kind::kList, L"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL},
-    {Kind::kEdit, L"EDIT", ES_AUTOHSCROLL | WS_BORDER},
-    {Kind::kProgress, PROGRESS_CLASSW, 0},
-    {Kind::kPicture, L"STATIC", SS_OWNERDRAW},
-    {Kind::kLabel, L"STATIC", SS_NOPREFIX | SS_NOTIFY},
+    {ControlKind::kButton, L"BUTTON", BS_OWNERDRAW},
+    {ControlKind::kCheckBox, L"BUTTON", BS_3STATE},
+    {ControlKind::kOption, L"BUTTON", BS_RADIOBUTTON},
+    {ControlKind::kList, L"COMBOBOX",
+     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL},
+    {ControlKind::kEdit, L"EDIT", ES_AUTOHSCROLL | WS_BORDER},
+    {ControlKind::kProgress, PROGRESS_CLASSW, 0},
+    {ControlKind::kPicture, L"STATIC", SS_OWNERDRAW},
+    {ControlKind::kLabel, L"STATIC", SS_NOPREFIX | SS_NOTIFY},
 }};
 
-const NativeControl& NativeControlOf(Kind kind) {
+const NativeControl& NativeControlOf(ControlKind kind) {
   return *std::find_if(kNativeControls.begin(), kNativeControls.end(),
                        [kind](const NativeControl& row) { return row.kind == kind; });
 }
 
 // Whether the control takes the user's input, and so is disabled while the window is busy.
-bool TakesInput(Kind kind) {
-  return kind == Kind::kButton || kind == Kind::kCheckBox || kind == Kind::kOption ||
-         kind == Kind::kList || kind == Kind::kEdit;
+bool TakesInput(ControlKind kind) {
+  return kind == ControlKind::kButton || kind == ControlKind::kCheckBox ||
+         kind == ControlKind::kOption || kind == ControlKind::kList || kind == ControlKind::kEdit;
 }
 
 // The window's texts are short, and its own: a conversion never fails on them.
@@ -143,8 +128,8 @@ Win32Window::Win32Window(SettingsStore& store, std::filesystem::path program_dir
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   window_brush_ = ::CreateSolidBrush(ColourRef(kWindowBlue));
   face_brush_ = ::CreateSolidBrush(ColourRef(kLightBlue));
-  image1_ = static_cast<HBITMAP>(
-      ::LoadImageW(instance, MAKEINTRESOURCEW(kImage1Resource), IMAGE_BITMAP, 0, 0, 0));
+  title_picture_ = static_cast<HBITMAP>(
+      ::LoadImageW(instance, MAKEINTRESOURCEW(kTitlePictureResource), IMAGE_BITMAP, 0, 0, 0));
   browse_ = static_cast<HBITMAP>(
       ::LoadImageW(instance, MAKEINTRESOURCEW(kBrowseResource), IMAGE_BITMAP, 0, 0, 0));
 
@@ -172,7 +157,7 @@ Win32Window::Win32Window(SettingsStore& store, std::filesystem::path program_dir
   PlaceControls();
   logic_.ShowInitialStates();
   logic_.Load();
-  ::SetFocus(Control("btnBrowse"));
+  ::SetFocus(Control("browse_button"));
   if (const wchar_t* log = ::_wgetenv(L"TARVIK_WINDOW_LAYOUT_LOG")) WriteLayoutLog(log);
 }
 
@@ -181,10 +166,10 @@ Win32Window::Win32Window(SettingsStore& store, std::filesystem::path program_dir
 // at spaces; the multi-line labels are left out.
 bool Win32Window::CaptionFits(std::size_t row) const {
   HWND control = controls_[row];
-  Kind kind = KindOf(kControls[row].name);
+  ControlKind kind = kControls[row].kind;
   std::string_view name = kControls[row].name;
-  if (!control || !kControls[row].look || name == "About" || name == "Help" ||
-      name == "LabelInformation" || kind == Kind::kEdit || kind == Kind::kList) {
+  if (!control || !kControls[row].look || name == "about_panel" || name == "help_panel" ||
+      name == "information_label" || kind == ControlKind::kEdit || kind == ControlKind::kList) {
     return true;
   }
   std::wstring text = Wide(TextOf(control));
@@ -192,15 +177,16 @@ bool Win32Window::CaptionFits(std::size_t row) const {
   ::GetClientRect(control, &place);
   int width = place.right - place.left;
   int height = place.bottom - place.top;
-  if (kind == Kind::kCheckBox || kind == Kind::kOption) {
+  if (kind == ControlKind::kCheckBox || kind == ControlKind::kOption) {
     width -= ::GetSystemMetrics(SM_CXMENUCHECK) + Pixels(60);
   }
-  if (kind == Kind::kButton) width -= 6;
+  if (kind == ControlKind::kButton) width -= 6;
   HDC dc = ::GetDC(control);
   HGDIOBJ old =
       ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
   RECT needed{0, 0, width, 0};
-  UINT format = DT_CALCRECT | DT_NOPREFIX | (kind == Kind::kButton ? DT_WORDBREAK : DT_SINGLELINE);
+  UINT format =
+      DT_CALCRECT | DT_NOPREFIX | (kind == ControlKind::kButton ? DT_WORDBREAK : DT_SINGLELINE);
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format);
   ::SelectObject(dc, old);
   ::ReleaseDC(control, dc);
@@ -233,7 +219,7 @@ Win32Window::~Win32Window() {
   if (window_) ::DestroyWindow(window_);
   for (HFONT font : fonts_) ::DeleteObject(font);
   for (HGDIOBJ object : {static_cast<HGDIOBJ>(window_brush_), static_cast<HGDIOBJ>(face_brush_),
-                         static_cast<HGDIOBJ>(image1_), static_cast<HGDIOBJ>(browse_)}) {
+                         static_cast<HGDIOBJ>(title_picture_), static_cast<HGDIOBJ>(browse_)}) {
     if (object) ::DeleteObject(object);
   }
 }
@@ -267,7 +253,7 @@ RECT Win32Window::RectOf(std::size_t row) const {
   double top = tops_[row];
   if (place.container != Container::kWindow) {
     const ControlRow& frame =
-        RowOf(place.container == Container::kFrameSettings ? "FrameSettings" : "FrameAttributes");
+        RowOf(place.container == Container::kSettingsFrame ? "settings_frame" : "attributes_frame");
     left += frame.left;
     top += frame.top;
   }
@@ -289,26 +275,27 @@ void Win32Window::CreateControls() {
   for (std::size_t row : order) {
     const ControlRow& control = kControls[row];
     tops_[row] = static_cast<float>(control.top);
-    Kind kind = KindOf(control.name);
-    if (kind == Kind::kFrame) continue;  // drawn by the window itself
+    ControlKind kind = control.kind;
+    if (kind == ControlKind::kFrame) continue;  // drawn by the window itself
     const NativeControl& native = NativeControlOf(kind);
     DWORD style = WS_CHILD | WS_VISIBLE | native.style;
-    if (kind == Kind::kLabel && control.look) {
+    if (kind == ControlKind::kLabel && control.look) {
       if (control.look->alignment == Alignment::kRight) style |= SS_RIGHT;
       if (control.look->alignment == Alignment::kCentre) style |= SS_CENTER;
     }
     if (control.tab != kNoTabStop) style |= WS_TABSTOP;
     std::wstring text = control.look ? Wide(control.look->text) : std::wstring();
-    if (kind == Kind::kPicture) text.clear();
+    if (kind == ControlKind::kPicture) text.clear();
     controls_[row] = ::CreateWindowExW(
         0, native.window_class, text.c_str(), style, 0, 0, 0, 0, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(row + 1)), instance, nullptr);
   }
   for (std::string_view name : kDisabledControls) ::EnableWindow(Control(name), FALSE);
-  ::SendMessageW(Control("TextInputAttributes"), EM_LIMITTEXT, kAttributesLength, 0);
-  ::ShowWindow(Control("TextInputAttributes"), SW_HIDE);
-  for (std::string_view hidden : {"About", "Help"}) ::ShowWindow(Control(hidden), SW_HIDE);
-  for (std::string_view bar : {"ProgressAll", "ProgressCurrent"}) {
+  ::SendMessageW(Control("attributes_editor"), EM_LIMITTEXT, kAttributesLength, 0);
+  ::ShowWindow(Control("attributes_editor"), SW_HIDE);
+  for (std::string_view hidden : {"about_panel", "help_panel"})
+    ::ShowWindow(Control(hidden), SW_HIDE);
+  for (std::string_view bar : {"overall_bar", "current_file_bar"}) {
     ::SendMessageW(Control(bar), PBM_SETRANGE32, 0, kProgressSteps);
   }
   tooltips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -317,8 +304,8 @@ void Win32Window::CreateControls() {
   for (const ControlTooltip& tooltip : kControlTooltips) {
     AddTooltip(Control(tooltip.name), std::string(tooltip.text));
   }
-  AddTooltip(Control("LabelInfo"), "");
-  AddTooltip(Control("CheckUpdateDataFile"), "");
+  AddTooltip(Control("status_line"), "");
+  AddTooltip(Control("update_master_check_box"), "");
 }
 
 // Places every control and gives it its font, at the window's scale.
@@ -334,13 +321,13 @@ void Win32Window::PlaceControl(std::size_t row) {
   RECT place = RectOf(row);
   int height = place.bottom - place.top;
   // A drop-down list's height is that of the field and its open list together.
-  if (KindOf(kControls[row].name) == Kind::kList) height = Pixels(2400);
+  if (kControls[row].kind == ControlKind::kList) height = Pixels(2400);
   ::MoveWindow(control, place.left, place.top, place.right - place.left, height, TRUE);
   if (const auto& look = kControls[row].look) {
     ::SendMessageW(control, WM_SETFONT,
                    reinterpret_cast<WPARAM>(fonts_[static_cast<std::size_t>(look->font)]), TRUE);
   }
-  if (KindOf(kControls[row].name) == Kind::kList) {
+  if (kControls[row].kind == ControlKind::kList) {
     int field = Pixels(kControls[row].height) - 6;
     ::SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
     ::SendMessageW(control, CB_SETITEMHEIGHT, 0, Pixels(195));
@@ -400,21 +387,22 @@ bool Win32Window::PreTranslate(const MSG& message) {
   }
   std::size_t row = RowIndexOf(message.hwnd);
   if (row == kControls.size()) return false;
-  Kind kind = KindOf(kControls[row].name);
-  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && kind == Kind::kButton) {
+  ControlKind kind = kControls[row].kind;
+  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+      kind == ControlKind::kButton) {
     ::SendMessageW(message.hwnd, BM_CLICK, 0, 0);
     return true;
   }
-  if (message.message == WM_KEYDOWN && kControls[row].name == "TextFilename") {
-    logic_.TextFilenameKeyDown();
+  if (message.message == WM_KEYDOWN && kControls[row].name == "file_name_box") {
+    logic_.FileNameBoxKeyDown();
   }
   if (message.message == WM_KEYUP && message.wParam == VK_RETURN &&
-      kControls[row].name == "TextInputAttributes") {
-    logic_.TextInputAttributesCommit();
+      kControls[row].name == "attributes_editor") {
+    logic_.AttributesEditorCommit();
     return true;
   }
   // Enter in an edit box would beep.
-  return message.message == WM_CHAR && message.wParam == L'\r' && kind == Kind::kEdit;
+  return message.message == WM_CHAR && message.wParam == L'\r' && kind == ControlKind::kEdit;
 }
 
 void Win32Window::MoveFocus(bool backwards) {
@@ -519,51 +507,52 @@ void Win32Window::OnCommand(HWND control, int code) {
   std::size_t row = RowIndexOf(control);
   if (row == kControls.size() || showing_) return;
   std::string_view name = kControls[row].name;
-  switch (KindOf(name)) {
-    case Kind::kButton:
+  switch (kControls[row].kind) {
+    case ControlKind::kButton:
       // The second click of a double click is no second command.
       if (code != BN_CLICKED) return;
-      if (name == "btnExtract") logic_.BtnExtractClick();
-      if (name == "btnInsert") logic_.BtnInsertClick();
-      if (name == "btnBrowse") logic_.BtnBrowseClick();
-      if (name == "btnAbout") logic_.BtnAboutClick();
-      if (name == "btnHelp") logic_.BtnHelpClick();
-      if (name == "btnExit") logic_.BtnExitClick();
+      if (name == "extract_button") logic_.ExtractButtonClick();
+      if (name == "create_button") logic_.CreateButtonClick();
+      if (name == "browse_button") logic_.BrowseButtonClick();
+      if (name == "about_button") logic_.AboutButtonClick();
+      if (name == "help_button") logic_.HelpButtonClick();
+      if (name == "exit_button") logic_.ExitButtonClick();
       return;
-    case Kind::kCheckBox:
+    case ControlKind::kCheckBox:
       if (code == BN_CLICKED) {
         auto box = static_cast<CheckBox>(IndexIn(kCheckBoxControls, name));
         // A click only ever checks or unchecks the box.
-        int value = logic_.CheckValue(box) == kChecked ? kUnchecked : kChecked;
-        ShowCheckValue(box, value);
-        logic_.CheckBoxClick(box, value);
+        CheckState state = logic_.CheckStateOf(box) == CheckState::kChecked ? CheckState::kUnchecked
+                                                                            : CheckState::kChecked;
+        ShowCheckState(box, state);
+        logic_.CheckBoxClick(box, state);
       }
       return;
-    case Kind::kOption:
+    case ControlKind::kOption:
       if (code == BN_CLICKED) {
         int option = static_cast<int>(IndexIn(kOptionControls, name));
         ShowOptionSelected(option);
-        logic_.OptionAttributesClick(option);
+        logic_.AttributesOptionClick(option);
       }
       return;
-    case Kind::kList:
+    case ControlKind::kList:
       if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
         auto list = static_cast<AttributeList>(IndexIn(kListControls, name));
-        logic_.ComboClick(list, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
+        logic_.ListClick(list, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
       }
       return;
-    case Kind::kEdit:
-      if (name == "TextFilename") {
-        if (code == EN_CHANGE) logic_.TextFilenameChange(TextOf(control));
-        if (code == EN_SETFOCUS && !activating_) logic_.TextFilenameGotFocus();
+    case ControlKind::kEdit:
+      if (name == "file_name_box") {
+        if (code == EN_CHANGE) logic_.FileNameBoxChange(TextOf(control));
+        if (code == EN_SETFOCUS && !activating_) logic_.FileNameBoxGotFocus();
       } else {
-        if (code == EN_CHANGE) logic_.TextInputAttributesChange(TextOf(control));
-        if (code == EN_KILLFOCUS && ::IsWindowVisible(control)) logic_.TextInputAttributesCommit();
+        if (code == EN_CHANGE) logic_.AttributesEditorChange(TextOf(control));
+        if (code == EN_KILLFOCUS && ::IsWindowVisible(control)) logic_.AttributesEditorCommit();
       }
       return;
-    case Kind::kLabel:
-      if (name == "LabelAttributesString" && (code == STN_CLICKED || code == STN_DBLCLK)) {
-        logic_.LabelAttributesStringClick();
+    case ControlKind::kLabel:
+      if (name == "attributes_string_label" && (code == STN_CLICKED || code == STN_DBLCLK)) {
+        logic_.AttributesStringLabelClick();
       }
       return;
     default:
@@ -615,14 +604,14 @@ void Win32Window::DrawItem(const DRAWITEMSTRUCT& item) {
   if (item.CtlType == ODT_STATIC) {  // the picture in its frame
     ::FillRect(dc, &area, window_brush_);
     ::FrameRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    DrawPicture(dc, image1_, area, 0);
+    DrawPicture(dc, title_picture_, area, 0);
     return;
   }
   bool pressed = (item.itemState & ODS_SELECTED) != 0;
   ::FillRect(dc, &area, face_brush_);
   ::DrawEdge(dc, &area, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   int shift = pressed ? 1 : 0;
-  if (kControls[row].name == "btnBrowse") {
+  if (kControls[row].name == "browse_button") {
     DrawPicture(dc, browse_, area, shift);
   } else {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(item.hwndItem)) + 1, L'\0');
@@ -663,7 +652,7 @@ void Win32Window::DrawPicture(HDC dc, HBITMAP picture, const RECT& area, int shi
 
 // The two frames: an etched edge whose top runs through the middle of the caption.
 void Win32Window::DrawFrames(HDC dc) {
-  for (std::string_view name : {"FrameSettings", "FrameAttributes"}) {
+  for (std::string_view name : {"settings_frame", "attributes_frame"}) {
     const ControlRow& frame = RowOf(name);
     RECT area{Pixels(frame.left), Pixels(frame.top), Pixels(frame.left + frame.width),
               Pixels(frame.top + frame.height)};
@@ -737,30 +726,30 @@ void Win32Window::SendTooltip(UINT message, HWND control, const std::string& tex
 // The view.
 
 void Win32Window::ShowInfoTexts(const std::string& help, const std::string& about) {
-  SetText(Control("Help"), WithCarriageReturns(help));
-  SetText(Control("About"), WithCarriageReturns(about));
+  SetText(Control("help_panel"), WithCarriageReturns(help));
+  SetText(Control("about_panel"), WithCarriageReturns(about));
 }
 
 void Win32Window::ShowInfoPanel(InfoPanel panel) {
-  ::ShowWindow(Control("Help"), panel == InfoPanel::kHelp ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(Control("About"), panel == InfoPanel::kAbout ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(Control("Logo"), panel == InfoPanel::kLogo ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(Control("help_panel"), panel == InfoPanel::kHelp ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(Control("about_panel"), panel == InfoPanel::kAbout ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(Control("logo_panel"), panel == InfoPanel::kLogo ? SW_SHOW : SW_HIDE);
 }
 
-void Win32Window::ShowFilename(const std::string& text) { SetText(Control("TextFilename"), text); }
+void Win32Window::ShowFilename(const std::string& text) { SetText(Control("file_name_box"), text); }
 
-void Win32Window::FocusFilename() { ::SetFocus(Control("TextFilename")); }
+void Win32Window::FocusFilename() { ::SetFocus(Control("file_name_box")); }
 
 void Win32Window::ShowStatus(const std::string& text, const std::string& tooltip) {
-  SetTooltip(Control("LabelInfo"), PrintableLines(tooltip));
-  SetText(Control("LabelInfo"), PrintableText(text));
+  SetTooltip(Control("status_line"), PrintableLines(tooltip));
+  SetText(Control("status_line"), PrintableText(text));
 }
 
-void Win32Window::ShowCheckValue(CheckBox box, int value) {
-  WPARAM state = value == kChecked  ? BST_CHECKED
-                 : value == kDimmed ? BST_INDETERMINATE
-                                    : BST_UNCHECKED;
-  ::SendMessageW(CheckBoxOf(box), BM_SETCHECK, state, 0);
+void Win32Window::ShowCheckState(CheckBox box, CheckState state) {
+  WPARAM shown = state == CheckState::kChecked  ? BST_CHECKED
+                 : state == CheckState::kDimmed ? BST_INDETERMINATE
+                                                : BST_UNCHECKED;
+  ::SendMessageW(CheckBoxOf(box), BM_SETCHECK, shown, 0);
 }
 
 void Win32Window::ShowOptionSelected(int option) {
@@ -790,17 +779,17 @@ void Win32Window::ShowListSelected(AttributeList list, int index) {
 }
 
 void Win32Window::ShowAttributesCaption(const std::string& caption) {
-  SetText(Control("LabelAttributesString"), caption);
+  SetText(Control("attributes_string_label"), caption);
 }
 
 void Win32Window::ShowInformationCaption(const std::string& caption) {
-  SetText(Control("LabelInformation"), caption);
+  SetText(Control("information_label"), caption);
 }
 
 void Win32Window::OpenAttributesEditor(const std::string& text, int caret) {
-  HWND editor = Control("TextInputAttributes");
+  HWND editor = Control("attributes_editor");
   RECT label{};
-  ::GetWindowRect(Control("LabelAttributesString"), &label);
+  ::GetWindowRect(Control("attributes_string_label"), &label);
   ::MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&label), 2);
   RECT own = RectOf(RowIndexOf(editor));
   ::MoveWindow(editor, label.left, label.top, own.right - own.left, own.bottom - own.top, TRUE);
@@ -812,16 +801,16 @@ void Win32Window::OpenAttributesEditor(const std::string& text, int caret) {
 }
 
 void Win32Window::CloseAttributesEditor() {
-  HWND editor = Control("TextInputAttributes");
+  HWND editor = Control("attributes_editor");
   bool had_focus = ::GetFocus() == editor;
   ::ShowWindow(editor, SW_HIDE);
   if (had_focus) MoveFocus(false);
 }
 
 void Win32Window::ShowUpdateMode(const UpdateModeLook& look) {
-  SetText(Control("btnInsert"), std::string(look.insert_caption));
-  ::ShowWindow(Control("CheckBackup"), look.backup_visible ? SW_SHOW : SW_HIDE);
-  SetTooltip(Control("CheckUpdateDataFile"), std::string(look.update_tooltip));
+  SetText(Control("create_button"), std::string(look.insert_caption));
+  ::ShowWindow(Control("backup_check_box"), look.backup_visible ? SW_SHOW : SW_HIDE);
+  SetTooltip(Control("update_master_check_box"), std::string(look.update_tooltip));
 }
 
 void Win32Window::ShowProgressLayout(const ProgressLayout& layout) {
@@ -830,17 +819,18 @@ void Win32Window::ShowProgressLayout(const ProgressLayout& layout) {
     tops_[row] = top;
     PlaceControl(row);
   };
-  place("ProgressAll", layout.all_top);
-  ::ShowWindow(Control("ProgressCurrent"), layout.current_visible ? SW_SHOW : SW_HIDE);
-  for (std::string_view button : {"btnExtract", "btnInsert", "btnAbout", "btnHelp", "btnExit"}) {
+  place("overall_bar", layout.all_top);
+  ::ShowWindow(Control("current_file_bar"), layout.current_visible ? SW_SHOW : SW_HIDE);
+  for (std::string_view button :
+       {"extract_button", "create_button", "about_button", "help_button", "exit_button"}) {
     place(button, layout.buttons_top);
   }
-  place("LabelInfo", layout.status_top);
+  place("status_line", layout.status_top);
   ResizeToOuterHeight(layout.outer_height);
 }
 
 void Win32Window::ShowProgressStep(Bar bar, int step) {
-  ::SendMessageW(Control(bar == Bar::kAll ? "ProgressAll" : "ProgressCurrent"), PBM_SETPOS,
+  ::SendMessageW(Control(bar == Bar::kAll ? "overall_bar" : "current_file_bar"), PBM_SETPOS,
                  static_cast<WPARAM>(step), 0);
 }
 
@@ -877,7 +867,7 @@ void Win32Window::EnterBusy() {
   focus_before_busy_ = ::GetFocus();
   ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   for (std::size_t row = 0; row < kControls.size(); ++row) {
-    if (controls_[row] && TakesInput(KindOf(kControls[row].name))) {
+    if (controls_[row] && TakesInput(kControls[row].kind)) {
       ::EnableWindow(controls_[row], FALSE);
     }
   }
@@ -887,7 +877,7 @@ void Win32Window::LeaveBusy() {
   // Clicks and keys given while the command ran are dropped before the window takes input.
   DropUserInput();
   for (std::size_t row = 0; row < kControls.size(); ++row) {
-    if (controls_[row] && TakesInput(KindOf(kControls[row].name))) {
+    if (controls_[row] && TakesInput(kControls[row].kind)) {
       ::EnableWindow(controls_[row], TRUE);
     }
   }

@@ -47,7 +47,7 @@ class Win32Window final : public View {
   void ShowFilename(const std::string& text) override;
   void FocusFilename() override;
   void ShowStatus(const std::string& text, const std::string& tooltip) override;
-  void ShowCheckValue(CheckBox box, int value) override;
+  void ShowCheckState(CheckBox box, CheckState state) override;
   void ShowOptionSelected(int option) override;
   void FillList(AttributeList list, const std::vector<std::string_view>& entries) override;
   void ShowListSelected(AttributeList list, int index) override;
@@ -106,7 +106,7 @@ class Win32Window final : public View {
   std::array<HFONT, 4> fonts_{};
   HBRUSH window_brush_ = nullptr;
   HBRUSH face_brush_ = nullptr;
-  HBITMAP image1_ = nullptr;
+  HBITMAP title_picture_ = nullptr;
   HBITMAP browse_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   bool showing_ = false;  // the logic's change being shown: no event goes back to it

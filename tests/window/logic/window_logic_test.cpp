@@ -24,8 +24,7 @@ using Strings = std::vector<std::string>;
 constexpr const char* kBarNames[] = {"All", "Current"};
 constexpr const char* kListNames[] = {"Platform", "Language", "Version"};
 constexpr const char* kPanelNames[] = {"Logo", "About", "Help"};
-constexpr const char* kBoxNames[] = {"ShowProgressCurrent", "UpdateDataFile", "Backup",
-                                     "AlwaysOnTop"};
+constexpr const char* kBoxNames[] = {"ShowProgress", "UpdateDataFile", "Backup", "AlwaysOnTop"};
 
 std::string NameOf(const char* const* names, auto value) {
   return names[static_cast<std::size_t>(value)];
@@ -46,8 +45,8 @@ class RecordingView : public View {
   void ShowStatus(const std::string& text, const std::string& tooltip) override {
     Log("status " + text + (tooltip.empty() ? "" : " | " + tooltip));
   }
-  void ShowCheckValue(CheckBox box, int value) override {
-    Log("check " + NameOf(kBoxNames, box) + "=" + std::to_string(value));
+  void ShowCheckState(CheckBox box, CheckState state) override {
+    Log("check " + NameOf(kBoxNames, box) + "=" + std::to_string(static_cast<int>(state)));
   }
   void ShowOptionSelected(int option) override { Log("option " + std::to_string(option)); }
   void FillList(AttributeList list, const std::vector<std::string_view>& entries) override {
@@ -198,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       [](LogicUnderTest& t) {
                         t.logic.ShowStatus("Data files are extracted");
-                        t.logic.BtnAboutClick();
+                        t.logic.AboutButtonClick();
                       },
                       {"panel", "status"},
                       {"status Data files are extracted", "panel About", "status "},
@@ -207,14 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       [](LogicUnderTest& t) {
                         t.logic.ShowStatus("Data files are extracted");
-                        t.logic.BtnHelpClick();
+                        t.logic.HelpButtonClick();
                       },
                       {"panel", "status"},
                       {"status Data files are extracted", "panel Help"},
                       Strings{}},
         BehaviourCase{"ExitClosesAndStoresNothing",
                       {},
-                      [](LogicUnderTest& t) { t.logic.BtnExitClick(); },
+                      [](LogicUnderTest& t) { t.logic.ExitButtonClick(); },
                       {},
                       {"close"},
                       Strings{}},
@@ -222,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       [](LogicUnderTest& t) {
                         t.logic.ShowStatus("The file doesn't exist.");
-                        t.logic.TextFilenameKeyDown();
+                        t.logic.FileNameBoxKeyDown();
                       },
                       {"status"},
                       {"status The file doesn't exist.", "status "},
@@ -230,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"TheFileNameBoxShowsTheLogoOnFocus",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.BtnHelpClick();
-                        t.logic.TextFilenameGotFocus();
+                        t.logic.HelpButtonClick();
+                        t.logic.FileNameBoxGotFocus();
                       },
                       {"panel"},
                       {"panel Help", "panel Logo"},
@@ -239,10 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"ATypedPathIsStoredOnlyWhileItNamesAFile",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.TextFilenameChange(t.Master().substr(0, t.Master().size() - 1));
-                        t.logic.TextFilenameChange(t.Master());
-                        t.logic.TextFilenameChange(t.Work() + "/");
-                        t.logic.TextFilenameChange("Q");
+                        t.logic.FileNameBoxChange(t.Master().substr(0, t.Master().size() - 1));
+                        t.logic.FileNameBoxChange(t.Master());
+                        t.logic.FileNameBoxChange(t.Work() + "/");
+                        t.logic.FileNameBoxChange("Q");
                       },
                       {"status"},
                       {},
@@ -252,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"BrowseCancelledAtTheFirstUseEmptiesTheBox",
                       {{"Last directory", "/nowhere"}, {"Last filename", "Q.1C"}},
                       [](LogicUnderTest& t) {
-                        t.logic.BtnHelpClick();
-                        t.logic.BtnBrowseClick();
+                        t.logic.HelpButtonClick();
+                        t.logic.BrowseButtonClick();
                       },
                       {"panel", "dialog", "filename", "focus", "status"},
                       {"panel Help", "panel Logo",
@@ -265,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             [](LogicUnderTest& t) {
               t.view.chosen_files = {t.Master(), std::nullopt};
-              t.logic.BtnBrowseClick();
+              t.logic.BrowseButtonClick();
               t.logic.ShowStatus("x");
-              t.logic.BtnBrowseClick();
+              t.logic.BrowseButtonClick();
             },
             {"dialog", "filename"},
             {"dialog  |  | Select ScummVM master data file | All files", "filename {master}",
@@ -277,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"UncheckingProgressPerFileGivesTheShortLayout",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.CheckBoxClick(CheckBox::kShowProgressCurrent, kChecked);
-                        t.logic.CheckBoxClick(CheckBox::kShowProgressCurrent, kUnchecked);
+                        t.logic.CheckBoxClick(CheckBox::kShowProgress, CheckState::kChecked);
+                        t.logic.CheckBoxClick(CheckBox::kShowProgress, CheckState::kUnchecked);
                       },
                       {"layout"},
                       {"layout tall 4440 4710 5300 5880", "layout short 4200 4470 5060 5640"},
@@ -287,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"TheUpdateModeFollowsItsBox",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, kUnchecked);
-                        t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, kChecked);
+                        t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, CheckState::kUnchecked);
+                        t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, CheckState::kChecked);
                       },
                       {"update mode"},
                       {"update mode Create new master data file -",
@@ -297,18 +296,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "write Update existing master data file=0",
                               "delete Update existing master data file",
                               "write Update existing master data file=1"}},
-        BehaviourCase{
-            "BackupOnlyStores",
-            {},
-            [](LogicUnderTest& t) { t.logic.CheckBoxClick(CheckBox::kBackup, kUnchecked); },
-            {},
-            {},
-            Strings{"delete Backup", "write Backup=0"}},
+        BehaviourCase{"BackupOnlyStores",
+                      {},
+                      [](LogicUnderTest& t) {
+                        t.logic.CheckBoxClick(CheckBox::kBackup, CheckState::kUnchecked);
+                      },
+                      {},
+                      {},
+                      Strings{"delete Backup", "write Backup=0"}},
         BehaviourCase{"AlwaysOnTopSwitchesAndStores",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.CheckBoxClick(CheckBox::kAlwaysOnTop, kChecked);
-                        t.logic.CheckBoxClick(CheckBox::kAlwaysOnTop, kUnchecked);
+                        t.logic.CheckBoxClick(CheckBox::kAlwaysOnTop, CheckState::kChecked);
+                        t.logic.CheckBoxClick(CheckBox::kAlwaysOnTop, CheckState::kUnchecked);
                       },
                       {},
                       {"topmost on", "topmost off"},
@@ -319,12 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"AnOptionClickStoresItsNumber",
                       {{"Attributes option", "7"}},
                       [](LogicUnderTest& t) {
-                        t.logic.OptionAttributesClick(0);
-                        t.logic.OptionAttributesClick(0);
+                        t.logic.AttributesOptionClick(0);
+                        t.logic.AttributesOptionClick(0);
                         t.store.fail_deletes = true;
-                        t.logic.OptionAttributesClick(3);
+                        t.logic.AttributesOptionClick(3);
                         t.store.fail_writes = true;
-                        t.logic.OptionAttributesClick(1);
+                        t.logic.AttributesOptionClick(1);
                       },
                       {},
                       {},
@@ -336,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"AListChoiceComposesTheString",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.ComboClick(AttributeList::kPlatform, 2);
-                        t.logic.ComboClick(AttributeList::kLanguage, 4);
+                        t.logic.ListClick(AttributeList::kPlatform, 2);
+                        t.logic.ListClick(AttributeList::kLanguage, 4);
                       },
                       {"caption"},
                       {"caption PEM10", "caption PgM10"},
@@ -345,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"TheEditorOpensOverTheLabelAndCommitsFiveCharacters",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.LabelAttributesStringClick();
-                        t.logic.TextInputAttributesChange("PFM10");
-                        t.logic.TextInputAttributesCommit();
+                        t.logic.AttributesStringLabelClick();
+                        t.logic.AttributesEditorChange("PFM10");
+                        t.logic.AttributesEditorCommit();
                       },
                       {"editor", "caption"},
                       {"editor open CEM10 5", "caption CEM10", "caption PFM10", "caption PFM10",
@@ -356,9 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"AnotherLengthIsComposedAfresh",
                       {},
                       [](LogicUnderTest& t) {
-                        t.logic.LabelAttributesStringClick();
-                        t.logic.TextInputAttributesChange("PF");
-                        t.logic.TextInputAttributesCommit();
+                        t.logic.AttributesStringLabelClick();
+                        t.logic.AttributesEditorChange("PF");
+                        t.logic.AttributesEditorCommit();
                       },
                       {"caption", "information"},
                       {"caption CEM10", "information Original game (CD-Rom)", "caption PF",
@@ -372,9 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
             "ExtractOfAMissingFileSaysSoAndShowsNoLogo",
             {},
             [](LogicUnderTest& t) {
-              t.logic.BtnHelpClick();
-              t.logic.TextFilenameChange(t.Work() + "/NOWHERE.1C");
-              t.logic.BtnExtractClick();
+              t.logic.HelpButtonClick();
+              t.logic.FileNameBoxChange(t.Work() + "/NOWHERE.1C");
+              t.logic.ExtractButtonClick();
             },
             {"busy", "panel", "status"},
             {"panel Help", "busy enter",
@@ -384,9 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
             "UpdateShowsTheLogoFirst",
             {},
             [](LogicUnderTest& t) {
-              t.logic.BtnHelpClick();
-              t.logic.TextFilenameChange(t.Work() + "/NOWHERE.1C");
-              t.logic.BtnInsertClick();
+              t.logic.HelpButtonClick();
+              t.logic.FileNameBoxChange(t.Work() + "/NOWHERE.1C");
+              t.logic.CreateButtonClick();
             },
             {"busy", "panel", "status"},
             {"panel Help", "busy enter", "panel Logo",
@@ -395,9 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
         BehaviourCase{"ExtractWithNewAttributesAsksFirst",
                       {{"Attributes option", "3"}},
                       [](LogicUnderTest& t) {
-                        t.logic.ComboClick(AttributeList::kPlatform, 0);
-                        t.logic.TextFilenameChange(t.Master());
-                        t.logic.BtnExtractClick();
+                        t.logic.ListClick(AttributeList::kPlatform, 0);
+                        t.logic.FileNameBoxChange(t.Master());
+                        t.logic.ExtractButtonClick();
                       },
                       {"busy", "ask", "panel"},
                       {"busy enter", "ask Warning OK/Cancel", "busy leave"},
@@ -408,7 +408,7 @@ TEST(WindowLogicStart, NothingStoredLeavesTheLaidOutStates) {
   LogicUnderTest t;
   EXPECT_EQ(
       t.EventsSince(0, {"check", "option", "update mode", "layout", "topmost"}),
-      (Strings{"check ShowProgressCurrent=0", "check UpdateDataFile=1", "check Backup=1",
+      (Strings{"check ShowProgress=0", "check UpdateDataFile=1", "check Backup=1",
                "check AlwaysOnTop=0", "option 2", "update mode Update existing master data file +",
                "layout short 4200 4470 5060 5640"}));
   EXPECT_EQ(t.logic.AttributesCaption(), "CEM10");
@@ -431,7 +431,7 @@ TEST(WindowLogicStart, StoredValuesRunTheHandlingOfTheControlsTheyChange) {
                "update mode Create new master data file -", "topmost off",
                "update mode Create new master data file -", "layout tall 4440 4710 5300 5880"}));
   EXPECT_TRUE(t.logic.OptionSelected(1));
-  EXPECT_EQ(t.logic.CheckValue(CheckBox::kBackup), kChecked);
+  EXPECT_EQ(t.logic.CheckStateOf(CheckBox::kBackup), CheckState::kChecked);
 }
 
 TEST(WindowLogicStart, ARestoredPathThatNamesAFileIsStoredAgain) {
@@ -454,14 +454,14 @@ TEST(WindowLogicStart, ARestoredPathThatNamesAFileIsStoredAgain) {
 // The command's options come from the controls: the path in the box, the tree, the modes.
 TEST(WindowLogicCommands, ExtractAndCreateTakeTheControlsAndNameTheTreeFolder) {
   LogicUnderTest t;
-  t.logic.TextFilenameChange(t.Master());
-  t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, kUnchecked);
-  t.logic.BtnExtractClick();
+  t.logic.FileNameBoxChange(t.Master());
+  t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, CheckState::kUnchecked);
+  t.logic.ExtractButtonClick();
   EXPECT_EQ(t.logic.Status(), "Data files are extracted");
   EXPECT_EQ(t.view.events.back(),
             "status Data files are extracted | Tree folder: " + t.tree.path().string());
   EXPECT_TRUE(std::filesystem::exists(t.tree / "JAS" / "QUEEN.JAS"));
-  t.logic.BtnInsertClick();
+  t.logic.CreateButtonClick();
   EXPECT_EQ(t.logic.Status(), "The new master data file is created");
   EXPECT_TRUE(std::filesystem::exists(t.Master() + ".NEW"));
 }
@@ -473,11 +473,11 @@ TEST(WindowLogicCommands, CreateNamesThePicturesAndSoundsOutOfFormInTheTooltip) 
   MasterFixture fixture;
   fixture.records = {{.name = "B1.PCX", .data = testing::AsText(testing::PcxFixture{}.Build())}};
   WriteBytes(t.Master(), fixture.Build());
-  t.logic.TextFilenameChange(t.Master());
-  t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, kUnchecked);
-  t.logic.BtnExtractClick();
+  t.logic.FileNameBoxChange(t.Master());
+  t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, CheckState::kUnchecked);
+  t.logic.ExtractButtonClick();
   WriteBytes(t.tree / "PCX" / "B1.PCX", testing::PcxFixture{.planes = 4}.Build());
-  t.logic.BtnInsertClick();
+  t.logic.CreateButtonClick();
   EXPECT_EQ(t.logic.Status(), "The new master data file is created");
   EXPECT_EQ(t.view.events.back(),
             "status The new master data file is created | Tree folder: " + t.tree.path().string() +
@@ -489,32 +489,33 @@ TEST(WindowLogicCommands, CreateNamesThePicturesAndSoundsOutOfFormInTheTooltip) 
 // The box "Show progress per file" dimmed: the per-file bar takes each file's length (3 bytes,
 // the one record's), ticked it advances through it too, and unticked it is left alone.
 TEST(WindowLogicCommands, TheDimmedProgressBoxShowsEachFilesLength) {
-  for (int box : {kUnchecked, kDimmed, kChecked}) {
-    SCOPED_TRACE(box);
+  for (CheckState box : {CheckState::kUnchecked, CheckState::kDimmed, CheckState::kChecked}) {
+    SCOPED_TRACE(static_cast<int>(box));
     LogicUnderTest t;
-    t.logic.TextFilenameChange(t.Master());
-    t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, kUnchecked);
-    t.logic.CheckBoxClick(CheckBox::kShowProgressCurrent, box);
-    t.logic.BtnExtractClick();
+    t.logic.FileNameBoxChange(t.Master());
+    t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, CheckState::kUnchecked);
+    t.logic.CheckBoxClick(CheckBox::kShowProgress, box);
+    t.logic.ExtractButtonClick();
     float laid_out = t.logic.Progress(Bar::kCurrent).Max();
-    t.logic.BtnInsertClick();
+    t.logic.CreateButtonClick();
     ASSERT_EQ(t.logic.Status(), "The new master data file is created");
-    EXPECT_EQ(t.logic.Progress(Bar::kCurrent).Max(), box == kUnchecked ? laid_out : 3.0F);
+    EXPECT_EQ(t.logic.Progress(Bar::kCurrent).Max(),
+              box == CheckState::kUnchecked ? laid_out : 3.0F);
   }
 }
 
 // A tree file left empty by a crash stops Create and Update before anything is written; the
 // status line says so and its tooltip names the file.
 TEST(WindowLogicCommands, CreateStopsAtAnEmptiedTreeFileAndSaysWhy) {
-  for (int update : {kUnchecked, kChecked}) {
-    SCOPED_TRACE(update);
+  for (CheckState update : {CheckState::kUnchecked, CheckState::kChecked}) {
+    SCOPED_TRACE(static_cast<int>(update));
     LogicUnderTest t;
-    t.logic.TextFilenameChange(t.Master());
+    t.logic.FileNameBoxChange(t.Master());
     t.logic.CheckBoxClick(CheckBox::kUpdateDataFile, update);
-    t.logic.BtnExtractClick();
+    t.logic.ExtractButtonClick();
     WriteBytes(t.tree / "JAS" / "QUEEN.JAS", {});
     testing::Bytes master = testing::ReadBytes(t.Master());
-    t.logic.BtnInsertClick();
+    t.logic.CreateButtonClick();
     EXPECT_EQ(t.logic.Status(), "Nothing is written: files of the tree are empty");
     EXPECT_EQ(t.view.events.back(), "busy leave");
     Strings refusals = t.EventsSince(0, {"status Nothing is written"});

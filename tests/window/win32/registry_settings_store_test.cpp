@@ -233,7 +233,8 @@ TEST_F(RegistrySettingsStoreTest, KeepsTheSevenValuesAsTextsInItsKey) {
   EXPECT_EQ(kRegistrySettingsKey, "Software\\Wendlemar\\Tarvik");  // the store's usual key
 
   RegistrySettingsStore store(key.path());
-  for (const CheckBoxSetting& row : kCheckBoxSettings) StoreSetting(store, row.name, 1);
+  for (const CheckBoxSetting& row : kCheckBoxSettings)
+    StoreCheckState(store, row.name, CheckState::kChecked);
   StoreSetting(store, kSettingAttributesOption, 3);
   StoreMasterPath(store, "C:\\Games\\QUEEN.1C");
 
@@ -248,7 +249,7 @@ TEST_F(RegistrySettingsStoreTest, KeepsTheSevenValuesAsTextsInItsKey) {
   EXPECT_EQ(ReadMasterPath(store), "C:\\Games\\QUEEN.1C");
   EXPECT_EQ(ReadAttributesOption(store), 3);
   for (const CheckBoxSetting& row : kCheckBoxSettings) {
-    EXPECT_EQ(ReadCheckValue(store, row.name), 1) << row.name;
+    EXPECT_EQ(ReadCheckState(store, row.name), CheckState::kChecked) << row.name;
   }
 
   // A file in the root of a drive: the directory is the drive alone.

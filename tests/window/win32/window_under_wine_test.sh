@@ -190,7 +190,7 @@ case "$case_name" in
     wait_for '[ -s "$work/layout.log" ]' "the window wrote no layout log"
     [ "$(wc -l <"$work/layout.log")" -eq 33 ] || fail "the layout log has not the 33 controls"
     ! grep overflows "$work/layout.log" || fail "captions do not fit their controls"
-    grep -qx 'btnExit 388 298 73 40 fits' "$work/layout.log" || fail "Exit is not where the table puts it"
+    grep -qx 'exit_button 388 298 73 40 fits' "$work/layout.log" || fail "Exit is not where the table puts it"
     # The form, a button's face, the file-name box and a list's face in their colours.
     for point in "form 3480 3000 8080FF" "button 5880 4500 C0C0FF" "box 5000 3900 C0C0FF" \
                  "list 1400 1950 C0C0FF"; do
