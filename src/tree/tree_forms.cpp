@@ -64,9 +64,13 @@ Result<TreeFormsNote> TreeFormsNote::Parse(std::string_view text, const std::str
       }
       continue;
     }
-    if (fields.size() != 3 || fields[1].empty() || fields[2].empty() ||
-        fields[2].find('/') != std::string_view::npos) {
+    if (fields.size() != 3 || fields[1].empty() || fields[2].empty()) {
       return BadLine(path, number, "not a form, TYPE/NAME and a file's name, tab-separated");
+    }
+    // The file's name comes from the tree, which may come from anyone: it must name a file in
+    // the record's folder, as a record's own name must.
+    if (Status name = CheckTreeName(fields[2]); !name.ok()) {
+      return BadLine(path, number, std::string(fields[2]) + ": " + name.error().reason);
     }
     const TreeFormRow* form = TreeFormNamed(fields[0]);
     if (form == nullptr) {

@@ -205,10 +205,12 @@ TEST_P(TreeFormsTest, APartialTreeOfOnePngRebuildsWithTheRestKept) {
 INSTANTIATE_TEST_SUITE_P(Jobs, TreeFormsTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "Jobs" + std::to_string(info.param); });
 
-TEST(TreeFormsNoteTest, ANoteOfAnotherFormatOrFormIsRefusedNamingTheLine) {
+TEST(TreeFormsNoteTest, ANoteOfAnotherFormatOrFormOrAFileOutsideItsFolderIsRefusedNamingTheLine) {
   for (std::string_view text :
        {"png\tPCX/B1.PCX\tB1.PNG\n", "format\ttarvik-forms 1\ngif\tPCX/B1.PCX\tB1.GIF\n",
-        "format\ttarvik-forms 1\npng\tPCX/B1.PCX\tPCX/B1.PNG\n"}) {
+        "format\ttarvik-forms 1\npng\tPCX/B1.PCX\tPCX/B1.PNG\n",
+        "format\ttarvik-forms 1\npng\tPCX/B1.PCX\t..\n",
+        "format\ttarvik-forms 1\npng\tPCX/B1.PCX\t..\\..\\B1.PNG\n"}) {
     auto note = TreeFormsNote::Parse(text, "tree/tarvik-forms.txt");
     ASSERT_FALSE(note) << text;
     EXPECT_EQ(note.error().path, "tree/tarvik-forms.txt");
