@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/extract_command.h"
-#include "commands/rebuild_command.h"
-#include "commands/tree_status.h"
+#include "commands/forms_site.h"
 #include "content/sound.h"
 #include "content/sound_wav.h"
 #include "content/tree_form.h"
@@ -14,7 +12,6 @@
 #include "support/content_fixtures.h"
 #include "support/fixtures.h"
 #include "support/lame_fixtures.h"
-#include "support/recording_ui.h"
 #include "tree/tree_forms.h"
 
 namespace tarvik {
@@ -22,8 +19,8 @@ namespace {
 
 using testing::AsText;
 using testing::Bytes;
+using testing::FormsSite;
 using testing::ReadBytes;
-using testing::RecordingUi;
 using testing::WriteBytes;
 using Strings = std::vector<std::string>;
 
@@ -54,49 +51,16 @@ const std::string kNote =
 
 const TreeFormRow* Wav() { return FindTreeForm("sounds", "wav"); }
 
-class SoundsSite {
- public:
-  SoundsSite() { WriteBytes(master(), SoundRecords().Build()); }
-  fs::path master() const { return work / "QUEEN.1C"; }
-  fs::path tree() const { return work / "tree"; }
-  fs::path sound_wav() const { return tree() / "SB" / "020001P2.WAV"; }
-  fs::path new_master() const { return work / "QUEEN.1C.NEW"; }
-
-  Status Extract(std::vector<const TreeFormRow*> forms, int jobs) {
-    RecordingUi ui;
-    ExtractOptions options;
-    options.master_path = master().string();
-    options.tree = tree();
-    options.jobs = jobs;
-    options.forms = std::move(forms);
-    return ExtractCommand(ui, options, std::nullopt, nullptr).status();
-  }
-  Status Create(int jobs, FormFindings form_findings = FormFindings::kWarn) {
-    RecordingUi ui;
-    RebuildState state;
-    RebuildOptions options;
-    options.master_path = master().string();
-    options.tree = tree();
-    options.jobs = jobs;
-    return RebuildCommand(ui, state, options, form_findings, &findings);
-  }
-  Strings StatusLinesNow() const {
-    auto status = CompareTreeWithMaster(master(), tree(), false);
-    if (!status) return {"failed: " + status.error().Describe()};
-    return StatusLines(*status);
-  }
-
-  testing::TempDir work;
-  Strings findings;
-};
+// Where the speech record's WAV lies in the tree.
+fs::path SpeechWav(const FormsSite& site) { return site.tree() / "SB" / "020001P2.WAV"; }
 
 class SoundFormsTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SoundFormsTest, SoundsGoOutAsWavAndComeBackByteForByte) {
-  SoundsSite site;
+  FormsSite site(SoundRecords());
   ASSERT_TRUE(site.Extract({Wav()}, GetParam()));
-  EXPECT_EQ(testing::ReadText(site.tree() / std::string(kTreeFormsNoteName)), kNote);
-  ReadWavResult wav = ReadWav(ReadBytes(site.sound_wav()));
+  EXPECT_EQ(site.Note(), kNote);
+  ReadWavResult wav = ReadWav(ReadBytes(SpeechWav(site)));
   ASSERT_EQ(wav.fault, WavFault::kNone);
   EXPECT_EQ(wav.pcm.sampling_rate, 11025);
   EXPECT_EQ(wav.pcm.channels, 1);
@@ -112,9 +76,9 @@ TEST_P(SoundFormsTest, SoundsGoOutAsWavAndComeBackByteForByte) {
 }
 
 TEST_P(SoundFormsTest, BothFormsAtOnceShareTheNote) {
-  SoundsSite site;
+  FormsSite site(SoundRecords());
   ASSERT_TRUE(site.Extract({FindTreeForm("pictures", "png"), Wav()}, GetParam()));
-  std::string note = testing::ReadText(site.tree() / std::string(kTreeFormsNoteName));
+  std::string note = site.Note();
   EXPECT_NE(note.find("png\tPCX/B1.PCX\tB1.PNG\n"), std::string::npos) << note;
   EXPECT_NE(note.find("wav\tSB/SILENCE.SB\tSILENCE.WAV\n"), std::string::npos) << note;
   ASSERT_TRUE(site.Create(GetParam()));
@@ -122,10 +86,10 @@ TEST_P(SoundFormsTest, BothFormsAtOnceShareTheNote) {
 }
 
 TEST_P(SoundFormsTest, AnEditedWavIsEncodedInTheRecordsForm) {
-  SoundsSite site;
+  FormsSite site(SoundRecords());
   ASSERT_TRUE(site.Extract({Wav()}, GetParam()));
   Bytes edited = WriteWav(testing::Tone(11025, 1, 1.2, 300));
-  WriteBytes(site.sound_wav(), edited);
+  WriteBytes(SpeechWav(site), edited);
   Strings lines = site.StatusLinesNow();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("changed\tSB/020001P2.WAV\t")) << lines[0];
@@ -142,12 +106,12 @@ TEST_P(SoundFormsTest, AnEditedWavIsEncodedInTheRecordsForm) {
 
 // Longer than the records' sizes the content checks read in their own form (4 MiB): 25 s.
 TEST_P(SoundFormsTest, AWavOfAnotherRateIsAWarningThatStrictRefuses) {
-  SoundsSite site;
+  FormsSite site(SoundRecords());
   ASSERT_TRUE(site.Extract({Wav()}, GetParam()));
-  WriteBytes(site.sound_wav(), WriteWav(testing::Tone(44100, 2, 25)));
+  WriteBytes(SpeechWav(site), WriteWav(testing::Tone(44100, 2, 25)));
   const std::string finding = "SB/020001P2.WAV: 44100 Hz stereo, made the original's 11025 Hz mono";
 
-  Status refused = site.Create(GetParam(), FormFindings::kRefuse);
+  Status refused = site.Create(GetParam(), false, FormFindings::kRefuse);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, ErrorKind::kTreeFilesOutOfForm);
   EXPECT_EQ(site.findings, Strings{finding});
@@ -160,9 +124,9 @@ TEST_P(SoundFormsTest, AWavOfAnotherRateIsAWarningThatStrictRefuses) {
 }
 
 TEST_P(SoundFormsTest, AWavThatCannotBeEncodedFailsTheRebuildNamingIt) {
-  SoundsSite site;
+  FormsSite site(SoundRecords());
   ASSERT_TRUE(site.Extract({Wav()}, GetParam()));
-  WriteBytes(site.sound_wav(), testing::WavFixture{.bits_per_sample = 8}.Build());
+  WriteBytes(SpeechWav(site), testing::WavFixture{.bits_per_sample = 8}.Build());
   const std::string refusal = "SB/020001P2.WAV: 8-bit samples; a sound's WAV must hold 16-bit PCM";
   Strings lines = site.StatusLinesNow();
   ASSERT_EQ(lines.size(), 3u);

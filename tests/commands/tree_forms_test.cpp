@@ -8,26 +8,22 @@
 
 #include <algorithm>
 
-#include "commands/extract_command.h"
-#include "commands/rebuild_command.h"
-#include "commands/tree_status.h"
+#include "commands/forms_site.h"
 #include "content/picture.h"
 #include "content/png_picture.h"
 #include "content/tree_form.h"
 #include "support/content_fixtures.h"
 #include "support/fixtures.h"
-#include "support/recording_ui.h"
 
 namespace tarvik {
 namespace {
 
 using testing::AsText;
 using testing::Bytes;
+using testing::FormsSite;
 using testing::MpegFixture;
 using testing::PcxFixture;
 using testing::ReadBytes;
-using testing::RecordingUi;
-using testing::TempDir;
 using testing::WriteBytes;
 using Strings = std::vector<std::string>;
 
@@ -49,50 +45,6 @@ testing::MasterFixture PictureRecords() {
 
 const TreeFormRow* Png() { return FindTreeForm("pictures", "png"); }
 
-class FormsSite {
- public:
-  FormsSite() { WriteBytes(master(), PictureRecords().Build()); }
-  fs::path master() const { return work / "QUEEN.1C"; }
-  fs::path tree() const { return work / "tree"; }
-  fs::path new_master() const { return work / "QUEEN.1C.NEW"; }
-
-  Result<ExtractEnd> Extract(bool png, int jobs, ChangedTreeFiles changed = ChangedTreeFiles::kKeep,
-                             std::vector<std::string> patterns = {}) {
-    RecordingUi ui;
-    ExtractOptions options;
-    options.master_path = master().string();
-    options.tree = tree();
-    options.jobs = jobs;
-    options.changed_files = changed;
-    options.patterns = std::move(patterns);
-    if (png) options.forms = {Png()};
-    return ExtractCommand(ui, options, std::nullopt, &in_the_way);
-  }
-  Status Create(int jobs, bool partial = false) {
-    RecordingUi ui;
-    RebuildState state;
-    RebuildOptions options;
-    options.master_path = master().string();
-    options.tree = tree();
-    options.jobs = jobs;
-    options.partial = partial;
-    return RebuildCommand(ui, state, options, FormFindings::kWarn, &findings);
-  }
-  Strings StatusLinesNow() const {
-    auto status = CompareTreeWithMaster(master(), tree(), false);
-    if (!status) return {"failed: " + status.error().Describe()};
-    return StatusLines(*status);
-  }
-  std::string Note() const {
-    fs::path note = tree() / std::string(kTreeFormsNoteName);
-    return fs::exists(note) ? testing::ReadText(note) : std::string();
-  }
-
-  TempDir work;
-  TreeFilesInTheWay in_the_way;
-  Strings findings;
-};
-
 const std::string kFullNote =
     "format\ttarvik-forms 1\n"
     "png\tACT/PANEL.ACT\tPANEL.PNG\n"
@@ -109,8 +61,8 @@ bool IsPng(const fs::path& file) {
 class TreeFormsTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TreeFormsTest, PicturesGoOutAsPngAndComeBackByteForByte) {
-  FormsSite site;
-  ASSERT_TRUE(site.Extract(true, GetParam()));
+  FormsSite site(PictureRecords());
+  ASSERT_TRUE(site.Extract({Png()}, GetParam()));
   EXPECT_EQ(site.Note(), kFullNote);
   EXPECT_TRUE(IsPng(site.tree() / "PCX" / "B1.PNG"));
   EXPECT_TRUE(IsPng(site.tree() / "ACT" / "PANEL.PNG"));
@@ -128,13 +80,13 @@ TEST_P(TreeFormsTest, PicturesGoOutAsPngAndComeBackByteForByte) {
   EXPECT_TRUE(site.findings.empty());
 
   // Again in the same form: every file holds its record already.
-  ASSERT_TRUE(site.Extract(true, GetParam()));
+  ASSERT_TRUE(site.Extract({Png()}, GetParam()));
   EXPECT_EQ(site.Note(), kFullNote);
 }
 
 TEST_P(TreeFormsTest, AnEditedPngGoesBackOntoThePalette) {
-  FormsSite site;
-  ASSERT_TRUE(site.Extract(true, GetParam()));
+  FormsSite site(PictureRecords());
+  ASSERT_TRUE(site.Extract({Png()}, GetParam()));
   fs::path png = site.tree() / "PCX" / "B1.PNG";
   DecodedPicture picture = DecodePcx(PcxFixture{}.Build());
   picture.pixels[4] = 200;
@@ -151,13 +103,13 @@ TEST_P(TreeFormsTest, AnEditedPngGoesBackOntoThePalette) {
 }
 
 TEST_P(TreeFormsTest, EitherFormReplacesTheOtherUnlessTheUserChangedIt) {
-  FormsSite site;
-  ASSERT_TRUE(site.Extract(false, GetParam()));
+  FormsSite site(PictureRecords());
+  ASSERT_TRUE(site.Extract({}, GetParam()));
   Bytes edited = PcxFixture{.pixel_seed = 40}.Build();
   WriteBytes(site.tree() / "PCX" / "B1.PCX", edited);
 
   // The changed PCX is in the way of its PNG: nothing is written.
-  auto kept = site.Extract(true, GetParam());
+  auto kept = site.Extract({Png()}, GetParam());
   ASSERT_FALSE(kept);
   EXPECT_EQ(site.in_the_way.changed, Strings{"PCX/B1.PCX"});
   EXPECT_EQ(ReadBytes(site.tree() / "PCX" / "B1.PCX"), edited);
@@ -165,7 +117,7 @@ TEST_P(TreeFormsTest, EitherFormReplacesTheOtherUnlessTheUserChangedIt) {
   EXPECT_EQ(site.Note(), "");
 
   // Overwritten, every picture is in PNG form, and no PCX of the game's form is left.
-  ASSERT_TRUE(site.Extract(true, GetParam(), ChangedTreeFiles::kOverwrite));
+  ASSERT_TRUE(site.Extract({Png()}, GetParam(), ChangedTreeFiles::kOverwrite));
   EXPECT_EQ(site.Note(), kFullNote);
   EXPECT_FALSE(fs::exists(site.tree() / "PCX" / "B1.PCX"));
   EXPECT_FALSE(fs::exists(site.tree() / "ACT" / "PANEL.ACT"));
@@ -175,12 +127,12 @@ TEST_P(TreeFormsTest, EitherFormReplacesTheOtherUnlessTheUserChangedIt) {
   picture.pixels[0] = 77;
   Bytes edited_png = EncodePng(picture);
   WriteBytes(site.tree() / "ACT" / "PANEL.PNG", edited_png);
-  ASSERT_FALSE(site.Extract(false, GetParam()));
+  ASSERT_FALSE(site.Extract({}, GetParam()));
   EXPECT_EQ(site.in_the_way.changed, Strings{"ACT/PANEL.PNG"});
   EXPECT_EQ(ReadBytes(site.tree() / "ACT" / "PANEL.PNG"), edited_png);
   EXPECT_EQ(site.Note(), kFullNote);
 
-  ASSERT_TRUE(site.Extract(false, GetParam(), ChangedTreeFiles::kOverwrite));
+  ASSERT_TRUE(site.Extract({}, GetParam(), ChangedTreeFiles::kOverwrite));
   EXPECT_EQ(site.Note(), "");
   EXPECT_FALSE(fs::exists(site.tree() / "ACT" / "PANEL.PNG"));
   EXPECT_FALSE(fs::exists(site.tree() / "PCX" / "B1.PNG"));
@@ -189,15 +141,15 @@ TEST_P(TreeFormsTest, EitherFormReplacesTheOtherUnlessTheUserChangedIt) {
 }
 
 TEST_P(TreeFormsTest, APartialTreeOfOnePngRebuildsWithTheRestKept) {
-  FormsSite site;
-  ASSERT_TRUE(site.Extract(true, GetParam(), ChangedTreeFiles::kKeep, {"PCX/B1.PCX"}));
+  FormsSite site(PictureRecords());
+  ASSERT_TRUE(site.Extract({Png()}, GetParam(), ChangedTreeFiles::kKeep, {"PCX/B1.PCX"}));
   EXPECT_EQ(site.Note(), "format\ttarvik-forms 1\npng\tPCX/B1.PCX\tB1.PNG\n");
   EXPECT_EQ(testing::FilesBelow(site.tree()).size(), 2u);
   ASSERT_TRUE(site.Create(GetParam(), true));
   EXPECT_EQ(ReadBytes(site.new_master()), ReadBytes(site.master()));
 
   // The rest in their bytes, B1 as it is.
-  ASSERT_TRUE(site.Extract(false, GetParam(), ChangedTreeFiles::kKeep, {"[!B]*"}));
+  ASSERT_TRUE(site.Extract({}, GetParam(), ChangedTreeFiles::kKeep, {"[!B]*"}));
   EXPECT_EQ(site.Note(), "format\ttarvik-forms 1\npng\tPCX/B1.PCX\tB1.PNG\n");
   EXPECT_EQ(site.StatusLinesNow(), Strings{"0 changed, 0 missing, 0 extra, 8 unchanged"});
 }
